@@ -1,0 +1,45 @@
+#!/bin/bash
+# The test command: installs what is missing, builds, and runs every test under Wine/Xvfb.
+# Each parallel slot gets a copy of the template prefix, its own Xvfb and a warm wineserver.
+set -uo pipefail
+root="$(cd "$(dirname "$0")/.." && pwd)"
+build="${VELMORAN_BUILD_DIR:-$root/build}"
+bash "$root/scripts/setup.sh" || exit 1
+bash "$root/scripts/build.sh" || exit 1
+
+wine_root="$build/wine"
+bash "$root/scripts/wine-prefix.sh" "$wine_root/template" || exit 1
+
+jobs="${VELMORAN_TEST_JOBS:-$(( $(nproc) < 6 ? $(nproc) : 6 ))}"
+[ "$jobs" -lt 2 ] && jobs=2
+
+pids=()
+cleanup() {
+  for ((i = 0; i < jobs; i++)); do
+    WINEPREFIX="$wine_root/slot-$i" wineserver -k 2>/dev/null || true
+  done
+  for p in "${pids[@]}"; do kill "$p" 2>/dev/null || true; done
+  rm -f "$wine_root"/slot-*.display "$wine_root"/slot-*.lock
+}
+trap cleanup EXIT
+
+rm -f "$wine_root"/slot-*.display
+for ((i = 0; i < jobs; i++)); do
+  slot="$wine_root/slot-$i"
+  rm -rf "$slot"
+  cp -a "$wine_root/template" "$slot"
+  Xvfb -displayfd 1 -screen 0 1920x1080x24 -nolisten tcp >"$slot.xvfb" 2>/dev/null &
+  pids+=($!)
+done
+for ((i = 0; i < jobs; i++)); do
+  slot="$wine_root/slot-$i"
+  for _ in $(seq 100); do [ -s "$slot.xvfb" ] && break; sleep 0.1; done
+  display=":$(head -n1 "$slot.xvfb")"
+  # A persistent server per slot keeps every test from paying for its start-up.
+  ( export WINEPREFIX="$slot" WINEDEBUG=-all DISPLAY="$display"
+    wineserver -p
+    wine rundll32.exe user32.dll,GetDesktopWindow </dev/null >/dev/null 2>&1 ) </dev/null >/dev/null 2>&1
+  echo "$display" >"$slot.display"
+done
+
+ctest --test-dir "$build" -j "$jobs" --output-on-failure --timeout 300 "$@"
