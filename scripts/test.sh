@@ -19,7 +19,7 @@ cleanup() {
     WINEPREFIX="$wine_root/slot-$i" wineserver -k 2>/dev/null || true
   done
   for p in "${pids[@]}"; do kill "$p" 2>/dev/null || true; done
-  rm -f "$wine_root"/slot-*.display "$wine_root"/slot-*.lock
+  rm -f "$wine_root"/slot-*.display "$wine_root"/slot-*.lock "$wine_root"/slot-*.xvfb
 }
 trap cleanup EXIT
 
