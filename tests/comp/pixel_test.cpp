@@ -379,3 +379,32 @@ TEST_F(Pixel, GenieStripFollowsBendAndShift) {
     (void)render(root, 10, 10);
     EXPECT_FALSE(c->animating());
 }
+
+TEST_F(Pixel, TranslucentGradientInsideRoundedClip) {
+    // The dock's background: colour and sheen inside the rounded clip.
+    auto root = c->create_container_visual();
+    auto bg = c->create_container_visual();
+    bg->set_size({100, 70});
+    auto g = c->create_rounded_rectangle_geometry();
+    g->set_size({100, 70});
+    g->set_corner_radius({20, 20});
+    bg->set_clip(c->create_geometric_clip(g));
+    auto fill = sprite(Color::argb(255, 0x2C, 0x2C, 0x2E), {});
+    fill->set_relative_size({1, 1});
+    auto sheen = c->create_sprite_visual();
+    sheen->set_relative_size({1, 1});
+    auto sg = c->create_linear_gradient_brush();
+    sg->set_start_point({0, 0});
+    sg->set_end_point({0, 1});
+    sg->append_color_stop(0, Color::argb(38, 255, 255, 255));
+    sg->append_color_stop(0.55f, Color::argb(0, 255, 255, 255));
+    sheen->set_brush(sg);
+    ASSERT_TRUE(bg->children().insert_at_top(fill).ok());
+    ASSERT_TRUE(bg->children().insert_at_top(sheen).ok());
+    ASSERT_TRUE(root->children().insert_at_top(bg).ok());
+    auto px = render(root, 100, 70);
+    EXPECT_EQ(px.at(50, 60), 0xFF2C2C2Eu);
+    uint32_t top = px.at(50, 1);
+    EXPECT_EQ(alpha(top), 255u);
+    EXPECT_NEAR(red(top), 0x2C + (255 - 0x2C) * 38 / 255, 4);
+}

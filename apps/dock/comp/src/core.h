@@ -19,6 +19,8 @@ struct Core {
     std::vector<Visual*> genie_bound;
     std::vector<WindowTarget*> targets;
     std::weak_ptr<GraphicsDevice> device;
+    // Keeps the device while the compositor lives; dropped with it (the device holds the core).
+    std::shared_ptr<GraphicsDevice> device_keep;
     std::unique_ptr<Renderer> renderer;
     HWND frame_window = nullptr;
     bool frame_posted = false;

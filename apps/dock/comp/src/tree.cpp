@@ -432,6 +432,7 @@ Result<std::unique_ptr<Compositor>> Compositor::create(CompositorOptions options
 }
 
 Compositor::~Compositor() {
+    core_->device_keep.reset();
     if (core_->frame_window) {
         DestroyWindow(core_->frame_window);
         core_->frame_window = nullptr;
@@ -447,6 +448,7 @@ Result<std::shared_ptr<GraphicsDevice>> Compositor::create_graphics_device(ComPt
     if (!gd->draw_context()) return hresult_error("ID2D1Device::CreateDeviceContext", E_FAIL);
     core_->renderer = std::move(r.value());
     core_->device = gd;
+    core_->device_keep = gd;
     return gd;
 }
 
