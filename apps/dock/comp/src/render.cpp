@@ -377,6 +377,12 @@ void Renderer::draw_content(Layer& l, Visual* v, Vec2 size, const Matrix3x2& w, 
 ID2D1Bitmap1* Renderer::gradient_bitmap(Layer& l, GradientBrush* b, uint32_t w, uint32_t h) {
     w = std::clamp<uint32_t>(w, 1, 4096);
     h = std::clamp<uint32_t>(h, 1, 4096);
+    // A gradient along one axis is one row or column stretched; the dock's sheen then keeps
+    // its picture while the bar changes width.
+    if (auto* lg = dynamic_cast<LinearGradientBrush*>(b)) {
+        if (lg->start_point().x == lg->end_point().x) w = 1;
+        else if (lg->start_point().y == lg->end_point().y) h = 1;
+    }
     auto& entry = gradient_cache[b];
     if (entry.bitmap && entry.stamp == b->stamp() && entry.width == w && entry.height == h) {
         entry.last_used = frame_no;
