@@ -213,8 +213,12 @@ using ConfigStatus = BasicStatus<ConfigError>;
 
 // %APPDATA%\Velmoran\config.json, or the relative Velmoran\config.json without APPDATA.
 std::wstring config_path();
+// The same for a given APPDATA value; empty gives the relative path.
+std::wstring config_path_under(std::wstring appdata);
 // The lock file beside it: the extension replaced by "lock".
 std::wstring config_lock_path(const std::wstring& config_path);
+// The temporary sibling a save writes first: the extension replaced by "<pid>.<counter>.tmp".
+std::wstring config_temp_path(const std::wstring& config_path, uint32_t pid, uint64_t counter);
 // The folder that holds config.json (and island.ini, the user's icons, ...): may be relative.
 std::wstring config_dir(const std::wstring& config_path);
 
