@@ -381,7 +381,7 @@ TEST(ProgramIcons, ShortcutTargets) {
     };
     const std::wstring notepad = windows_dir() + L"\\notepad.exe";
     save(dir.file(L"notepad.lnk"), [&](IShellLinkW* l) { l->SetPath(notepad.c_str()); });
-    auto target = vm::resolve_shortcut(dir.file(L"notepad.lnk"));
+    auto target = vm::resolve_shortcut(vm::wide_to_utf8(dir.file(L"notepad.lnk")));
     ASSERT_TRUE(target.has_value());
     EXPECT_EQ(vm::ascii_lower(*target), vm::ascii_lower(vm::wide_to_utf8(notepad)));
 
@@ -392,10 +392,10 @@ TEST(ProgramIcons, ShortcutTargets) {
         l->SetIDList(pidl);
         CoTaskMemFree(pidl);
     });
-    EXPECT_FALSE(vm::resolve_shortcut(dir.file(L"drives.lnk")).has_value());
-    EXPECT_FALSE(vm::resolve_shortcut(dir.file(L"missing.lnk")).has_value());
+    EXPECT_FALSE(vm::resolve_shortcut(vm::wide_to_utf8(dir.file(L"drives.lnk"))).has_value());
+    EXPECT_FALSE(vm::resolve_shortcut(vm::wide_to_utf8(dir.file(L"missing.lnk"))).has_value());
     write_all(dir.file(L"junk.lnk"), Bytes(100, 7));
-    EXPECT_FALSE(vm::resolve_shortcut(dir.file(L"junk.lnk")).has_value());
+    EXPECT_FALSE(vm::resolve_shortcut(vm::wide_to_utf8(dir.file(L"junk.lnk"))).has_value());
 }
 
 }  // namespace

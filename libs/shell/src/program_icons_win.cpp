@@ -1,5 +1,5 @@
 // Program names and icons from the Windows shell: version resources, shell items and their
-// image factory, the system image list, shortcuts, and the per-size disk cache of both.
+// image factory, the system image list, and the per-size disk cache of both.
 // Where the image factory answers with a degenerate picture (Wine gives 1 x 1 for every
 // request), the icon is drawn from the target's own icon resources or the system image list.
 #include <windows.h>
@@ -347,19 +347,6 @@ bool pin_target_exists(const std::string& id) {
     UniqueHandle target(CreateFileW(wide.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
                                     OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr));
     return target.valid();
-}
-
-std::optional<std::string> resolve_shortcut(const std::wstring& lnk_path) {
-    ComPtr<IShellLinkW> link;
-    if (FAILED(CoCreateInstance(CLSID_ShellLink, nullptr, CLSCTX_INPROC_SERVER, IID_PPV_ARGS(&link))) || !link)
-        return std::nullopt;
-    ComPtr<IPersistFile> file;
-    if (FAILED(link.As(&file)) || FAILED(file->Load(lnk_path.c_str(), STGM_READ))) return std::nullopt;
-    wchar_t target[1024] = {};
-    if (FAILED(link->GetPath(target, 1024, nullptr, 0))) return std::nullopt;
-    const wchar_t* end = std::find(target, target + 1024, L'\0');
-    if (end == target + 1024 || end == target) return std::nullopt;
-    return wide_to_utf8(std::wstring_view(target, size_t(end - target)));
 }
 
 }  // namespace vm
