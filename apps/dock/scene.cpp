@@ -363,7 +363,7 @@ Result<DockScene> build_scene(comp::Compositor& c, comp::GraphicsDevice& device,
     for (const auto& slot : p.slots)
         if (slot.pulse) { glow = make_pulse_glow(c, p.theme.dark_foreground, p.reduced_motion); break; }
 
-    const std::size_t n = std::min(p.slots.size(), layout.rects.size());
+    const std::size_t n = std::min(p.slots.size(), layout.items.size());
     scene.slot_visuals.resize(n);
     scene.glow_visuals.resize(n);
     scene.badge_visuals.resize(n);
@@ -372,7 +372,7 @@ Result<DockScene> build_scene(comp::Compositor& c, comp::GraphicsDevice& device,
     auto& kids = scene.items->children();
     for (std::size_t i = 0; i < n; ++i) {
         const SceneSlot& slot = p.slots[i];
-        const bool icon = layout.rects[i].shape == 0;
+        const bool icon = layout.items[i].shape == 0;
         if (slot.pulse && icon && glow) {
             auto g = c.create_sprite_visual();
             g->set_brush(glow->brush);

@@ -29,7 +29,7 @@ float border_stroke(ThemeBorder border, std::uint32_t width, float scale) {
 IndicatorShape indicator_shape(ThemeIndicator style, const DockLayout& layout, float scale,
                                DockEdge edge) {
     float icon = 48.0f * scale;
-    for (const ItemRect& r : layout.rects)
+    for (const ItemRect& r : layout.items)
         if (r.shape == 0) { icon = r.width; break; }
     IndicatorShape s;
     switch (style) {
