@@ -126,3 +126,14 @@ Result<Microsoft::WRL::ComPtr<IDWriteInlineObject>> create_ellipsis_sign(IDWrite
                                                                          IDWriteTextFormat* format);
 
 }  // namespace vm
+
+#include "item_visuals.h"
+
+namespace vm {
+
+// What the item visuals read of a scene, in the frame computation's terms.
+void fill_visual_inputs(const DockScene& scene, VisualInputs& in);
+// Copies one frame's positions, sizes, opacities and visibility into the scene.
+void apply_item_frame(DockScene& scene, const ItemFrame& frame);
+
+}  // namespace vm
