@@ -46,7 +46,11 @@ Value Value::from_uint(uint64_t n) {
 Value Value::from_double(double d) {
     Value v;
     v.kind = Kind::Number;
-    if (!std::isfinite(d)) d = 0;  // JSON has no infinities; a built value must stay writable
+    if (!std::isfinite(d)) {
+        // JSON has no such number: kept as a literal the writer refuses, never silently 0.
+        v.text = "NaN";
+        return v;
+    }
     char buf[64];
     auto r = std::to_chars(buf, buf + sizeof buf, d);
     v.text.assign(buf, r.ptr);
