@@ -350,7 +350,7 @@ TEST(ConfigJson, ReadsValuesOnlyOfTheirType) {
         {"u32 negative", R"({"iconSize": -1})", nullptr, "out of range"},
         {"u32 too large", R"({"iconSize": 4294967296})", nullptr, "out of range"},
         {"u32 huge", R"({"iconSize": 99999999999999999999999})", nullptr, "out of range"},
-        {"u32 fraction", R"({"iconSize": 48.0})", nullptr, "expected u32"},
+        {"u32 fraction", R"({"iconSize": 48.0})", nullptr, "invalid type: floating point `48.0`, expected u32"},
         {"u32 exponent", R"({"iconSize": 4.8e1})", nullptr, "expected u32"},
         {"u32 minus zero", R"({"iconSize": -0})", nullptr, "expected u32"},
         {"u32 string", R"({"iconSize": "48"})", nullptr, "expected u32"},
@@ -373,9 +373,11 @@ TEST(ConfigJson, ReadsValuesOnlyOfTheirType) {
         {"enum object", R"({"position": {"top": null}})", [](Config& c) { c.position = DockPosition::Top; }},
         {"enum capital", R"({"position": "Top"})", nullptr, "unknown variant `Top`, expected one of `bottom`, `top`, `left`, `right`"},
         {"enum object capital", R"({"position": {"Top": null}})", nullptr, "unknown variant `Top`"},
-        {"enum object with value", R"({"position": {"top": 1}})", nullptr, "expected a string naming"},
-        {"enum object two keys", R"({"position": {"top": null, "left": null}})", nullptr, "expected a string naming"},
-        {"enum number", R"({"position": 1})", nullptr, "expected a string naming"},
+        {"enum object with value", R"({"position": {"top": 1}})", nullptr, "invalid type: integer `1`, expected null"},
+        {"enum object two keys", R"({"position": {"top": null, "left": null}})", nullptr,
+         "expected a map with a single key"},
+        {"enum empty object", R"({"position": {}})", nullptr, "expected a map with a single key"},
+        {"enum number", R"({"position": 1})", nullptr, "expected a string or a map"},
         {"palette", R"({"appearance": {"palette": "espresso"}})",
          [](Config& c) { c.appearance.palette = Palette::Espresso; }},
         {"language", R"({"language": "es"})", [](Config& c) { c.language = Language::Es; }},
@@ -407,6 +409,20 @@ TEST(ConfigJson, ValueReaderFollowsTheTextReader) {
     ASSERT_TRUE(got.ok());
     EXPECT_TRUE(got->autoHide);
     EXPECT_EQ(got->secondDock.side, DockSide::Right);
+
+    // The settings program's channel form: names held once and examined in name order.
+    auto page = json::parse(R"({"position": "nowhere", "iconSize": 1, "autoHide": 5, "iconSize": 60})");
+    ASSERT_TRUE(page.ok());
+    json::order_members_by_name(*page);
+    auto first_bad = config_from_value(*page);
+    ASSERT_FALSE(first_bad.ok());
+    EXPECT_NE(first_bad.error().message.find("expected a boolean"), std::string::npos);
+    page->find("autoHide")->kind = json::Kind::Bool;
+    page->find("position")->text = "top";
+    auto read_page = config_from_value(*page);
+    ASSERT_TRUE(read_page.ok()) << read_page.error().text();
+    EXPECT_EQ(read_page->iconSize, 60u);
+    EXPECT_EQ(read_page->position, DockPosition::Top);
 
     json::Value built;
     built.add("iconSize", json::Value::from_double(48.5));

@@ -84,6 +84,13 @@ TEST(Json, RefusesWhatIsNotStrictJson) {
     }
 }
 
+TEST(Json, MembersOrderedByNameKeepTheLastRepeat) {
+    auto v = parse(R"({"b": 1, "a": {"z": 1, "Z": 2}, "b": 2, "B": [{"y": 1, "x": 2}], "b": 3})");
+    ASSERT_TRUE(v.ok());
+    order_members_by_name(*v);
+    EXPECT_EQ(*write(*v, Layout::Compact), R"({"B":[{"x":2,"y":1}],"a":{"Z":2,"z":1},"b":3})");
+}
+
 TEST(Json, NestingIsLimited) {
     auto nested = [](int depth) { return std::string(depth, '[') + std::string(depth, ']'); };
     EXPECT_TRUE(parse(nested(kMaxDepth)).ok());
