@@ -108,7 +108,7 @@ std::string explorer_app_id() {
     auto windir = get_env(L"WINDIR");
     std::optional<std::string> text;
     if (windir) text = wide_to_utf8(*windir);
-    return lower_path(explorer_path_from(text));
+    return unicode_lower(explorer_path_from(text));
 }
 
 void set_ui_language(Language language) {

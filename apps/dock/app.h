@@ -3,6 +3,7 @@
 // that cell (events.h); run_dock assembles it and drops it at the end in a fixed order.
 #include <windows.h>
 
+#include <atomic>
 #include <chrono>
 #include <map>
 #include <memory>
@@ -22,7 +23,7 @@
 
 namespace vm {
 
-using Clock = std::chrono::steady_clock;
+using Clock = DockClock;
 
 struct PointerPress {
     std::string id;
@@ -33,16 +34,6 @@ struct ItemDrag {
     std::string id;
     PointI point;
     bool remove_on_drop = false;
-};
-
-struct PendingLaunch {
-    std::string app_id;
-    Clock::time_point at;
-};
-
-struct Bounce {
-    std::optional<float> duration;
-    Clock::time_point start;
 };
 
 // A restored window brought in with the opening animation: where it was moved from.
@@ -103,7 +94,7 @@ struct App : DockGeometry {
     std::vector<HWND> minimized_windows;
     std::vector<WindowPicture> minimized_snapshots;
     std::map<HWND, MinimizedThumbnail> minimized_thumbnails;
-    std::map<HWND, RectI> window_rects;
+    std::map<std::int64_t, RectI> window_rects;
     std::vector<PendingLaunch> pending_launches;
     std::optional<OpeningWindow> opening_window;
     std::vector<HWND> transitions_disabled;

@@ -96,7 +96,7 @@ Status run_dock_mode() {
     stop_side_dock();
     stop_island();
     restore_all_banners();
-    if (!preview_or_side && taskbar_should_be_restored()) (void)restore_taskbar();
+    if (!preview_or_side && taskbar_should_be_restored()) restore_taskbar();
     return result;
 }
 
@@ -140,7 +140,7 @@ Status run_guard(const std::string& pid_text) {
     if (!dock) return Err{"el dock a vigilar ya no existe", last_error("OpenProcess").cause, 0};
     WaitForSingleObject(dock, INFINITE);
     CloseHandle(dock);
-    if (taskbar_should_be_restored()) (void)restore_taskbar();
+    if (taskbar_should_be_restored()) restore_taskbar();
     restore_all_banners();
     WindowIdCache cache;
     for (const auto& w : tracked_windows(cache)) {
@@ -168,7 +168,7 @@ Status dock_main() {
         case DockMode::Quit: close_docks(); return Ok{};
         case DockMode::Restore:
             close_docks();
-            (void)restore_taskbar();
+            restore_taskbar();
             restore_all_banners();
             return Ok{};
         case DockMode::AutostartOn: {

@@ -16,6 +16,5 @@ inline constexpr const wchar_t* kShellHookMessage = L"SHELLHOOK";
 inline constexpr const wchar_t* kTaskbandKey = L"Software\\Microsoft\\Windows\\CurrentVersion\\Explorer\\Taskband";
 inline constexpr const wchar_t* kRunKey = L"Software\\Microsoft\\Windows\\CurrentVersion\\Run";
 inline constexpr const wchar_t* kVelmoranKey = L"Software\\Velmoran";
-inline constexpr const char* kRecycleBinId = "::{645FF040-5081-101B-9F08-00AA002F954E}";
 
 }  // namespace vm

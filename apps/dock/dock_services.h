@@ -16,6 +16,7 @@
 #include "base/result.h"
 #include "dock_config.h"
 #include "geometry.h"
+#include "native_island/island_supervisor.h"
 
 namespace vm {
 
@@ -49,9 +50,7 @@ void refresh_window_snapshot(std::shared_ptr<WindowSnapshotCache> cache,
                              RectI monitor);
 void start_recycle_bin_query();
 
-// --- Island supervisor (the island's own module when it lands) ---
-void sync_island_settings(const Config& config);
-void stop_island();
+// The island supervisor: sync_island_settings and stop_island (native_island).
 
 // --- Notifications, banners, status (least behaviour, later.cpp) ---
 void apply_notification_settings(const Config& config, HWND visual_window);

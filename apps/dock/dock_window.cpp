@@ -69,10 +69,10 @@ Status drag_update(App& app, PointI p) {
     size_t n = std::min(app.slots.size(), m.rects.size());
     for (size_t i = 0; i < n; ++i) {
         const DockSlot& s = app.slots[i];
-        if (!s.id || s.kind != SlotKind::Application || *s.id == drag.id || *s.id == explorer ||
+        if (!s.id || s.kind != DockSlotKind::Application || *s.id == drag.id || *s.id == explorer ||
             !contains_id(app.model.pinned, *s.id))
             continue;
-        const ItemRect& r = m.rects[i];
+        const MagRect& r = m.rects[i];
         if (!target && r.x + 0.5f * r.width > app.cursor_along) target = *s.id;
         end = r.x + r.width;
     }
@@ -81,7 +81,7 @@ Status drag_update(App& app, PointI p) {
     auto it = std::find(app.model.pinned.begin(), app.model.pinned.end(), drag.id);
     if (it != app.model.pinned.end() && std::next(it) != app.model.pinned.end()) successor = *std::next(it);
     if (pinned && target == successor) return update_item_visuals(app);
-    pin_before(app.model, drag.id, target);
+    app.model.pin_before(drag.id, target);
     return recompose_dock(app);
 }
 
@@ -124,14 +124,14 @@ Outcome pointer_move(App& app) {
 
 Outcome pointer_press(App& app) {
     const DockSlot* slot = hovered(app);
-    bool keep_previews = slot && slot->kind == SlotKind::Application && slot->id && app.config.click_shows_windows &&
+    bool keep_previews = slot && slot->kind == DockSlotKind::Application && slot->id && app.config.clickShowsWindows &&
                          windows_of_app(app, *slot->id).size() >= 2;
     if (!keep_previews) {
         cancel_window_previews();
         hide_window_previews();
         app.previews_target.reset();
     }
-    if (slot && slot->kind == SlotKind::Application && slot->id && *slot->id != explorer_app_id() &&
+    if (slot && slot->kind == DockSlotKind::Application && slot->id && *slot->id != explorer_app_id() &&
         (contains_id(app.model.pinned, *slot->id) || contains_id(app.model.running, *slot->id))) {
         auto pos = cursor_pos();
         if (!pos.ok()) return pos.error();
@@ -172,13 +172,13 @@ Outcome pointer_click(App& app) {
     std::string id = *slot->id;
     std::vector<HWND> windows = windows_of_app(app, id);
     switch (slot->kind) {
-        case SlotKind::Application: return click_application(app, id, windows);
-        case SlotKind::Start: {
+        case DockSlotKind::Application: return click_application(app, id, windows);
+        case DockSlotKind::Start: {
             DockAction a;
             a.kind = DockAction::Kind::OpenStart;
             return a;
         }
-        case SlotKind::MinimizedWindow: {
+        case DockSlotKind::MinimizedWindow: {
             auto handle = window_slot_handle(id);
             if (!handle) return Ok{};
             DockAction a;
@@ -186,7 +186,7 @@ Outcome pointer_click(App& app) {
             a.windows = {reinterpret_cast<HWND>(static_cast<std::intptr_t>(*handle))};
             return a;
         }
-        case SlotKind::TrayButton: {
+        case DockSlotKind::TrayButton: {
             app.label_hidden_slot = app.hovered_slot;
             (void)update_item_visuals(app);
             auto anchor = item_anchor(app, *app.hovered_slot);
@@ -204,7 +204,7 @@ Outcome pointer_release(App& app) {
     app.drag.reset();
     ReleaseCapture();
     if (!drag) return pointer_click(app);
-    if (drag->remove_on_drop) unpin(app.model, drag->id);
+    if (drag->remove_on_drop) app.model.unpin(drag->id);
     save_dock_pins(app.model, app.config);
     if (auto s = recompose_dock(app); !s.ok()) return s;
     return leave_if_outside(app, drag->point);
@@ -212,7 +212,7 @@ Outcome pointer_release(App& app) {
 
 Outcome pointer_middle(App& app) {
     const DockSlot* slot = hovered(app);
-    if (!slot || slot->kind != SlotKind::Application || !slot->id) return Ok{};
+    if (!slot || slot->kind != DockSlotKind::Application || !slot->id) return Ok{};
     note_launch(app, *slot->id);
     DockAction a;
     a.kind = DockAction::Kind::Open;
@@ -303,7 +303,7 @@ Status pointer_leave(App& app) {
     app.pointer_inside = false;
     app.magnify_spring.target = 0.0f;
     app.last_frame = Clock::now();
-    if (app.config.auto_hide) arm_timer(app.input_window, TIMER_HIDING);
+    if (app.config.autoHide) arm_timer(app.input_window, TIMER_HIDING);
     if (auto s = place_dock_window(app); !s.ok()) return s;
     if (auto s = update_item_visuals(app); !s.ok()) return s;
     schedule_window_previews(app);

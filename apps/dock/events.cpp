@@ -147,9 +147,10 @@ BorrowResult on_window_snapshot() {
         auto it = std::find_if(app.windows.begin(), app.windows.end(),
                                [&](const TrackedWindow& w) { return w.hwnd == foreground; });
         if (it == app.windows.end() || it->minimized) return Ok{};
-        auto bounds = visible_window_bounds(foreground);
+        auto rect = visible_window_bounds(foreground);
         auto monitor = primary_monitor_info();
-        if (!bounds || !monitor) return Ok{};
+        if (!rect || !monitor) return Ok{};
+        std::optional<RectI> bounds = RectI{rect->left, rect->top, rect->right, rect->bottom};
         LASTINPUTINFO input{sizeof input, 0};
         DWORD tick = GetLastInputInfo(&input) ? input.dwTime : 0;
         SnapshotKey key{foreground, *bounds, tick};
@@ -211,7 +212,7 @@ BorrowResult on_drag_end() {
 
 BorrowResult on_hiding() {
     return run_event("ocultación", [](App& app) -> Outcome {
-        if (!app.config.auto_hide || app.pointer_inside || app.drag) return Ok{};
+        if (!app.config.autoHide || app.pointer_inside || app.drag) return Ok{};
         app.hide_spring.target = 1.0f;
         app.last_frame = Clock::now();
         return place_dock_window(app);
@@ -221,7 +222,7 @@ BorrowResult on_hiding() {
 BorrowResult on_hide_taskbar() {
     return run_event("ocultar la barra de Windows", [](App& app) -> Outcome {
         bool preview_or_side = is_preview_or_side();
-        if (!preview_or_side) (void)hide_taskbar();
+        if (!preview_or_side) hide_taskbar();
         unregister_appbar(app);
         register_appbar(app);
         if (!is_side_mode()) {

@@ -1,5 +1,19 @@
 #include "frame_wait.h"
 
+#ifdef VELMORAN_HAVE_COMP
+#include "comp/frame_clock.h"
+
+namespace vm {
+
+void wait_for_next_frame() {
+    thread_local auto clock = comp::FrameClock::create();
+    clock->wait_for_next_frame();
+}
+
+}  // namespace vm
+
+#else
+
 #include <windows.h>
 #include <dwmapi.h>
 
@@ -53,3 +67,5 @@ void wait_for_next_frame() {
 }
 
 }  // namespace vm
+
+#endif

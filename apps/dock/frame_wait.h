@@ -1,7 +1,7 @@
 #pragma once
 // Waits for the next composition frame. DwmFlush paces frames on Windows; where it returns at
 // once (no compositor), a high-resolution waitable timer at 60 Hz does, so an animating loop
-// never spins. FIXME: the composition layer's frame clock takes this over when it lands.
+// never spins. With the composition layer built, its frame clock does the same.
 
 namespace vm {
 

@@ -36,8 +36,8 @@ void sync_status_watchers(App& app) {
         }
         return;
     }
-    if (!app.config.system_tray.network) app.network_watch.reset();
-    if (app.config.system_tray.volume && !app.volume_watch) {
+    if (!app.config.systemTray.network) app.network_watch.reset();
+    if (app.config.systemTray.volume && !app.volume_watch) {
         IMMDeviceEnumerator* enumerator = nullptr;
         if (SUCCEEDED(CoCreateInstance(__uuidof(MMDeviceEnumerator), nullptr, CLSCTX_ALL,
                                        __uuidof(IMMDeviceEnumerator), reinterpret_cast<void**>(&enumerator)))) {
@@ -50,7 +50,7 @@ void sync_status_watchers(App& app) {
                 enumerator->Release();
             }
         }
-    } else if (!app.config.system_tray.volume && app.volume_watch) {
+    } else if (!app.config.systemTray.volume && app.volume_watch) {
         release_volume_watch(*app.volume_watch);
         app.volume_watch.reset();
     }

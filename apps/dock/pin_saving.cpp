@@ -14,11 +14,11 @@ namespace vm {
 void apply_main_pins(Config& file, const DockModel& model, const Config& app_config) {
     file.pinned = model.pinned;
     file.recent = model.recent;
-    file.taskbar_pins = app_config.taskbar_pins;
+    file.taskbarPins = app_config.taskbarPins;
 }
 
 void apply_side_pins(Config& file, const DockModel& model) {
-    file.second_dock.pinned = model.pinned;
+    file.secondDock.pinned = model.pinned;
     std::erase_if(file.pinned, [&](const std::string& id) { return contains_id(model.pinned, id); });
 }
 

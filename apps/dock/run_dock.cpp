@@ -82,23 +82,23 @@ void set_thread_throttled(bool throttled) {
 }
 
 Config load_start_config() {
-    std::filesystem::path path = config_path();
+    std::wstring path = config_path();
     auto loaded = load_config(path);
     if (is_side_mode()) {
         Config main = loaded.ok() && loaded.value() ? *loaded.value() : Config::defaults();
         return side_dock_config(main);
     }
     if (!loaded.ok()) {
-        write_stderr_line("velmoran: " + loaded.error().display() + "; se usan los valores por defecto");
+        write_stderr_line("velmoran: " + loaded.error().text() + "; se usan los valores por defecto");
         return Config::defaults();
     }
     if (loaded.value()) return std::move(*loaded.value());
     // First start: the Windows taskbar pins become the dock's pins.
     auto pins = read_taskbar_pins();
-    std::vector<std::string> list = pins.ok() ? pins.value() : std::vector<std::string>{};
+    std::vector<std::string> list = pins.value_or(std::vector<std::string>{});
     Config first = Config::defaults();
     first.pinned = list;
-    first.taskbar_pins = list;
+    first.taskbarPins = list;
     auto written = write_first_config(first);
     if (!written.ok()) {
         write_stderr_line("velmoran: " + written.error().text);
@@ -149,11 +149,11 @@ void animation_frame() {
             if (window) activate = window;
         }
         if (flight_ended) arm_timer(app.input_window, TIMER_READ_WINDOWS);
-        dock_globals().animation_speed = app.config.animation_speed;
+        dock_globals().animation_speed = app.config.animationSpeed;
         double elapsed = std::chrono::duration<double>(now - app.last_frame).count();
-        float t = frame_seconds(elapsed, app.config.animation_speed);
+        float t = frame_seconds(elapsed, app.config.animationSpeed);
         bool reveal_was_moving = !app.reveal_spring.at_rest();
-        if (!app.config.reduced_motion && client_area_animation_enabled()) {
+        if (!app.config.reducedMotion && client_area_animation_enabled()) {
             step_spring(app.magnify_spring, t);
             step_spring(app.hide_spring, t);
             step_spring(app.reveal_spring, t);
@@ -170,7 +170,7 @@ void animation_frame() {
         app.last_frame = now;
         for (auto it = app.bounces.begin(); it != app.bounces.end();) {
             float age = std::chrono::duration<float>(now - it->second.start).count();
-            if (age >= it->second.duration.value_or(10.0f)) it = app.bounces.erase(it);
+            if (age >= (it->second.has_duration ? it->second.duration : 10.0f)) it = app.bounces.erase(it);
             else ++it;
         }
         if (auto s = update_item_visuals(app); !s.ok()) {
@@ -285,7 +285,7 @@ Status run_dock() {
         app->model = DockModel::create(std::move(pins), config.recent);
     }
     app->config = std::move(config);
-    app->hide_spring = Spring{app->config.auto_hide ? 1.0f : 0.0f, 0, app->config.auto_hide ? 1.0f : 0.0f, kHideOmega};
+    app->hide_spring = Spring{app->config.autoHide ? 1.0f : 0.0f, 0, app->config.autoHide ? 1.0f : 0.0f, kHideOmega};
 
     g.dock_window = visual;
     app->appbar.state.kind = 2;
@@ -321,7 +321,7 @@ Status run_dock() {
             apply_notification_settings(a.config, visual);
             sync_island_settings(a.config);
         }
-        sync_side_dock(a.config.second_dock.enabled);
+        sync_side_dock(a.config.secondDock.enabled);
     });
 
     set_once(g.msg_shellhook, RegisterWindowMessageW(kShellHookMessage));

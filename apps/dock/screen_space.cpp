@@ -125,8 +125,8 @@ struct DibCapture {
     }
 };
 
-Bitmap copy_opaque(const void* bits, std::uint32_t width, std::uint32_t height) {
-    Bitmap out;
+BgraBitmap copy_opaque(const void* bits, std::uint32_t width, std::uint32_t height) {
+    BgraBitmap out;
     out.width = width;
     out.height = height;
     size_t n = size_t(width) * height * 4;
@@ -215,17 +215,17 @@ bool capture_is_blank(const std::uint8_t* bgra, std::size_t pixel_count) {
     return true;
 }
 
-std::optional<Bitmap> capture_window(HWND window, std::uint32_t width, std::uint32_t height) {
+std::optional<BgraBitmap> capture_window(HWND window, std::uint32_t width, std::uint32_t height) {
     if (width < 1 || width > 16384 || height < 1 || height > 16384) return std::nullopt;
     DibCapture dib;
     if (!dib.create(static_cast<std::int32_t>(width), static_cast<std::int32_t>(height))) return std::nullopt;
     if (!PrintWindow(window, dib.memory, 2 /* PW_RENDERFULLCONTENT */)) return std::nullopt;
-    Bitmap out = copy_opaque(dib.bits, width, height);
+    BgraBitmap out = copy_opaque(dib.bits, width, height);
     if (capture_is_blank(out.pixels.data(), size_t(width) * height)) return std::nullopt;
     return out;
 }
 
-std::optional<Bitmap> capture_screen_area(const RectI& rect) {
+std::optional<BgraBitmap> capture_screen_area(const RectI& rect) {
     std::int32_t width = rect.right - rect.left, height = rect.bottom - rect.top;
     if (width < 1 || height < 1) return std::nullopt;
     DibCapture dib;

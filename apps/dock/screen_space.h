@@ -11,6 +11,7 @@
 
 #include "appbar.h"
 #include "geometry.h"
+#include "imaging/image.h"
 
 namespace vm {
 
@@ -64,13 +65,9 @@ void unregister_volume_callback(std::optional<VolumeRegistration>& registration)
 // Removes the default-device notifier and releases the enumerator.
 void release_volume_watch(VolumeWatch& watch);
 
-struct Bitmap {
-    std::uint32_t width = 0, height = 0;
-    std::vector<std::uint8_t> pixels;  // top-down BGRA
-};
 
-std::optional<Bitmap> capture_window(HWND window, std::uint32_t width, std::uint32_t height);
-std::optional<Bitmap> capture_screen_area(const RectI& rect);
+std::optional<BgraBitmap> capture_window(HWND window, std::uint32_t width, std::uint32_t height);
+std::optional<BgraBitmap> capture_screen_area(const RectI& rect);
 
 // Blank test of a window capture: the first pixel against every 97th. Pure rule.
 bool capture_is_blank(const std::uint8_t* bgra, std::size_t pixel_count);

@@ -18,7 +18,7 @@ void zero_item_cache_key(App& app) {
 }
 
 Outcome reload_side(App& app, Config loaded) {
-    if (!loaded.second_dock.enabled) {
+    if (!loaded.secondDock.enabled) {
         if (HWND side = FindWindowW(kSideWindowClass, nullptr)) PostMessageW(side, WM_CLOSE, 0, 0);
         return Ok{};
     }
@@ -27,7 +27,7 @@ Outcome reload_side(App& app, Config loaded) {
         app.model = DockModel::create(next.pinned, {});
         sync_minimized_thumbnails(app);
     }
-    if (!ordered_map_equal(next.icon_overrides, app.config.icon_overrides)) zero_item_cache_key(app);
+    if (!ordered_map_equal(next.iconOverrides, app.config.iconOverrides)) zero_item_cache_key(app);
     if (next.language != app.config.language) {
         set_ui_language(next.language);
         zero_item_cache_key(app);
@@ -43,14 +43,14 @@ Outcome reload_main(App& app, Config loaded) {
         save_dock_pins(app.model, app.config);
         app.config.pinned = app.model.pinned;
     }
-    sync_side_dock(loaded.second_dock.enabled);
+    sync_side_dock(loaded.secondDock.enabled);
     Config merged = merged_reload_config(loaded, app.config);
     if (config_equal(merged, app.config)) {
         apply_notification_settings(merged, app.visual_window);
         sync_island_settings(merged);
         return Ok{};
     }
-    if (!ordered_map_equal(merged.icon_overrides, app.config.icon_overrides)) {
+    if (!ordered_map_equal(merged.iconOverrides, app.config.iconOverrides)) {
         zero_item_cache_key(app);
         clear_layout(app);
     }
@@ -69,8 +69,8 @@ Outcome reload_main(App& app, Config loaded) {
         app.pending_launches.clear();
         cancel_window_opening(app);
     }
-    if (merged.auto_hide != app.config.auto_hide) {
-        app.hide_spring.target = merged.auto_hide ? 1.0f : 0.0f;
+    if (merged.autoHide != app.config.autoHide) {
+        app.hide_spring.target = merged.autoHide ? 1.0f : 0.0f;
         app.last_frame = Clock::now();
     }
     if (merged.position != app.config.position) {
@@ -80,7 +80,7 @@ Outcome reload_main(App& app, Config loaded) {
         app.press.reset();
         app.magnify_spring = Spring{0, 0, 0, kMagnifyOmega};
     }
-    if (!merged.window_previews) {
+    if (!merged.windowPreviews) {
         cancel_window_previews();
         hide_window_previews();
         app.previews_target.reset();

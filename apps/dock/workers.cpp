@@ -20,7 +20,7 @@
 namespace vm {
 
 void hide_taskbar_worker(HWND dock_window) {
-    if (!is_preview_or_side()) (void)hide_taskbar();
+    if (!is_preview_or_side()) hide_taskbar();
     PostMessageW(dock_window, WM_TASKBAR_HIDDEN, 0, 0);
 }
 
@@ -50,10 +50,10 @@ std::optional<std::wstring> taskbar_shortcut_for(const std::string& id) {
     if (ec) return std::nullopt;
     for (const auto& entry : it) {
         if (ascii_lower(entry.path().extension().wstring()) != L".lnk") continue;
-        auto target = resolve_shortcut(entry.path().wstring());
+        auto target = resolve_shortcut(wide_to_utf8(entry.path().wstring()));
         if (!target) continue;
-        std::string t = wide_to_utf8(*target);
-        if (t.rfind("shell:AppsFolder\\", 0) != 0) t = lower_path(t);
+        std::string t = *target;
+        if (t.rfind("shell:AppsFolder\\", 0) != 0) t = unicode_lower(t);
         if (t == id) return entry.path().wstring();
     }
     return std::nullopt;
@@ -113,7 +113,10 @@ void sync_autostart() {
         if (present) (void)apply_autostart(module_path());
         return;
     }
-    if (auto state = startup_task_state()) write_autostart_flag(*state == 2 || *state == 4);
+    auto task = get_startup_task();
+    if (!task.ok() || !task.value()) return;
+    auto state = task.value()->state();
+    if (state.ok()) (void)write_autostart_flag(state.value() == kStartupEnabled || state.value() == kStartupEnabledByPolicy);
 }
 
 void refresh_window_snapshot(std::shared_ptr<WindowSnapshotCache> cache, std::shared_ptr<std::atomic<bool>> running,
