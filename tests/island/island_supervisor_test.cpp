@@ -3,12 +3,16 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <clocale>
 #include <mutex>
 #include <vector>
 
 #include "island_test_util.h"
 #include "native_island/island_ini.h"
 #include "native_island/island_supervisor.h"
+#if __has_include("config/config.h")
+#include "config/config.h"
+#endif
 
 using namespace island_test;
 using namespace std::chrono_literals;
@@ -60,7 +64,25 @@ std::string Replace(std::string text, const std::string& from, const std::string
 
 }  // namespace
 
-TEST(IslandIni, DefaultConfigurationByteForByte) { EXPECT_EQ(build_island_ini(IslandIniSource{}), kDefaultIni); }
+TEST(IslandIni, DefaultConfigurationByteForByte) {
+    EXPECT_EQ(build_island_ini(IslandIniSource{}), kDefaultIni);
+#if __has_include("config/config.h")
+    EXPECT_EQ(build_island_ini(island_ini_source(vm::Config::defaults())), kDefaultIni);
+#endif
+}
+
+TEST(IslandIni, NumbersIgnoreTheUserLocale) {
+    // A locale whose decimal separator is a comma must not reach the file.
+    ASSERT_NE(setlocale(LC_ALL, "German_Germany.1252"), nullptr);
+    IslandIniSource s;
+    s.islandScale = 125;
+    s.weatherLatitude = 52520;
+    s.weatherLongitude = 13405;
+    std::string text = build_island_ini(s);
+    setlocale(LC_ALL, "C");
+    EXPECT_EQ(IniValue(text, "Appearance.SizeScale"), "1.25");
+    EXPECT_EQ(IniValue(text, "Modules.WeatherCity"), "52.520,13.405");
+}
 
 TEST(IslandIni, WeatherCoordinatesScaleAndClock) {
     IslandIniSource s;
