@@ -13,23 +13,35 @@ enum class DockEdge : std::uint8_t { Bottom = 0, Top = 1, Left = 2, Right = 3 };
 
 inline bool is_vertical(DockEdge e) { return e == DockEdge::Left || e == DockEdge::Right; }
 
-struct ScreenRect {
+}  // namespace vm
+
+// The dock's shared screen values (RectI, PointI, PointF) when the runtime provides them.
+#if __has_include("geometry.h")
+#include "geometry.h"
+#else
+namespace vm {
+struct RectI {
     std::int32_t left = 0, top = 0, right = 0, bottom = 0;
     std::int32_t width() const { return right - left; }
     std::int32_t height() const { return bottom - top; }
     bool empty() const { return right <= left || bottom <= top; }
-    bool operator==(const ScreenRect&) const = default;
+    bool operator==(const RectI&) const = default;
 };
-
-struct ScreenPoint {
+struct PointI {
     std::int32_t x = 0, y = 0;
-    bool operator==(const ScreenPoint&) const = default;
+    bool operator==(const PointI&) const = default;
 };
-
-struct FloatPoint {
+struct PointF {
     float x = 0, y = 0;
-    bool operator==(const FloatPoint&) const = default;
 };
+}  // namespace vm
+#endif
+
+namespace vm {
+
+using ScreenRect = RectI;
+using ScreenPoint = PointI;
+using FloatPoint = PointF;
 
 // Halves away from zero, as every length of the dock is rounded.
 float round_px(float v);
@@ -51,17 +63,13 @@ struct ItemRect {
 };
 
 struct DockLayout {
-    std::vector<ItemRect> rects;
+    std::vector<ItemRect> items;
     float length = 0;     // rounded
     float thickness = 0;  // rounded
 };
 
-struct MagRect {
-    float x = 0, y = 0, width = 0, height = 0;
-};
-
 struct MagnifiedLayout {
-    std::vector<MagRect> rects;
+    std::vector<ItemRect> rects;
     float start = 0, end = 0;
 };
 
@@ -73,7 +81,7 @@ float magnification_factor(bool magnification, bool reduced_motion,
                            std::uint32_t icon_size, std::uint32_t magnified_size);
 
 struct BaseLayout {
-    std::vector<ItemRect> rects;
+    std::vector<ItemRect> items;
     float raw_length = 0;
 };
 BaseLayout base_layout(const std::vector<std::uint8_t>& shapes, const DockMetrics& m);
