@@ -59,7 +59,7 @@ Bytes rgb_planes(uint32_t size, uint8_t r, uint8_t g, uint8_t b) {
 }
 
 Bytes small_png(uint32_t side) {
-    fixture::PngSpec s;
+    fixture::PngPlan s;
     s.width = s.height = side;
     s.sample = [](uint32_t, uint32_t, int c) { return c == 3 ? 255u : 80u; };
     return fixture::make_png(s);
