@@ -226,7 +226,9 @@ TEST(ProgramIcons, DisplayNames) {
 TEST(ProgramIcons, ShellIconsAreRealPictures) {
     const std::wstring win = windows_dir();
     for (auto [path, size] : {std::pair{win + L"\\notepad.exe", 48u}, std::pair{win + L"\\explorer.exe", 96u},
-                              std::pair{win + L"\\system32\\notepad.exe", 32u}}) {
+                              std::pair{win + L"\\system32\\notepad.exe", 32u},
+                              std::pair{std::wstring(L"::{645FF040-5081-101B-9F08-00AA002F954E}"), 48u},  // Recycle Bin
+                              std::pair{win, 64u}}) {
         SCOPED_TRACE(vm::wide_to_utf8(path) + " at " + std::to_string(size));
         auto icon = vm::shell_item_icon(vm::wide_to_utf8(path), size);
         ASSERT_TRUE(icon.ok()) << icon.error().text();
