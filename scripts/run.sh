@@ -1,0 +1,46 @@
+#!/bin/bash
+# The run command: installs what is missing, builds, and runs the dock (which starts the
+# island) under Wine in a virtual desktop with a taskbar. Without a display, a private Xvfb
+# is started and a screenshot is written to build/velmoran-screen.png. Ctrl+C stops it.
+set -uo pipefail
+root="$(cd "$(dirname "$0")/.." && pwd)"
+build="${VELMORAN_BUILD_DIR:-$root/build}"
+bash "$root/scripts/setup.sh" || exit 1
+bash "$root/scripts/build.sh" || exit 1
+bash "$root/scripts/wine-prefix.sh" "$build/wine/run" || exit 1
+
+export WINEPREFIX="$build/wine/run" WINEDEBUG=-all
+export WINEDLLOVERRIDES="winemenubuilder.exe=d;mscoree=d;mshtml=d"
+xvfb_pid=""
+if [ -z "${DISPLAY:-}" ]; then
+  fifo="$(mktemp)"
+  Xvfb -displayfd 1 -screen 0 1920x1080x24 -nolisten tcp >"$fifo" 2>/dev/null &
+  xvfb_pid=$!
+  for _ in $(seq 100); do [ -s "$fifo" ] && break; sleep 0.1; done
+  export DISPLAY=":$(head -n1 "$fifo")"
+  rm -f "$fifo"
+  echo "run: private display $DISPLAY"
+fi
+
+stop() {
+  echo "run: stopping the dock"
+  wine "$build/bin/velmoran.exe" --quit >/dev/null 2>&1 || true
+  sleep 2
+  wineserver -k 2>/dev/null || true
+  [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null
+  exit 0
+}
+trap stop INT TERM
+
+cd "$build/bin"
+wine explorer /desktop=shell,1920x1080 "$build/bin/velmoran.exe" &
+dock_pid=$!
+sleep 15
+if command -v import >/dev/null; then
+  import -display "$DISPLAY" -window root "$build/velmoran-screen.png" 2>/dev/null \
+    && echo "run: screenshot in $build/velmoran-screen.png"
+fi
+if wine tasklist 2>/dev/null | grep -qi velmoran-island; then echo "run: the island is running"; fi
+echo "run: the dock is running; Ctrl+C stops it"
+wait "$dock_pid"
+stop
