@@ -408,3 +408,14 @@ TEST_F(Pixel, TranslucentGradientInsideRoundedClip) {
     EXPECT_EQ(alpha(top), 255u);
     EXPECT_NEAR(red(top), 0x2C + (255 - 0x2C) * 38 / 255, 4);
 }
+
+TEST_F(Pixel, UnsizedRootFillsTargetForItsClip) {
+    // A flight's root: no size, clipped below the dock item.
+    auto root = c->create_container_visual();
+    root->set_clip(c->create_inset_clip(0, 0, 0, 30));
+    ASSERT_TRUE(root->children().insert_at_top(sprite(Color::argb(255, 0, 0, 255), {100, 100})).ok());
+    auto px = render(root, 100, 100);
+    EXPECT_EQ(px.at(50, 10), 0xFF0000FFu);
+    EXPECT_EQ(px.at(50, 69), 0xFF0000FFu);
+    EXPECT_EQ(px.at(50, 71), 0u);
+}

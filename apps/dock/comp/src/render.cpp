@@ -106,9 +106,17 @@ RectF content_bounds(const Visual* v, Vec2 size, const Matrix3x2& w) {
 
 }  // namespace
 
-RectF subtree_bounds(const Visual* v, Vec2 parent_size, const Matrix3x2& m) {
+Vec2 root_size(const Visual* v, Vec2 target) {
+    // A target's root that was given no size fills the target, so a clip on it (a flight's
+    // root cut below the dock item) has the window to work on.
+    Vec2 s = visual_size(v, target);
+    if (v->size() == Vec2{} && v->relative_size() == Vec2{}) s = target;
+    return s;
+}
+
+RectF subtree_bounds(const Visual* v, Vec2 parent_size, const Matrix3x2& m, bool root) {
     if (!v || !v->is_visible() || v->opacity() <= 0) return {};
-    Vec2 size = visual_size(v, parent_size);
+    Vec2 size = root ? root_size(v, parent_size) : visual_size(v, parent_size);
     Matrix3x2 w = multiply(local_matrix(v), m);
     RectF b = content_bounds(v, size, w);
     if (auto* ic = dynamic_cast<const InsetClip*>(v->clip().get())) {
@@ -262,7 +270,7 @@ Status Renderer::draw_tree(Visual* root, Vec2 parent_size, const RectI& region, 
     Layer l{dc, {static_cast<float>(region.left), static_cast<float>(region.top)},
             {static_cast<float>(region.left), static_cast<float>(region.top), static_cast<float>(region.right),
              static_cast<float>(region.bottom)}};
-    if (root) draw_visual(l, root, parent_size, Matrix3x2{}, 1);
+    if (root) draw_visual(l, root, parent_size, Matrix3x2{}, 1, true);
     HRESULT hr = dc->EndDraw();
     dc->SetTarget(nullptr);
     if (FAILED(hr)) return hresult_error("ID2D1DeviceContext::EndDraw", hr);
@@ -276,12 +284,12 @@ void Renderer::set_transform(Layer& l, const Matrix3x2& w) {
 
 // ---- Drawing --------------------------------------------------------------------------------
 
-void Renderer::draw_visual(Layer& l, Visual* v, Vec2 parent_size, const Matrix3x2& m, float opacity_in) {
+void Renderer::draw_visual(Layer& l, Visual* v, Vec2 parent_size, const Matrix3x2& m, float opacity_in, bool root) {
     if (!v->is_visible()) return;
     float own = std::clamp(v->opacity(), 0.0f, 1.0f);
     float opacity = opacity_in * own;
     if (opacity <= 0.5f / 255) return;
-    Vec2 size = visual_size(v, parent_size);
+    Vec2 size = root ? root_size(v, parent_size) : visual_size(v, parent_size);
     Matrix3x2 w = multiply(local_matrix(v), m);
 
     RectF saved_clip = l.clip;
@@ -776,7 +784,7 @@ Status Renderer::present(WindowTarget& t) {
     }
     RectI whole{0, 0, static_cast<int32_t>(ws.cx), static_cast<int32_t>(ws.cy)};
     RectF wf{0, 0, static_cast<float>(ws.cx), static_cast<float>(ws.cy)};
-    RectI bounds = outer_pixels(intersect(subtree_bounds(t.root().get(), {wf.right, wf.bottom}, Matrix3x2{}), wf));
+    RectI bounds = outer_pixels(intersect(subtree_bounds(t.root().get(), {wf.right, wf.bottom}, Matrix3x2{}, true), wf));
     bounds = {std::max<int32_t>(bounds.left, 0), std::max<int32_t>(bounds.top, 0),
               std::min<int32_t>(bounds.right, ws.cx), std::min<int32_t>(bounds.bottom, ws.cy)};
     if (bounds.empty()) bounds = {};

@@ -54,7 +54,7 @@ struct Renderer {
     void fail(const char* call, HRESULT hr);
 
     // Drawing.
-    void draw_visual(Layer& l, Visual* v, Vec2 parent_size, const Matrix3x2& m, float opacity);
+    void draw_visual(Layer& l, Visual* v, Vec2 parent_size, const Matrix3x2& m, float opacity, bool root = false);
     void draw_content(Layer& l, Visual* v, Vec2 size, const Matrix3x2& w, float opacity);
     void fill_brush(Layer& l, Brush* b, Vec2 size, const Matrix3x2& w, float opacity);
     void draw_surface(Layer& l, SurfaceBrush* b, Vec2 size, const Matrix3x2& w, float opacity);
@@ -96,6 +96,7 @@ struct Renderer {
 // Largest change stamp in a tree (visuals, brushes, surfaces, clips, shapes, shadows).
 uint64_t tree_stamp(const Visual* v);
 // Bounds of what a visual draws, in the coordinates m maps into.
-RectF subtree_bounds(const Visual* v, Vec2 parent_size, const Matrix3x2& m);
+RectF subtree_bounds(const Visual* v, Vec2 parent_size, const Matrix3x2& m, bool root = false);
+Vec2 root_size(const Visual* v, Vec2 target);
 
 }  // namespace vm::comp::detail
