@@ -249,7 +249,14 @@ TEST_F(Pixel, SurfaceBrushStripAndInsetClip) {
         d->context()->FillRectangle(D2D1::RectF(0, 0, 20, 15), b.Get());
         b->SetColor(D2D1::ColorF(0, 0, 1, 1));
         d->context()->FillRectangle(D2D1::RectF(0, 15, 20, 30), b.Get());
-        EXPECT_FALSE(surf.value()->begin_draw().ok());  // one drawing at a time
+        EXPECT_FALSE(surf.value()->begin_draw().ok());  // one drawing of a surface at a time
+        // Another surface may be drawn meanwhile (on a context of its own).
+        auto other = gfx().device->create_drawing_surface(2, 2);
+        ASSERT_TRUE(other.ok());
+        auto od = other.value()->begin_draw();
+        ASSERT_TRUE(od.ok());
+        od->context()->Clear(D2D1::ColorF(1, 0, 0, 1));
+        EXPECT_TRUE(od->end_draw().ok());
     }
     // A flight strip: the picture shifted up by its first row, no stretch, top-left aligned.
     auto brush = c->create_surface_brush(surf.value());

@@ -450,9 +450,6 @@ ComPtr<ID2D1Brush> Renderer::make_brush(Layer& l, Brush* b, const RectF& area, f
         if (FAILED(hr)) fail("ID2D1DeviceContext::CreateSolidColorBrush", hr);
         return s;
     }
-    auto at = [&](Vec2 rel) {
-        return D2D1_POINT_2F{area.left + rel.x * area.width(), area.top + rel.y * area.height()};
-    };
     if (auto* gb = dynamic_cast<GradientBrush*>(b)) {
         uint32_t w = static_cast<uint32_t>(std::ceil(area.width())), h = static_cast<uint32_t>(std::ceil(area.height()));
         ID2D1Bitmap1* bmp = gradient_bitmap(l, gb, w, h);
