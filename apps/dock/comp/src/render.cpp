@@ -801,24 +801,34 @@ Status Renderer::present(WindowTarget& t) {
         }
     }
 
+    // rg: the part of the window this update replaces; only what holds something in it is
+    // drawn and read back, the rest of the picture is cleared on the CPU.
     auto show = [&](const RectI& rg, bool whole_window) -> Status {
         uint32_t w = static_cast<uint32_t>(rg.width()), h = static_cast<uint32_t>(rg.height());
-        auto pooled = acquire(targets, w, h, false);
-        if (!pooled.ok()) return pooled.error();
-        Status s = draw_tree(t.root().get(), {wf.right, wf.bottom}, rg, pooled.value()->bitmap.Get());
-        if (!s.ok()) {
+        RectI d = whole_window ? bounds : rg;
+        std::vector<uint32_t> px;
+        if (!d.empty()) {
+            uint32_t dw = static_cast<uint32_t>(d.width()), dh = static_cast<uint32_t>(d.height());
+            auto pooled = acquire(targets, dw, dh, false);
+            if (!pooled.ok()) return pooled.error();
+            Status s = draw_tree(t.root().get(), {wf.right, wf.bottom}, d, pooled.value()->bitmap.Get());
+            if (!s.ok()) {
+                end_frame();
+                return s;
+            }
+            auto got = read_back(pooled.value()->bitmap.Get(), dw, dh);
             end_frame();
-            return s;
+            if (!got.ok()) return got.error();
+            px = std::move(got.value());
         }
-        auto px = read_back(pooled.value()->bitmap.Get(), w, h);
-        end_frame();
-        if (!px.ok()) return px.error();
         if (!mem_dc) {
             mem_dc = CreateCompatibleDC(nullptr);
             if (!mem_dc) return last_error("CreateCompatibleDC");
         }
-        if (dib_w < w || dib_h < h) {
-            uint32_t nw = std::max(dib_w, (w + 63) / 64 * 64), nh = std::max(dib_h, (h + 63) / 64 * 64);
+        // Grow in steps; give back a much larger picture (a flight's first frame) afterwards.
+        uint64_t need = static_cast<uint64_t>(w) * h, have = static_cast<uint64_t>(dib_w) * dib_h;
+        if (dib_w < w || dib_h < h || (have > 4 * need && have > (1u << 20))) {
+            uint32_t nw = (w + 63) / 64 * 64, nh = (h + 63) / 64 * 64;
             BITMAPINFO bi{};
             bi.bmiHeader.biSize = sizeof bi.bmiHeader;
             bi.bmiHeader.biWidth = static_cast<LONG>(nw);
@@ -839,7 +849,13 @@ Status Renderer::present(WindowTarget& t) {
         }
         GdiFlush();
         auto* dst = static_cast<uint32_t*>(dib_bits);
-        for (uint32_t y = 0; y < h; ++y) std::memcpy(dst + static_cast<size_t>(y) * dib_w, &(*px)[static_cast<size_t>(y) * w], w * 4);
+        for (uint32_t y = 0; y < h; ++y) std::memset(dst + static_cast<size_t>(y) * dib_w, 0, w * 4);
+        if (!px.empty()) {
+            uint32_t dw = static_cast<uint32_t>(d.width());
+            size_t ox = static_cast<size_t>(d.left - rg.left), oy = static_cast<size_t>(d.top - rg.top);
+            for (int32_t y = 0; y < d.height(); ++y)
+                std::memcpy(dst + (oy + y) * dib_w + ox, &px[static_cast<size_t>(y) * dw], dw * 4);
+        }
         BLENDFUNCTION blend{AC_SRC_OVER, 0, 255, AC_SRC_ALPHA};
         POINT src{-rg.left, -rg.top};
         RECT dirty{rg.left, rg.top, rg.right, rg.bottom};
