@@ -25,6 +25,7 @@ struct Core {
     HWND frame_window = nullptr;
     bool frame_posted = false;
     bool timer_armed = false;
+    bool committing = false;  // changes made by a frame itself are drawn by that frame
     std::set<std::string> reported;  // errors already written once
 
     ~Core();

@@ -337,7 +337,9 @@ double Core::now() const {
 }
 
 void Core::request_frame() {
-    if (!schedule || !frame_window || frame_posted) return;
+    // Animated values change inside a frame: the frame timer, not a new message, brings the
+    // next one, so a running animation never makes the queue spin.
+    if (!schedule || !frame_window || frame_posted || committing) return;
     if (PostMessageW(frame_window, WM_COMP_FRAME, 0, 0)) frame_posted = true;
 }
 
@@ -389,6 +391,11 @@ void Core::update_frame_timer() {
 }
 
 Status Core::commit() {
+    struct Committing {
+        bool& flag;
+        explicit Committing(bool& f) : flag(f) { flag = true; }
+        ~Committing() { flag = false; }
+    } guard(committing);
     tick(now());
     Status first;
     auto list = targets;
