@@ -162,9 +162,12 @@ TEST(WindowTarget, FramesFollowChangesThroughTheMessageQueue) {
     a->insert_key_frame(0, 0);
     a->insert_key_frame(1, 1);
     a->set_duration(from_seconds(0.2));
-    ASSERT_TRUE(s->start_animation("Opacity", a).ok());
     // A frame that changes animated values does not post itself another one: draining the
-    // queue ends (it would never end if frames fed the queue).
+    // queue ends (it would not end before the animation if frames fed the queue).
+    auto slow = c.create_scalar_key_frame_animation();
+    slow->insert_key_frame(1, 0.5f);
+    slow->set_duration(from_seconds(60));
+    ASSERT_TRUE(s->start_animation("Opacity", slow).ok());
     int handled = 0;
     MSG m;
     while (handled < 1000 && PeekMessageW(&m, nullptr, 0, 0, PM_REMOVE)) {
@@ -172,6 +175,7 @@ TEST(WindowTarget, FramesFollowChangesThroughTheMessageQueue) {
         ++handled;
     }
     EXPECT_LT(handled, 1000);
+    ASSERT_TRUE(s->start_animation("Opacity", a).ok());
     ASSERT_TRUE(pump_until([&] { return !c.animating() && s->opacity() == 1; }));
     EXPECT_GT(target.presented_frames(), 2u);
 }
