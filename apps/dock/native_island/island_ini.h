@@ -6,15 +6,16 @@
 #include <optional>
 #include <string>
 
-// The configuration values the island's settings are made from.
+// The configuration values the island's settings are made from; the defaults are those of
+// the default configuration.
 struct IslandIniSource {
     bool islandEnabled = true;
-    bool statusClock = true;
-    bool statusClipboard = true;
-    bool statusBattery = true;
-    bool statusVolume = true;
-    bool statusMedia = true;
-    bool statusWeather = true;
+    bool statusClock = false;
+    bool statusClipboard = false;
+    bool statusBattery = false;
+    bool statusVolume = false;
+    bool statusMedia = false;
+    bool statusWeather = false;
     bool islandHardware = false;
     bool islandPerformance = false;
     bool islandPerformanceFps = true;

@@ -209,19 +209,26 @@ void IslandSupervisor::start_watchdog() {
 void IslandSupervisor::watchdog_loop() {
     for (;;) {
         if (WaitForSingleObject(quit_.get(), DWORD(options_.watchdog_period.count())) != WAIT_TIMEOUT) return;
-        if (!keep_running_) continue;
+        watchdog_check();
+        if (options_.after_watchdog_pass) options_.after_watchdog_pass();
+    }
+}
+
+void IslandSupervisor::watchdog_check() {
+    {
+        if (!keep_running_) return;
         std::lock_guard guard(lock_);
-        if (!child_.process) continue;
-        if (WaitForSingleObject(child_.process.get(), 0) != WAIT_OBJECT_0) continue;
+        if (!child_.process) return;
+        if (WaitForSingleObject(child_.process.get(), 0) != WAIT_OBJECT_0) return;
         DWORD code = 0;
-        if (!GetExitCodeProcess(child_.process.get(), &code)) continue;
+        if (!GetExitCodeProcess(child_.process.get(), &code)) return;
         auto instant = now();
-        if (!history_.allows(instant)) continue;
+        if (!history_.allows(instant)) return;
         history_.record(instant);
         auto started = spawn();
         if (!started) {
             log(kRestartLogPrefix + started.error().full());
-            continue;
+            return;
         }
         child_ = std::move(started.value());
     }

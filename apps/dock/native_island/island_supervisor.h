@@ -38,6 +38,7 @@ struct IslandSupervisorOptions {
     std::chrono::milliseconds watchdog_period{2000};
     std::chrono::milliseconds stop_wait{5000};
     std::function<void(const std::string&)> log;  // empty: one line on standard error
+    std::function<void()> after_watchdog_pass;     // tests count the watchdog's checks
 };
 
 struct IslandChild {
@@ -65,6 +66,7 @@ private:
     vm::Result<IslandChild> spawn();
     void start_watchdog();
     void watchdog_loop();
+    void watchdog_check();
     void log(const std::string& line);
     std::chrono::steady_clock::time_point now();
 
