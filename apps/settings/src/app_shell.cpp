@@ -177,7 +177,8 @@ bool SettingsApp::run_on_ui_thread(std::function<void()> work) {
 void SettingsApp::on_page_message(std::string text, std::function<void(std::string)> respond) {
     auto request = parse_page_request(text);
     if (!request.ok()) {
-        if (request.error().id) respond(reply_message(*request.error().id, Reply::error(request.error().text)));
+        // Every message gets its answer, by id when the id could be read.
+        respond(reply_message(request.error().id.value_or(json::Value::null()), Reply::error(request.error().text)));
         return;
     }
     PageRequest& r = request.value();

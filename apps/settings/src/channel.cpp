@@ -98,7 +98,9 @@ Result<PageRequest, RequestError> parse_page_request(std::string_view text) {
 }
 
 std::string reply_message(const json::Value& id, const Reply& reply) {
-    std::string out = "{\"id\":" + id.text + ",\"ok\":" + (reply.ok ? "true" : "false");
+    auto id_text = json::write(id, json::Layout::Compact);
+    std::string out = "{\"id\":" + (id_text.ok() ? id_text.value() : std::string("null")) + ",\"ok\":" +
+                      (reply.ok ? "true" : "false");
     if (reply.ok) {
         out += ",\"value\":" + (reply.text.empty() ? std::string("null") : reply.text);
     } else {

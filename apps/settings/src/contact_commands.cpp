@@ -2,6 +2,8 @@
 
 #include <windows.h>
 
+#include <cstdio>
+
 #include "base/text.h"
 #include "base/win.h"
 #include "shell_services.h"
@@ -87,7 +89,14 @@ Reply set_autostart(Invocation& inv) {
     auto dock = dock_exe_path();
     if (!dock.ok()) return Reply::error(dock.error().cause.empty() ? dock.error().text : dock.error().cause);
     Status s = apply_autostart(enabled.value() ? std::optional<std::wstring>(dock.value()) : std::nullopt);
-    return s.ok() ? Reply::null() : Reply::error(s.error().full());
+    if (s.ok()) return Reply::null();
+    // Windows errors read as their message and the code, "... (0x80070005)".
+    char code[16];
+    unsigned long hr = static_cast<unsigned long>(s.error().code);
+    if (hr > 0 && hr <= 0xFFFF) hr |= 0x80070000ul;  // a Win32 code in its HRESULT form
+    std::snprintf(code, sizeof code, "0x%08lX", hr);
+    const std::string& message = s.error().cause;
+    return Reply::error(message.empty() ? std::string(code) : message + " (" + code + ")");
 }
 
 }  // namespace vm
