@@ -153,39 +153,3 @@ TEST(Scene, PresentsIntoALayeredWindow) {
 
 }  // namespace
 }  // namespace vm
-
-namespace vm {
-namespace {
-
-TEST(Scene, ProbeWindowPath) {
-    Fixture f = make_fixture();
-    HWND hwnd = CreateWindowExW(WS_EX_LAYERED | WS_EX_TOOLWINDOW | WS_EX_NOACTIVATE | WS_EX_TOPMOST,
-                                L"STATIC", L"", WS_POPUP, 0, 0, 0, 0, nullptr, nullptr, nullptr, nullptr);
-    auto target = f.compositor->create_desktop_window_target(hwnd, true);
-    auto root = f.compositor->create_container_visual();
-    root->set_relative_size({1, 1});
-    auto sprite = f.compositor->create_sprite_visual();
-    sprite->set_size({100, 50});
-    sprite->set_brush(f.compositor->create_color_brush(comp::Color::argb(255, 10, 20, 30)));
-    (void)root->children().insert_at_top(sprite);
-    const char* mode = getenv("PROBE");
-    if (mode && std::string(mode) == "clip") {
-        auto geo = f.compositor->create_rounded_rectangle_geometry();
-        geo->set_size({100, 50});
-        geo->set_corner_radius({10, 10});
-        sprite->set_clip(f.compositor->create_geometric_clip(geo));
-    }
-    if (mode && std::string(mode) == "shadow") {
-        auto sh = f.compositor->create_drop_shadow();
-        sh->set_blur_radius(22);
-        sprite->set_shadow(sh);
-    }
-    target.value()->set_root(root);
-    SetWindowPos(hwnd, HWND_TOPMOST, 100, 100, 300, 200, SWP_NOACTIVATE | SWP_SHOWWINDOW);
-    Status st = f.compositor->commit();
-    EXPECT_TRUE(st.ok()) << (st.ok() ? "" : st.error().full());
-    DestroyWindow(hwnd);
-}
-
-}  // namespace
-}  // namespace vm
