@@ -153,3 +153,49 @@ TEST(Scene, PresentsIntoALayeredWindow) {
 
 }  // namespace
 }  // namespace vm
+
+#include <dwrite.h>
+
+#include <cmath>
+
+namespace vm {
+namespace {
+
+TEST(Scene, LabelBubbleAndIconBrush) {
+    Fixture f = make_fixture();
+    Microsoft::WRL::ComPtr<IDWriteFactory> dw;
+    ASSERT_TRUE(SUCCEEDED(DWriteCreateFactory(DWRITE_FACTORY_TYPE_SHARED, __uuidof(IDWriteFactory),
+                                              reinterpret_cast<IUnknown**>(dw.GetAddressOf()))));
+    LabelGraphics lg{f.compositor.get(), f.device.get(), dw.Get(), false};
+    auto label = render_label(lg, "File Explorer", 1.0f, false);
+    ASSERT_TRUE(label.ok()) << label.error().full();
+    EXPECT_GT(label->width, 22 + 40);  // text measured with an installed family
+    const float h = label->height - 6;  // the bubble without its tail
+    EXPECT_GT(h, 10);
+    // The bubble's colour inside its rounded body, left of the text: (0.13, 0.13, 0.14, 0.86).
+    auto sprite = f.compositor->create_sprite_visual();
+    sprite->set_size({label->width, label->height});
+    sprite->set_brush(label->brush);
+    auto px = f.compositor->render_to_pixels(sprite, static_cast<std::uint32_t>(std::ceil(label->width)),
+                                             static_cast<std::uint32_t>(std::ceil(label->height)));
+    ASSERT_TRUE(px.ok());
+    const std::uint32_t body = px->at(4, static_cast<std::uint32_t>(h / 2));
+    EXPECT_NEAR(static_cast<int>(body >> 24), 219, 3);
+    // The tail points down from the middle; the bottom corners stay empty.
+    EXPECT_GT(px->at(static_cast<std::uint32_t>(label->width / 2), static_cast<std::uint32_t>(h + 2)) >> 24, 0u);
+    EXPECT_EQ(px->at(1, static_cast<std::uint32_t>(label->height) - 1) >> 24, 0u);
+
+    const std::uint8_t red[] = {0, 0, 255, 255, 0, 0, 255, 255, 0, 0, 255, 255, 0, 0, 255, 255};
+    auto icon = make_icon_brush(*f.compositor, *f.device, BgraView{red, 2, 2}, 8);
+    ASSERT_TRUE(icon.ok());
+    EXPECT_EQ(icon.value()->surface()->width(), 8u);
+    auto sp = f.compositor->create_sprite_visual();
+    sp->set_size({8, 8});
+    sp->set_brush(icon.value());
+    auto ip = f.compositor->render_to_pixels(sp, 8, 8);
+    ASSERT_TRUE(ip.ok());
+    EXPECT_EQ(ip->at(4, 4), 0xFFFF0000u);
+}
+
+}  // namespace
+}  // namespace vm
