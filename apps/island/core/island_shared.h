@@ -10,14 +10,7 @@
 #include <mutex>
 #include <vector>
 
-// What the pill shows; 13 has no producer.
-enum class ActivityKind : int {
-    Idle = 0, Media = 1, Progress = 2, Clipboard = 3, Notification = 4, Volume = 5, Brightness = 6,
-    Battery = 7, LockKeys = 8, Device = 9, Bluetooth = 10, Timer = 11, DoNotDisturb = 12,
-    Lookup = 14, SongRecognition = 15,
-};
-
-enum class IslandPage : int { Media = 0, Calendar = 1, Weather = 2, HardwareMonitor = 3, FileTray = 4, Lyrics = 5 };
+#include "island_kinds.h"
 
 // Private messages of the island window.
 inline constexpr UINT WM_ISLAND_REPAINT = 0x8442;   // only sets RepaintFlag
