@@ -67,6 +67,17 @@ extern std::mutex SettingsMutex;
 extern std::mutex LiveStateMutex;
 extern std::mutex TrayFileMutex;
 
+// Quick-lookup text entry is on.
+extern std::atomic<bool> TextEntryActive;
+
+// Ends the transient banners and writes ProgressPercent = -1 (the caller repaints).
+void DismissActivities();
+// Leaves quick-lookup text entry.
+void EndTextEntry(HWND islandWindow);
+struct IslandSettings;
+int CurrentPageIndex(const IslandSettings& settings);
+void SwitchPage(int delta);
+
 // Asks for the island to be shown; never blocks, takes no lock.
 void SurfaceIsland();
 

@@ -279,6 +279,9 @@ bool RenderLoop::Pass() {
         timerFinished = StepLiveState(SharedLiveState(), snapshot_, now);
     }
     if (timerFinished) SurfaceIsland();
+    if (TextEntryActive && (!settings.quickLookup || !snapshot_.lookup.active || now >= snapshot_.lookup.endTime)) {
+        EndTextEntry(window_);
+    }
     const std::vector<ActivityKind> kinds = CollectActivities(snapshot_, settings, now);
     LyricsPageAvailable = settings.media && settings.lyrics && snapshot_.media.active;
 
