@@ -362,3 +362,12 @@ TEST(IslandTextRules, BoostPreferenceCaretAndTrim) {
     EXPECT_EQ(alone, L"\u2026");
     EXPECT_FLOAT_EQ(h3, 10);
 }
+
+TEST(IslandTextRules, StoredTextConversions) {
+    EXPECT_EQ(UnescapeToWide("a\\tb"), L"a\tb");
+    EXPECT_EQ(UnescapeToWide("a\\"), L"a\\");
+    EXPECT_EQ(UnescapeToWide("\\\\"), L"\\");
+    EXPECT_EQ(UnescapeToWide("\\x"), L"x");
+    EXPECT_EQ(UnescapeToWide("\\n\xC3\xA9"), L"\n\u00E9");
+    EXPECT_EQ(Utf8ToWide(""), L"");
+}

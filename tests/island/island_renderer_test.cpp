@@ -133,3 +133,26 @@ TEST_F(RendererTest, FontsResolveToInstalledFamiliesAndMeasure) {
     EXPECT_GT(x3, 0);
     EXPECT_GT(x7, x3);
 }
+
+TEST_F(RendererTest, LongTextIsShortenedToItsLines) {
+    IDWriteTextFormat* small = r_.Format(TextFormatId::Small);
+    ASSERT_NE(small, nullptr);
+    ComPtr<IDWriteTextFormat> wrapping;
+    ASSERT_TRUE(SUCCEEDED(r_.WriteFactory()->CreateTextFormat(r_.ResolveFamily(L"Segoe UI").c_str(), nullptr,
+                                                              DWRITE_FONT_WEIGHT_NORMAL, DWRITE_FONT_STYLE_NORMAL,
+                                                              DWRITE_FONT_STRETCH_NORMAL, 12, L"", wrapping.GetAddressOf())));
+    auto [same, h1] = r_.TrimTextToLines(L"One short line.", wrapping.Get(), 4);
+    EXPECT_EQ(same, L"One short line.");
+    EXPECT_GT(h1, 0);
+    std::wstring longText;
+    for (int i = 0; i < 40; ++i) longText += L"word, and; more ";
+    auto [cut, h2] = r_.TrimTextToLines(longText, wrapping.Get(), 4);
+    ASSERT_FALSE(cut.empty());
+    EXPECT_EQ(cut.back(), L'\u2026');
+    unsigned lines = 0;
+    float height = 0;
+    ASSERT_TRUE(r_.MeasureTextBlock(cut, wrapping.Get(), 330, lines, height));
+    EXPECT_LE(lines, 4u);
+    const wchar_t before = cut[cut.size() - 2];
+    EXPECT_TRUE(before != L' ' && before != L',' && before != L';');
+}

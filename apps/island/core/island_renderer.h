@@ -71,6 +71,10 @@ public:
     void RebuildTextFormats(float scale, const std::wstring& family, float textScale);
     IDWriteTextFormat* Format(TextFormatId id) const { return formats_[size_t(id)].Get(); }
     float MeasureTextCached(const std::wstring& text, IDWriteTextFormat* format, MeasuredText& memo);
+    // Lines and height of `text` wrapped at `width`; false when DirectWrite cannot say.
+    bool MeasureTextBlock(const std::wstring& text, IDWriteTextFormat* format, float width, unsigned& lines, float& height);
+    // `text` shortened with "…" to at most `mostLines` lines of 330 units, and its height.
+    std::pair<std::wstring, float> TrimTextToLines(const std::wstring& text, IDWriteTextFormat* format, unsigned mostLines);
     // An installed family for a wanted one (the wanted one, "Segoe UI", the message font,
     // the first installed family).
     std::wstring ResolveFamily(const std::wstring& wanted);

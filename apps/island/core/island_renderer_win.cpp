@@ -413,3 +413,41 @@ ComPtr<ID2D1PathGeometry> IslandRenderer::RoundedRectPath(const D2D1_RECT_F& r, 
     if (FAILED(sink->Close())) return nullptr;
     return path;
 }
+
+bool IslandRenderer::MeasureTextBlock(const std::wstring& text, IDWriteTextFormat* format, float width, unsigned& lines,
+                                      float& height) {
+    ComPtr<IDWriteTextLayout> layout;
+    DWRITE_TEXT_METRICS m{};
+    if (!dwrite_ || !format ||
+        FAILED(dwrite_->CreateTextLayout(text.c_str(), UINT32(text.size()), format, width, 4096, layout.GetAddressOf())) ||
+        FAILED(layout->GetMetrics(&m))) {
+        return false;
+    }
+    lines = m.lineCount;
+    height = m.height;
+    return true;
+}
+
+std::pair<std::wstring, float> IslandRenderer::TrimTextToLines(const std::wstring& text, IDWriteTextFormat* format,
+                                                               unsigned mostLines) {
+    if (!format || text.empty() || !dwrite_) return {text, 0};
+    BlockFn block = [&](const std::wstring& t) -> std::optional<TextBlock> {
+        TextBlock b;
+        if (!MeasureTextBlock(t, format, 330, b.lines, b.height)) return std::nullopt;
+        return b;
+    };
+    auto keep = [&](unsigned lines) -> unsigned {
+        ComPtr<IDWriteTextLayout> layout;
+        if (FAILED(dwrite_->CreateTextLayout(text.c_str(), UINT32(text.size()), format, 330, 4096, layout.GetAddressOf()))) {
+            return 0;
+        }
+        UINT32 count = 0;
+        layout->GetLineMetrics(nullptr, 0, &count);
+        std::vector<DWRITE_LINE_METRICS> metrics(count);
+        if (count == 0 || FAILED(layout->GetLineMetrics(metrics.data(), count, &count))) return 0;
+        unsigned units = 0;
+        for (unsigned i = 0; i < std::min<unsigned>(lines, count); ++i) units += metrics[i].length;
+        return std::min<unsigned>(units, unsigned(text.size()));
+    };
+    return TrimToLines(text, mostLines, block, keep);
+}

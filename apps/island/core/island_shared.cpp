@@ -49,11 +49,11 @@ std::uint64_t BitmapPixels::NextImageId() {
 }
 
 void SurfaceIsland() {
-    static std::atomic<double> lastPost{-1.0};
+    static std::atomic<double> lastPost{0.0};  // LastSurfaceTime
     const bool wasHidden = AutoHiddenFlag.exchange(false);
     const double now = SecondsSinceStart();
     const double last = lastPost.load();
-    if (!wasHidden && last >= 0 && now - last < 0.45) return;
+    if (!wasHidden && now - last < 0.45) return;
     lastPost = now;
     if (HWND window = IslandWindow.load()) PostMessageW(window, WM_ISLAND_SHOW, 0, 0);
 }

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cwctype>
 
+#include "base/text.h"
+
 std::vector<std::wstring> FontPreference(const std::wstring& wanted, const std::wstring& messageFont) {
     std::vector<std::wstring> list;
     for (const std::wstring& f : {wanted, std::wstring(L"Segoe UI"), messageFont}) {
@@ -47,4 +49,20 @@ std::pair<std::wstring, float> TrimToLines(const std::wstring& text, unsigned mo
         if (!prefix.empty() && prefix.back() >= 0xD800 && prefix.back() <= 0xDBFF) prefix.pop_back();
     }
     return {L"\u2026", whole->lines ? whole->height / float(whole->lines) : 0};
+}
+
+std::wstring Utf8ToWide(const std::string& text) { return vm::utf8_to_wide(text); }
+
+std::wstring UnescapeToWide(const std::string& text) {
+    std::string out;
+    out.reserve(text.size());
+    for (size_t i = 0; i < text.size(); ++i) {
+        if (text[i] == '\\' && i + 1 < text.size()) {
+            char c = text[++i];
+            out += c == 't' ? '\t' : c == 'r' ? '\r' : c == 'n' ? '\n' : c;
+        } else {
+            out += text[i];
+        }
+    }
+    return Utf8ToWide(out);
 }
