@@ -69,3 +69,20 @@ DWORD GetParentProcessId() {
     }
     return DWORD(v);
 }
+
+std::atomic<std::uint64_t> PresentCount{0};
+
+namespace {
+std::mutex HitRectMutex;
+PillHitRectValue HitRect;
+}  // namespace
+
+void PublishPillHitRect(const PillHitRectValue& rect) {
+    std::lock_guard guard(HitRectMutex);
+    HitRect = rect;
+}
+
+PillHitRectValue ReadPillHitRect() {
+    std::lock_guard guard(HitRectMutex);
+    return HitRect;
+}

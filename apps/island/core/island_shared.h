@@ -45,6 +45,16 @@ extern std::atomic<bool> OutputIsBluetooth;
 extern std::atomic<int> CurrentPage;
 extern std::atomic<double> LyricsViewShownAt;
 
+// The drawn island in window pixels, for hit testing; written after each successful present.
+struct PillHitRectValue {
+    float left = 0, top = 0, right = 0, bottom = 0;
+    bool valid = false;
+};
+void PublishPillHitRect(const PillHitRectValue& rect);
+PillHitRectValue ReadPillHitRect();
+// Successful presents of the island window, for the frame benchmark.
+extern std::atomic<std::uint64_t> PresentCount;
+
 // Published by every settings load.
 extern std::atomic<int> EffectiveLyricsOffsetMs;
 extern std::atomic<int> EffectiveLyricsOffsetBtMs;

@@ -360,10 +360,19 @@ bool RenderLoop::Pass() {
     sig.batteryPercent = snapshot_.battery.percent;
     sig.batteryAc = snapshot_.battery.onAc;
     sig.progress = snapshot_.progress.percent;
+    sig.notificationIconId = snapshot_.notification.icon ? snapshot_.notification.icon->id : 0;
+    sig.clipboardIconId = snapshot_.clipboard.sourceIcon ? snapshot_.clipboard.sourceIcon->id : 0;
     const bool clockShown = !d.autoHide && ((d.kind == ActivityKind::Idle && d.visibleWanted) ||
                                             (d.kind == ActivityKind::Media && settings.mediaPillClock));
     sig.minute = clockShown ? lt.wHour * 60 + lt.wMinute : -1;
-    sig.second = clockShown && settings.showSeconds ? lt.wSecond : -1;
+    // A per-second value: the running timer's whole seconds left, else the clock's seconds.
+    const bool timerShown = d.visibleWanted && (d.kind == ActivityKind::Timer ||
+                                                (d.hasSecondary && d.secondary == ActivityKind::Timer));
+    if (timerShown && snapshot_.timer.active && snapshot_.timer.running) {
+        sig.second = int(std::ceil(snapshot_.timer.endTime - now));
+    } else {
+        sig.second = clockShown && settings.showSeconds ? lt.wSecond : -1;
+    }
     const bool pinned = in.pinned;
     const bool continuous = d.kind == ActivityKind::SongRecognition || d.kind == ActivityKind::Clipboard ||
                             d.kind == ActivityKind::Notification || d.kind == ActivityKind::Battery ||
@@ -447,6 +456,8 @@ bool RenderLoop::Pass() {
                 painted = renderer_.EndFrame(POINT{R.x, R.y}, alpha, content, dirtyRect, full, now);
             }
             if (painted) {
+                ++PresentCount;
+                PublishPillHitRect({R.pillLeft, pillTop, R.pillLeft + drawW, pillTop + drawH, true});
                 lastDirty_ = dirtyRect;
                 backdrops_.Update(window_, POINT{R.x, R.y}, frame, renderer_.backdropShapes);
             }
