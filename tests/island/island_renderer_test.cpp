@@ -156,3 +156,21 @@ TEST_F(RendererTest, LongTextIsShortenedToItsLines) {
     const wchar_t before = cut[cut.size() - 2];
     EXPECT_TRUE(before != L' ' && before != L',' && before != L';');
 }
+
+TEST_F(RendererTest, LookupPanelHeights) {
+    IslandSettings s;
+    EXPECT_EQ(r_.LookupPanelHeight(0, L"", L"", L"", s, 4, true), 225);
+    EXPECT_EQ(r_.LookupPanelHeight(0, L"", L"", L"", s, 1, false), 102);
+    EXPECT_EQ(r_.LookupPanelHeight(0, L"", L"", L"", s, 0, true), 100);
+    EXPECT_EQ(r_.LookupPanelHeight(1, L"", L"", L"", s, 3, true), 100);
+    const float oneLine = r_.LookupPanelHeight(2, L"A word.", L"", L"", s, 0, true);
+    EXPECT_GT(oneLine, 54 + 46 - 1);
+    EXPECT_LT(oneLine, 200);
+    std::wstring huge;
+    for (int i = 0; i < 200; ++i) huge += L"definition ";
+    EXPECT_LE(r_.LookupPanelHeight(2, huge, huge, L"noun", s, 0, true), 300);
+    // Trimmed to four and two lines.
+    const auto& card = r_.LookupCardTexts(huge, huge, s);
+    EXPECT_EQ(card.definition.back(), L'\u2026');
+    EXPECT_EQ(card.example.back(), L'\u2026');
+}

@@ -244,3 +244,23 @@ TEST_F(IslandWindowTest, ReloadRepaintsAndTheFileAloneDoesNothing) {
     Reload();
     EXPECT_TRUE(PillWidthBetween(kGreen, 48, 72, 280));
 }
+
+TEST_F(IslandWindowTest, RefusedBackdropLeavesNoBlackRectangles) {
+    WriteIni(kCustomBlue + "Themes.BackdropMaterial=acrylic\r\n");
+    Start();
+    ASSERT_TRUE(PillWidthBetween(kBlue, 48, 72, 280));
+    // Where the system has no blur for them, the backdrop windows stay hidden.
+    struct Found { DWORD pid; int visible; } found{island_.pid(), 0};
+    EnumWindows([](HWND w, LPARAM p) -> BOOL {
+        auto* f = reinterpret_cast<Found*>(p);
+        wchar_t cls[64] = {};
+        GetClassNameW(w, cls, 64);
+        DWORD pid = 0;
+        GetWindowThreadProcessId(w, &pid);
+        if (pid == f->pid && wcscmp(cls, L"VantaLoopBackdrop") == 0 && IsWindowVisible(w)) ++f->visible;
+        return TRUE;
+    }, reinterpret_cast<LPARAM>(&found));
+    EXPECT_EQ(found.visible, 0);
+    // The pill itself is painted as usual.
+    EXPECT_TRUE(Near(Screenshot().At(960, 48), kBlue));
+}

@@ -14,6 +14,7 @@
 
 #include "colors.h"
 #include "island_geometry.h"
+#include "island_settings.h"
 
 using Microsoft::WRL::ComPtr;
 
@@ -81,6 +82,29 @@ public:
     // x of the caret before `index`; cluster widths when hit-testing is refused.
     float CaretX(IDWriteTextLayout* layout, unsigned index);
 
+    // Role brushes: created on first use, recoloured every frame from the theme; painters set
+    // the opacity they need before each use.
+    struct RoleBrushes {
+        ComPtr<ID2D1SolidColorBrush> accent, alert, primary, secondary, base, shade;
+    };
+    void PrepareRoleBrushes(const IslandSettings& settings, IslandColor accent);
+    const RoleBrushes& Roles() const { return roles_; }
+
+    // The quick-lookup card: its two wrapping formats and the trimmed texts.
+    struct LookupCardLayout {
+        std::wstring key, definition, example;
+        float definitionHeight = 0, exampleHeight = 0;
+        bool valid = false;
+    };
+    const LookupCardLayout& LookupCardTexts(const std::wstring& definition, const std::wstring& example,
+                                            const IslandSettings& settings);
+    // Height of the quick-lookup panel; `suggestionRows` and `queryEmpty` describe text entry.
+    float LookupPanelHeight(int phase, const std::wstring& definition, const std::wstring& example,
+                            const std::wstring& subtitle, const IslandSettings& settings, int suggestionRows,
+                            bool queryEmpty);
+    // The expanded pages' weight-900 format ("Segoe UI" when the family cannot be made).
+    void CreateHeavyTextFormat(const std::wstring& family, float size, ComPtr<IDWriteTextFormat>& slot);
+
     // A closed rounded-rectangle path whose corners are Bézier arcs (the one arc helper).
     ComPtr<ID2D1PathGeometry> RoundedRectPath(const D2D1_RECT_F& r, float radius);
 
@@ -97,6 +121,13 @@ public:
 
 private:
     bool SelfTestLayers();
+    void CreateCardTextFormat(const std::wstring& family, DWRITE_FONT_STYLE style, float size,
+                              ComPtr<IDWriteTextFormat>& slot);
+    RoleBrushes roles_;
+    ComPtr<IDWriteTextFormat> cardDefinition_, cardExample_;
+    float cardTextScale_ = -1;
+    std::wstring cardFamily_;
+    LookupCardLayout card_;
 
     HWND window_ = nullptr;
     HDC dc_ = nullptr;

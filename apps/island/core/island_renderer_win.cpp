@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cmath>
 #include <map>
+#include <tuple>
 
 #include "text_rules.h"
 
@@ -450,4 +451,98 @@ std::pair<std::wstring, float> IslandRenderer::TrimTextToLines(const std::wstrin
         return std::min<unsigned>(units, unsigned(text.size()));
     };
     return TrimToLines(text, mostLines, block, keep);
+}
+
+void IslandRenderer::PrepareRoleBrushes(const IslandSettings& s, IslandColor accent) {
+    if (!target_) return;
+    auto ensure = [&](ComPtr<ID2D1SolidColorBrush>& brush, IslandColor colour, bool recolour) {
+        if (!brush) {
+            target_->CreateSolidColorBrush(ToD2D(colour), brush.GetAddressOf());
+        } else if (recolour) {
+            brush->SetColor(ToD2D(colour));  // opacity stays what its last user set
+        }
+    };
+    IslandColor primary = s.textPrimaryColor, secondary = s.textSecondaryColor;
+    primary.a = 0.98f;
+    secondary.a = 0.9f;
+    ensure(roles_.accent, accent, true);
+    ensure(roles_.alert, {1.0f, 0.27f, 0.27f, 1.0f}, false);
+    ensure(roles_.primary, primary, true);
+    ensure(roles_.secondary, secondary, true);
+    ensure(roles_.base, {0.01f, 0.01f, 0.012f, s.tintIntensity}, true);
+    ensure(roles_.shade, {0, 0, 0, 0.7f}, false);
+}
+
+void IslandRenderer::CreateCardTextFormat(const std::wstring& family, DWRITE_FONT_STYLE style, float size,
+                                          ComPtr<IDWriteTextFormat>& slot) {
+    slot.Reset();
+    if (!dwrite_) return;
+    for (const std::wstring& f : {ResolveFamily(family), ResolveFamily(L"Segoe UI")}) {
+        if (SUCCEEDED(dwrite_->CreateTextFormat(f.c_str(), nullptr, DWRITE_FONT_WEIGHT_NORMAL, style,
+                                                DWRITE_FONT_STRETCH_NORMAL, size, L"", slot.GetAddressOf()))) {
+            break;
+        }
+        slot.Reset();
+    }
+    if (slot) {
+        slot->SetWordWrapping(DWRITE_WORD_WRAPPING_WRAP);
+        slot->SetTextAlignment(DWRITE_TEXT_ALIGNMENT_LEADING);
+        slot->SetParagraphAlignment(DWRITE_PARAGRAPH_ALIGNMENT_NEAR);
+    }
+}
+
+const IslandRenderer::LookupCardLayout& IslandRenderer::LookupCardTexts(const std::wstring& definition,
+                                                                        const std::wstring& example,
+                                                                        const IslandSettings& s) {
+    const float t = ClampTextScale(s.textScale);
+    if (!(cardDefinition_ && cardExample_ && std::fabs(t - cardTextScale_) < 0.001f && s.fontFamily == cardFamily_)) {
+        const std::wstring family = s.fontFamily.empty() ? L"Segoe UI Variable Small" : s.fontFamily;
+        card_.valid = false;
+        CreateCardTextFormat(family, DWRITE_FONT_STYLE_NORMAL, 12 * t, cardDefinition_);
+        CreateCardTextFormat(family, DWRITE_FONT_STYLE_ITALIC, 11.5f * t, cardExample_);
+        cardTextScale_ = t;
+        cardFamily_ = s.fontFamily;
+    }
+    std::wstring key = definition + L"\u001F" + example;
+    if (card_.valid && card_.key == key) return card_;
+    std::tie(card_.definition, card_.definitionHeight) = TrimTextToLines(definition, cardDefinition_.Get(), 4);
+    std::tie(card_.example, card_.exampleHeight) = TrimTextToLines(example, cardExample_.Get(), 2);
+    card_.key = std::move(key);
+    card_.valid = true;
+    return card_;
+}
+
+float IslandRenderer::LookupPanelHeight(int phase, const std::wstring& definition, const std::wstring& example,
+                                        const std::wstring& subtitle, const IslandSettings& s, int rows,
+                                        bool queryEmpty) {
+    if (phase == 2) {
+        const LookupCardLayout& card = LookupCardTexts(definition, example, s);
+        const float b = std::max(ClampTextScale(s.textScale), 1.0f);
+        float e = card.definitionHeight;
+        if (!card.example.empty()) e += card.exampleHeight + 5;
+        const float x = subtitle.empty() ? 2 : 15 * b;
+        const float h = std::clamp(e + 20 * b + x + 48, 54.0f, 300.0f);
+        return std::clamp(h + 46, 54.0f, 300.0f);
+    }
+    if (phase == 0) {
+        if (rows <= 0) return 100;
+        return float(32 * rows + 3 * (rows - 1) + 12 + (queryEmpty ? 76 : 58));
+    }
+    return 100;
+}
+
+void IslandRenderer::CreateHeavyTextFormat(const std::wstring& family, float size, ComPtr<IDWriteTextFormat>& slot) {
+    slot.Reset();
+    if (!dwrite_) return;
+    for (const std::wstring& f : {ResolveFamily(family), ResolveFamily(L"Segoe UI")}) {
+        if (SUCCEEDED(dwrite_->CreateTextFormat(f.c_str(), nullptr, DWRITE_FONT_WEIGHT(900), DWRITE_FONT_STYLE_NORMAL,
+                                                DWRITE_FONT_STRETCH_NORMAL, size, L"", slot.GetAddressOf()))) {
+            break;
+        }
+        slot.Reset();
+    }
+    if (slot) {
+        slot->SetWordWrapping(DWRITE_WORD_WRAPPING_NO_WRAP);
+        slot->SetTextAlignment(DWRITE_TEXT_ALIGNMENT_LEADING);
+    }
 }

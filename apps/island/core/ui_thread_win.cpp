@@ -323,6 +323,10 @@ bool RenderLoop::Pass() {
     in.ctrlDown = (GetKeyState(VK_CONTROL) & 0x8000) != 0;
     in.currentWidth = springs_.width.x;
     in.pillOpacityOverride = PillOpacityOverrideValue;
+    // FIXME: the quick lookup's suggestion rows; until the module exists text entry counts none.
+    in.lookupPanelHeight = renderer_.LookupPanelHeight(snapshot_.lookup.phase, snapshot_.lookup.definition,
+                                                       snapshot_.lookup.example, snapshot_.lookup.subtitle, settings, 0,
+                                                       true);
     in.leftButtonInPill = (GetAsyncKeyState(VK_LBUTTON) & 0x8000) && hover;
     FrameDecision d = DecideFrame(in, memory_);
     if (d.clearExpandedByClick) ExpandedByClick = false;
@@ -428,6 +432,8 @@ bool RenderLoop::Pass() {
                 full = true;
             }
             if (renderer_.BeginFrame(dirtyRect)) {
+                IslandColor accent = frame.accentColorMode == 2 ? frame.customAccent : ParseColorHex(L"#4cc9f0", {});
+                renderer_.PrepareRoleBrushes(frame, EnsureAccentContrast(accent, frame.pillBgColor));
                 if (drawW >= 2 && drawH >= 2) {
                     FramePaint paint;
                     paint.settings = &frame;
