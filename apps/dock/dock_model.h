@@ -31,4 +31,12 @@ struct DockModel {
     std::vector<VisibleApp> visible_apps() const;
 };
 
+inline void pin(DockModel& m, const std::string& id) { m.pin(id); }
+inline void unpin(DockModel& m, const std::string& id) { m.unpin(id); }
+inline void add_recent(DockModel& m, const std::string& id) { m.add_recent(id); }
+inline void pin_before(DockModel& m, const std::string& id, const std::optional<std::string>& before) {
+    m.pin_before(id, before);
+}
+inline std::vector<VisibleApp> visible_apps(const DockModel& m) { return m.visible_apps(); }
+
 }  // namespace vm

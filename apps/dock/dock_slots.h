@@ -25,6 +25,7 @@ enum class DockSlotKind : std::uint8_t {
     Separator = 3,
     TrayButton = 5,
 };
+using SlotKind = DockSlotKind;
 
 struct DockSlot {
     std::optional<std::string> id;

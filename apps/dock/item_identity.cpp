@@ -3,14 +3,14 @@
 #include <algorithm>
 
 #include "base/text.h"
+#include "shell/lower_case.h"
 
 namespace vm {
 
-// Lower-casing and the letter/digit test use a compact table of the scripts the dock
-// meets in application and sender names (Latin, Greek, Cyrillic, Armenian, full-width
-// forms) and treat the punctuation, symbol, mark and emoji blocks as separators; every
-// other non-ASCII character counts as a letter. That keeps the dock free of a Unicode
-// database while giving the whole-word rule the right answer for real names.
+// Lower-casing is the shell library's full Unicode mapping. The letter/digit test is a
+// compact table: the punctuation, symbol, mark and emoji blocks are separators and every
+// other non-ASCII character counts as a letter, which keeps the dock free of a Unicode
+// property database while giving the whole-word rule the right answer for real names.
 
 std::u32string decode_utf8(std::string_view s) {
     std::u32string out;
@@ -37,37 +37,6 @@ std::u32string decode_utf8(std::string_view s) {
 
 namespace {
 
-void lower_into(std::string& out, char32_t c) {
-    char32_t l = c;
-    if (c >= 'A' && c <= 'Z') l = c + 32;
-    else if (c < 0x80) l = c;
-    else if ((c >= 0xC0 && c <= 0xDE && c != 0xD7)) l = c + 32;
-    else if (c == 0x130) { out += "i\xCC\x87"; return; }  // İ lowers to i and a dot above
-    else if (c == 0x178) l = 0xFF;
-    else if ((c >= 0x100 && c <= 0x12F) || (c >= 0x132 && c <= 0x137) ||
-             (c >= 0x14A && c <= 0x177))
-        l = (c % 2 == 0) ? c + 1 : c;
-    else if ((c >= 0x139 && c <= 0x148) || (c >= 0x179 && c <= 0x17E))
-        l = (c % 2 == 1) ? c + 1 : c;
-    else if (c >= 0x391 && c <= 0x3AB && c != 0x3A2) l = c + 32;
-    else if (c == 0x386) l = 0x3AC;
-    else if (c >= 0x388 && c <= 0x38A) l = c + 37;
-    else if (c == 0x38C) l = 0x3CC;
-    else if (c == 0x38E || c == 0x38F) l = c + 63;
-    else if (c >= 0x400 && c <= 0x40F) l = c + 80;
-    else if (c >= 0x410 && c <= 0x42F) l = c + 32;
-    else if ((c >= 0x460 && c <= 0x481) || (c >= 0x48A && c <= 0x4BF) ||
-             (c >= 0x4D0 && c <= 0x52F))
-        l = (c % 2 == 0) ? c + 1 : c;
-    else if (c >= 0x531 && c <= 0x556) l = c + 48;
-    else if (c >= 0x1E00 && c <= 0x1EFF && c != 0x1E9E) l = (c % 2 == 0) ? c + 1 : c;
-    else if (c == 0x1E9E) l = 0xDF;
-    else if (c >= 0x2160 && c <= 0x216F) l = c + 16;
-    else if (c >= 0x24B6 && c <= 0x24CF) l = c + 26;
-    else if (c >= 0xFF21 && c <= 0xFF3A) l = c + 32;
-    append_utf8(out, l);
-}
-
 struct Range { char32_t lo, hi; };
 
 // Non-ASCII blocks that hold no letters or digits.
@@ -90,13 +59,6 @@ constexpr Range kSeparators[] = {
 };
 
 }  // namespace
-
-std::string unicode_lower(std::string_view text) {
-    std::string out;
-    out.reserve(text.size());
-    for (char32_t c : decode_utf8(text)) lower_into(out, c);
-    return out;
-}
 
 bool is_word_char(char32_t c) {
     if (c < 0x80)

@@ -33,7 +33,6 @@ struct NotificationIcon {
 std::shared_ptr<const NotificationIcon> share_logo_image(std::vector<std::uint8_t> pixels);
 
 // Text rules shared with the other pure files (approximate Unicode data, see the .cpp).
-std::string unicode_lower(std::string_view text);
 bool is_word_char(char32_t cp);
 bool is_white_space(char32_t cp);
 std::u32string decode_utf8(std::string_view text);

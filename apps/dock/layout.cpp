@@ -27,7 +27,7 @@ float magnification_factor(bool magnification, bool reduced_motion, std::uint32_
 
 BaseLayout base_layout(const std::vector<std::uint8_t>& shapes, const DockMetrics& m) {
     BaseLayout out;
-    out.rects.reserve(shapes.size());
+    out.items.reserve(shapes.size());
     float pos = m.padding;
     for (std::uint8_t shape : shapes) {
         ItemRect r;
@@ -45,7 +45,7 @@ BaseLayout base_layout(const std::vector<std::uint8_t>& shapes, const DockMetric
             r.height = m.icon;
             pos += m.icon;
         }
-        out.rects.push_back(r);
+        out.items.push_back(r);
         pos += m.gap;
     }
     out.raw_length = shapes.empty() ? 2.0f * m.padding : pos - m.gap + m.padding;
@@ -55,7 +55,7 @@ BaseLayout base_layout(const std::vector<std::uint8_t>& shapes, const DockMetric
 DockLayout make_dock_layout(const std::vector<std::uint8_t>& shapes, const DockMetrics& m) {
     BaseLayout b = base_layout(shapes, m);
     DockLayout l;
-    l.rects = std::move(b.rects);
+    l.items = std::move(b.items);
     l.length = round_px(b.raw_length);
     l.thickness = round_px(m.icon + 2.0f * m.padding);
     return l;
@@ -106,12 +106,13 @@ MagnifiedLayout magnify_layout(const DockLayout& layout, float cursor, float amo
     const float shift = -(s0 + sl) / 2.0f;
 
     MagnifiedLayout out;
-    out.rects.reserve(layout.rects.size());
-    for (const ItemRect& it : layout.rects) {
+    out.rects.reserve(layout.items.size());
+    for (const ItemRect& it : layout.items) {
         const float cx = it.x + it.width / 2.0f;
         const float t = (cx - c) / r;
         const float f = it.shape != 0 ? 1.0f : 1.0f + b * bump(dist(t));
-        MagRect m;
+        ItemRect m;
+        m.shape = it.shape;
         m.width = it.width * f;
         m.height = it.height * f;
         m.x = cx + sign_of(t) * push(dist(t)) * v + shift - m.width / 2.0f;

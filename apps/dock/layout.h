@@ -13,6 +13,7 @@ enum class DockEdge : std::uint8_t { Bottom = 0, Top = 1, Left = 2, Right = 3 };
 
 inline bool is_vertical(DockEdge e) { return e == DockEdge::Left || e == DockEdge::Right; }
 
+// Screen values; the runtime knows them as RectI, PointI and PointF (geometry.h).
 struct ScreenRect {
     std::int32_t left = 0, top = 0, right = 0, bottom = 0;
     std::int32_t width() const { return right - left; }
@@ -51,17 +52,15 @@ struct ItemRect {
 };
 
 struct DockLayout {
-    std::vector<ItemRect> rects;
+    std::vector<ItemRect> items;
     float length = 0;     // rounded
     float thickness = 0;  // rounded
 };
 
-struct MagRect {
-    float x = 0, y = 0, width = 0, height = 0;
-};
+using MagRect = ItemRect;
 
 struct MagnifiedLayout {
-    std::vector<MagRect> rects;
+    std::vector<ItemRect> rects;
     float start = 0, end = 0;
 };
 
@@ -73,7 +72,7 @@ float magnification_factor(bool magnification, bool reduced_motion,
                            std::uint32_t icon_size, std::uint32_t magnified_size);
 
 struct BaseLayout {
-    std::vector<ItemRect> rects;
+    std::vector<ItemRect> items;
     float raw_length = 0;
 };
 BaseLayout base_layout(const std::vector<std::uint8_t>& shapes, const DockMetrics& m);

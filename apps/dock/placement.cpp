@@ -98,7 +98,7 @@ std::optional<std::vector<ScreenRect>> input_region_rects(const DockGeometry& g,
                                                           ScreenPoint o) {
     if (!s.click_through || s.pointer_inside || s.dragging || s.auto_hide) return std::nullopt;
     std::vector<ScreenRect> out;
-    for (const ItemRect& r : g.layout.rects) {
+    for (const ItemRect& r : g.layout.items) {
         if (r.shape != 0) continue;
         ScreenRect sr = bar_rect_to_screen(g.edge, g.bar_origin, g.layout.thickness, r.x, r.y,
                                            r.x + r.width, r.y + r.height);
@@ -110,23 +110,24 @@ std::optional<std::vector<ScreenRect>> input_region_rects(const DockGeometry& g,
 
 std::optional<ScreenPoint> item_anchor_point(const DockGeometry& g, float cursor, float amount,
                                              std::size_t index) {
-    if (index >= g.layout.rects.size()) return std::nullopt;
+    if (index >= g.layout.items.size()) return std::nullopt;
     MagnifiedLayout m = magnify_layout(g.layout, cursor, amount, g.magnify_range, g.magnify_factor);
-    const MagRect& r = m.rects[index];
+    const ItemRect& r = m.rects[index];
     return bar_to_screen_rounded(g.edge, g.bar_origin, g.layout.thickness,
                                  {r.x + r.width / 2.0f, r.y});
 }
 
 std::optional<ScreenPoint> preview_anchor_point(const DockGeometry& g, float cursor, float amount,
                                                 std::size_t index, bool magnification) {
-    if (index >= g.layout.rects.size()) return std::nullopt;
+    if (index >= g.layout.items.size()) return std::nullopt;
     MagnifiedLayout m = magnify_layout(g.layout, cursor, amount, g.magnify_range, g.magnify_factor);
-    const MagRect& r = m.rects[index];
+    const ItemRect& r = m.rects[index];
     const float k = magnification ? g.magnify_factor : 1.0f;
     const float top = std::min(r.y, r.y + r.height - k * g.icon_px);
     return bar_to_screen_rounded(g.edge, g.bar_origin, g.layout.thickness,
                                  {r.x + r.width / 2.0f, top});
 }
+
 
 void note_launch_mark(std::vector<PendingLaunch>& marks, const std::string& id,
                       DockClock::time_point now, bool mark) {
@@ -142,12 +143,6 @@ bool start_bounce(std::map<std::string, Bounce>& bounces, const std::string& id,
     if (!attention && !rules.bounce_on_open) return false;
     if (!bounces.count(id)) bounces[id] = Bounce{attention, 2.1f, now};
     return true;
-}
-
-void remember_rect(std::map<std::int64_t, ScreenRect>& rects, std::int64_t window,
-                   const ScreenRect& rect, bool maximised) {
-    if (maximised) rects.erase(window);
-    else rects[window] = rect;
 }
 
 }  // namespace vm

@@ -67,7 +67,7 @@ struct PendingLaunch {
 
 struct Bounce {
     bool has_duration = false;
-    float duration = 2.1f;
+    float duration = 2.1f;  // seconds: three bounces of 0.7 s
     DockClock::time_point start;
 };
 
@@ -85,7 +85,10 @@ bool start_bounce(std::map<std::string, Bounce>& bounces, const std::string& id,
                   DockClock::time_point now, const BounceRules& rules);
 
 // The last normal rectangle of each application window; a maximised one is forgotten.
-void remember_rect(std::map<std::int64_t, ScreenRect>& rects, std::int64_t window,
-                   const ScreenRect& rect, bool maximised);
+template <class Rects, class Window>
+void remember_rect(Rects& rects, Window window, const ScreenRect& rect, bool maximised) {
+    if (maximised) rects.erase(window);
+    else rects[window] = rect;
+}
 
 }  // namespace vm

@@ -27,16 +27,16 @@ TEST(Layout, BaseLayoutTable) {
         DockLayout l = make_dock_layout(c.shapes, defaults());
         EXPECT_FLOAT_EQ(l.length, c.length);
         EXPECT_FLOAT_EQ(l.thickness, c.thickness);
-        ASSERT_EQ(l.rects.size(), c.shapes.size());
+        ASSERT_EQ(l.items.size(), c.shapes.size());
     }
     DockLayout l = make_dock_layout({0, 1, 0}, defaults());
-    EXPECT_EQ(l.rects[0], (ItemRect{9, 9, 48, 48, 0}));
+    EXPECT_EQ(l.items[0], (ItemRect{9, 9, 48, 48, 0}));
     // The separator line: after its margin, 0.1 S below the icons' top, 0.8 S high.
-    EXPECT_FLOAT_EQ(l.rects[1].x, 9 + 48 + 12 + 7);
-    EXPECT_FLOAT_EQ(l.rects[1].y, 9 + 4.8f);
-    EXPECT_FLOAT_EQ(l.rects[1].width, 1);
-    EXPECT_FLOAT_EQ(l.rects[1].height, 38.4f);
-    EXPECT_FLOAT_EQ(l.rects[2].x, 9 + 48 + 12 + 15 + 12);
+    EXPECT_FLOAT_EQ(l.items[1].x, 9 + 48 + 12 + 7);
+    EXPECT_FLOAT_EQ(l.items[1].y, 9 + 4.8f);
+    EXPECT_FLOAT_EQ(l.items[1].width, 1);
+    EXPECT_FLOAT_EQ(l.items[1].height, 38.4f);
+    EXPECT_FLOAT_EQ(l.items[2].x, 9 + 48 + 12 + 15 + 12);
 }
 
 TEST(Layout, LengthsRoundHalfAwayFromZero) {
@@ -107,11 +107,11 @@ TEST(Magnify, NoMagnificationGivesBaseLayout) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         MagnifiedLayout m = magnify_layout(l, c.cursor, c.amount, 3 * 60.0f, c.k);
-        ASSERT_EQ(m.rects.size(), l.rects.size());
-        for (std::size_t i = 0; i < l.rects.size(); ++i) {
-            EXPECT_FLOAT_EQ(m.rects[i].x, l.rects[i].x);
-            EXPECT_FLOAT_EQ(m.rects[i].y, l.rects[i].y);
-            EXPECT_FLOAT_EQ(m.rects[i].width, l.rects[i].width);
+        ASSERT_EQ(m.rects.size(), l.items.size());
+        for (std::size_t i = 0; i < l.items.size(); ++i) {
+            EXPECT_FLOAT_EQ(m.rects[i].x, l.items[i].x);
+            EXPECT_FLOAT_EQ(m.rects[i].y, l.items[i].y);
+            EXPECT_FLOAT_EQ(m.rects[i].width, l.items[i].width);
         }
         EXPECT_FLOAT_EQ(m.start, 0);
         EXPECT_FLOAT_EQ(m.end, l.length);
@@ -121,7 +121,7 @@ TEST(Magnify, NoMagnificationGivesBaseLayout) {
 TEST(Magnify, PointerOnAnIconCentre) {
     DockLayout l = make_dock_layout({0, 0, 0, 0, 0}, defaults());
     const float k = 77.0f / 48.0f, range = 180.0f;
-    const float c = l.rects[2].x + 24;  // centre of the middle icon, also the bar's middle
+    const float c = l.items[2].x + 24;  // centre of the middle icon, also the bar's middle
     MagnifiedLayout m = magnify_layout(l, c, 1, range, k);
     EXPECT_FLOAT_EQ(m.rects[2].width, 48 * k);
     EXPECT_FLOAT_EQ(m.rects[2].x + m.rects[2].width / 2, c);  // no push
@@ -131,7 +131,7 @@ TEST(Magnify, PointerOnAnIconCentre) {
     EXPECT_FLOAT_EQ(m.rects[1].width, m.rects[3].width);
     EXPECT_NEAR(c - (m.rects[1].x + m.rects[1].width / 2),
                 (m.rects[3].x + m.rects[3].width / 2) - c, 1e-3);
-    EXPECT_LT(m.rects[1].x + m.rects[1].width / 2, l.rects[1].x + 24);
+    EXPECT_LT(m.rects[1].x + m.rects[1].width / 2, l.items[1].x + 24);
     // Symmetric about the pointer in the middle of the bar.
     EXPECT_LT(m.start, 0);
     EXPECT_NEAR(-m.start, m.end - l.length, 1e-3);
@@ -146,10 +146,10 @@ TEST(Magnify, PointerOnAnIconCentre) {
 
 TEST(Magnify, SeparatorIsMovedNotMagnified) {
     DockLayout l = make_dock_layout({0, 1, 0}, defaults());
-    MagnifiedLayout m = magnify_layout(l, l.rects[0].x + 24, 1, 180, 77.0f / 48.0f);
-    EXPECT_FLOAT_EQ(m.rects[1].width, l.rects[1].width);
-    EXPECT_FLOAT_EQ(m.rects[1].height, l.rects[1].height);
-    EXPECT_NE(m.rects[1].x, l.rects[1].x);
+    MagnifiedLayout m = magnify_layout(l, l.items[0].x + 24, 1, 180, 77.0f / 48.0f);
+    EXPECT_FLOAT_EQ(m.rects[1].width, l.items[1].width);
+    EXPECT_FLOAT_EQ(m.rects[1].height, l.items[1].height);
+    EXPECT_NE(m.rects[1].x, l.items[1].x);
 }
 
 TEST(Magnify, TinyRangeStaysFinite) {

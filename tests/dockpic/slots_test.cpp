@@ -148,3 +148,33 @@ TEST(DockSlots, LayoutKeyNoticesEveryInput) {
 
 }  // namespace
 }  // namespace vm
+
+#include "pin_rules.h"
+
+namespace vm {
+namespace {
+
+TEST(PinPruning, OnlyPlainlyMissingTargetsGo) {
+    EXPECT_EQ(pin_target_from_error(2), PinTarget::Missing);
+    EXPECT_EQ(pin_target_from_error(3), PinTarget::Missing);
+    EXPECT_EQ(pin_target_from_error(0x80070002u), PinTarget::Missing);
+    EXPECT_EQ(pin_target_from_error(5), PinTarget::Unknown);     // access denied
+    EXPECT_EQ(pin_target_from_error(21), PinTarget::Unknown);    // device not ready
+    EXPECT_EQ(pin_target_from_error(0x80070005u), PinTarget::Unknown);
+
+    const std::vector<std::string> pinned = {"c:\\gone.exe", "c:\\locked.exe", "c:\\here.exe",
+                                             "shell:AppsFolder\\A!B"};
+    auto check = [](const std::string& id) {
+        if (id == "c:\\gone.exe") return pin_target_from_error(2);
+        if (id == "c:\\locked.exe") return pin_target_from_error(5);
+        return PinTarget::Present;
+    };
+    EXPECT_EQ(pins_to_prune(pinned, check), (std::vector<std::string>{"c:\\gone.exe"}));
+    EXPECT_TRUE(is_path_pin("C:/x.exe"));
+    EXPECT_TRUE(is_path_pin("\\\\server\\share\\x.exe"));
+    EXPECT_FALSE(is_path_pin("shell:AppsFolder\\A!B"));
+    EXPECT_FALSE(is_path_pin("::{645FF040-5081-101B-9F08-00AA002F954E}"));
+}
+
+}  // namespace
+}  // namespace vm

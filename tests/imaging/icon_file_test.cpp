@@ -6,37 +6,9 @@
 
 #include "imaging/icon.h"
 #include "png_fixture.h"
+#include "temp_dir.h"
 
 namespace {
-
-class TempDir {
-public:
-    TempDir() {
-        wchar_t base[MAX_PATH];
-        GetTempPathW(MAX_PATH, base);
-        path_ = std::wstring(base) + L"vm-icon-file-" + std::to_wstring(GetCurrentProcessId());
-        CreateDirectoryW(path_.c_str(), nullptr);
-    }
-    ~TempDir() {
-        WIN32_FIND_DATAW fd;
-        HANDLE h = FindFirstFileW((path_ + L"\\*").c_str(), &fd);
-        if (h != INVALID_HANDLE_VALUE) {
-            do {
-                const std::wstring name = fd.cFileName;
-                if (name == L"." || name == L"..") continue;
-                const std::wstring full = path_ + L"\\" + name;
-                if (fd.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) RemoveDirectoryW(full.c_str());
-                else DeleteFileW(full.c_str());
-            } while (FindNextFileW(h, &fd));
-            FindClose(h);
-        }
-        RemoveDirectoryW(path_.c_str());
-    }
-    std::wstring file(const wchar_t* name) const { return path_ + L"\\" + name; }
-
-private:
-    std::wstring path_;
-};
 
 void write_file(const std::wstring& path, const std::vector<uint8_t>& bytes, uint64_t size = 0) {
     HANDLE h = CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
@@ -53,8 +25,8 @@ void write_file(const std::wstring& path, const std::vector<uint8_t>& bytes, uin
 }
 
 TEST(IconFileRead, OnlyRegularFilesUpToTheLimit) {
-    TempDir dir;
-    fixture::PngSpec s;
+    fixture::TempDir dir(L"vm-icon-file");
+    fixture::PngPlan s;
     s.width = 5;
     s.height = 3;
     s.sample = [](uint32_t x, uint32_t, int c) { return c == 3 ? 255u : x * 40; };

@@ -84,8 +84,12 @@ TEST(Resample, SamplesAreClampedNotWrapped) {
     for (uint32_t y = 0; y < 26; ++y) {
         for (uint32_t x = 0; x < 26; ++x) {
             const uint8_t v = out.pixels[(y * 26 + x) * 4];
-            if (x < 11) ASSERT_LE(v, 5) << x;
-            if (x > 15) ASSERT_EQ(v, 255) << x;
+            if (x < 11) {
+                ASSERT_LE(v, 5) << x;
+            }
+            if (x > 15) {
+                ASSERT_EQ(v, 255) << x;
+            }
         }
     }
     // Out-of-range samples on the copy path as well.

@@ -32,12 +32,10 @@ uint32_t packed_sample(const uint8_t* row, uint32_t index, uint32_t bits) {
 Result<PngInfo, ImagingError> read_png_info(std::span<const uint8_t> bytes) {
     if (!has_png_signature(bytes)) return ImagingError::invalid_png("missing PNG signature");
     size_t at = 8;
-    if (bytes.size() < at + 8 + 13 || std::memcmp(bytes.data() + at + 4, "IHDR", 4) != 0 ||
-        be32(bytes.data() + at) != 13) {
-        if (bytes.size() >= at + 8 && std::memcmp(bytes.data() + at + 4, "IHDR", 4) != 0)
-            return ImagingError::invalid_png("the first chunk is not IHDR");
-        return ImagingError::invalid_png("truncated IHDR chunk");
-    }
+    if (bytes.size() >= at + 8 && std::memcmp(bytes.data() + at + 4, "IHDR", 4) != 0)
+        return ImagingError::invalid_png("the first chunk is not IHDR");
+    if (bytes.size() < at + 8 + 13) return ImagingError::invalid_png("truncated IHDR chunk");
+    if (be32(bytes.data() + at) != 13) return ImagingError::invalid_png("the IHDR chunk has the wrong length");
     const uint8_t* h = bytes.data() + at + 8;
     PngInfo info;
     info.width = be32(h);

@@ -4,6 +4,7 @@
 use strict;
 use warnings;
 use Unicode::UCD;
+use feature "unicode_strings";
 
 binmode STDOUT;
 my (@single, @multi);

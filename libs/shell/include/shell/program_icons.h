@@ -7,6 +7,7 @@
 
 #include "base/result.h"
 #include "imaging/image.h"
+#include "shell/shortcut.h"  // resolve_shortcut
 
 namespace vm {
 
@@ -38,7 +39,5 @@ uint32_t icon_size_bucket(uint32_t size);
 // False only when a pinned id plainly names nothing any more (network and removable drives
 // are never touched).
 bool pin_target_exists(const std::string& id);
-// The target path of a .lnk file; none for shortcuts to objects without a file-system path.
-std::optional<std::string> resolve_shortcut(const std::wstring& lnk_path);
 
 }  // namespace vm

@@ -28,8 +28,8 @@ std::optional<AppInfo> parse_icon_record(std::span<const uint8_t> bytes, uint64_
 uint64_t day_stamp(uint64_t unix_seconds);
 
 // The name rules after a description or shell name was found: trimmed, trailing ".exe" removed.
-std::string clean_display_name(std::string_view text);
+std::string clean_display_name(std::wstring_view text);
 // The last component of a path without its last extension; empty when there is none.
-std::string path_stem(std::wstring_view path);
+std::wstring path_stem(std::wstring_view path);
 
 }  // namespace vm

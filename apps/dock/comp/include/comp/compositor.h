@@ -84,6 +84,7 @@ public:
     Status start_animation(std::string_view property, const std::shared_ptr<ScalarKeyFrameAnimation>& animation);
     void stop_animation(std::string_view property);
     bool is_animating() const { return !running_.empty(); }
+    ~Animatable() override;
 
 protected:
     using Object::Object;
@@ -411,6 +412,7 @@ private:
     std::shared_ptr<PropertySet> genie_;
     GenieStripParams genie_params_;
     friend class VisualCollection;
+    friend class ContainerVisual;
     friend struct detail::Core;
     friend struct detail::Renderer;
 };
@@ -509,6 +511,7 @@ private:
     SIZE last_window_size_{};
     bool full_update_ = false;  // set when a partial update was refused once
     friend struct detail::Core;
+    friend struct detail::Renderer;
 };
 
 struct CompositorOptions {

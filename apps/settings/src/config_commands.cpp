@@ -1,0 +1,170 @@
+#include "config_commands.h"
+
+#include <windows.h>
+
+#include <deque>
+#include <mutex>
+#include <utility>
+
+#include "base/text.h"
+#include "base/win.h"
+#include "shell_services.h"
+
+namespace vm {
+
+std::string write_config_json(const Config& config) {
+    auto text = config_to_compact_json(config);
+    // Only a record built in code with text that is not UTF-8 fails; the page cannot send one.
+    return text.ok() ? std::move(text.value()) : std::string("null");
+}
+
+Result<Config> deserialize_config(const json::Value& value) {
+    auto c = config_from_value(value);
+    if (!c.ok()) return Err{c.error().message};
+    return std::move(c.value());
+}
+
+Config load_config_or_default() {
+    auto loaded = load_config(config_path());
+    if (loaded.ok() && loaded.value()) return *loaded.value();
+    return Config::defaults();
+}
+
+std::string explorer_path() {
+    auto windir = get_env(L"WINDIR");
+    std::string text = windir ? wide_to_utf8(*windir) : std::string();
+    text += "\\explorer.exe";
+    if (text.rfind("shell:AppsFolder\\", 0) == 0) return text;
+    return wide_to_utf8(ascii_lower(utf8_to_wide(text)));
+}
+
+Status update_config_locked(const ConfigChange& change) {
+    {
+        auto saved = update_config(change);
+        if (!saved.ok()) return saved.error().to_err();
+    }  // the lock is released before the docks are told, so a dock can take it at once
+    notify_both_docks();
+    return Ok{};
+}
+
+namespace {
+
+std::mutex g_pages_lock;
+// A few page loads at most live at once (a reload makes a new one); old ones are dropped.
+std::deque<std::pair<std::string, Config>> g_pages;
+constexpr std::size_t kPagesKept = 16;
+
+json::Value as_value(const Config& c) {
+    auto v = json::parse(write_config_json(c));
+    return v.ok() ? std::move(v.value()) : json::Value::object();
+}
+
+bool file_owned(std::string_view parent, std::string_view key) {
+    if (parent.empty()) {
+        return key == "pinned" || key == "recent" || key == "taskbarPins" || key == "iconOverrides";
+    }
+    return parent == "secondDock" && key == "pinned";
+}
+
+// The three values are written by the same writer, so their members stand in the same order.
+void merge_members(json::Value& out, const json::Value& page, const json::Value* seen, std::string_view parent) {
+    for (json::Member& m : out.members) {
+        if (file_owned(parent, m.key)) continue;
+        const json::Value* p = page.find(m.key);
+        if (!p) continue;
+        const json::Value* s = seen ? seen->find(m.key) : nullptr;
+        if (seen && s && *s == *p) continue;  // the page did not touch it: the file's value stays
+        if (parent.empty() && m.key == "secondDock" && m.value.is_object() && p->is_object()) {
+            merge_members(m.value, *p, s, "secondDock");
+            continue;
+        }
+        m.value = *p;
+    }
+}
+
+}  // namespace
+
+void remember_page_record(const std::string& page, const Config& record) {
+    if (page.empty()) return;
+    std::lock_guard lock(g_pages_lock);
+    for (auto it = g_pages.begin(); it != g_pages.end(); ++it) {
+        if (it->first == page) {
+            g_pages.erase(it);
+            break;
+        }
+    }
+    g_pages.emplace_back(page, record);
+    while (g_pages.size() > kPagesKept) g_pages.pop_front();
+}
+
+std::optional<Config> page_record(const std::string& page) {
+    std::lock_guard lock(g_pages_lock);
+    for (const auto& [id, record] : g_pages) {
+        if (id == page) return record;
+    }
+    return std::nullopt;
+}
+
+Config merge_page_record(const Config& file, const Config& page, const std::optional<Config>& seen) {
+    json::Value out = as_value(file);
+    const json::Value page_value = as_value(page);
+    std::optional<json::Value> seen_value;
+    if (seen) seen_value = as_value(*seen);
+    merge_members(out, page_value, seen_value ? &*seen_value : nullptr, "");
+    auto merged = config_from_value(out);
+    return merged.ok() ? std::move(merged.value()) : file;
+}
+
+Reply get_config(Invocation& inv) {
+    Config c = load_config_or_default();
+    remember_page_record(inv.page, c);
+    return Reply::value(write_config_json(c));
+}
+
+Reply default_config(Invocation& inv) {
+    Config c = Config::defaults();
+    remember_page_record(inv.page, c);
+    return Reply::value(write_config_json(c));
+}
+
+Reply set_config(Invocation& inv) {
+    const json::Value* v = inv.args.find("config");
+    if (!v) return Reply::error(argument_error_text(inv.name, "config", "missing required key config"));
+    auto page = deserialize_config(*v);
+    if (!page.ok()) return Reply::error(argument_error_text(inv.name, "config", page.error().text));
+    const std::optional<Config> seen = page_record(inv.page);
+    const Config& sent = page.value();
+    auto status = update_config_locked([&](Config& record) {
+        Config saved = merge_page_record(record, sent, seen);
+        if (!saved.secondDock.enabled) {
+            AppIdList side = std::exchange(saved.secondDock.pinned, {});
+            for (const std::string& id : side) move_app_to_main(saved, id);
+        }
+        record = std::move(saved);
+    });
+    if (!status.ok()) return Reply::error(status.error().text);
+    remember_page_record(inv.page, sent);
+    return Reply::null();
+}
+
+Reply move_app(Invocation& inv) {
+    auto id = read_string_arg(inv, "id");
+    if (!id.ok()) return Reply::error(id.error().text);
+    auto side = read_bool_arg(inv, "side");
+    if (!side.ok()) return Reply::error(side.error().text);
+    const std::string& app = id.value();
+    if (app.empty() || app == "velmoran:start" || ascii_lower(app) == ascii_lower(explorer_path())) {
+        return Reply::error("This app always stays in the main dock.");
+    }
+    auto status = update_config_locked([&](Config& record) {
+        if (side.value()) {
+            move_app_to_second(record, app);
+        } else {
+            move_app_to_main(record, app);
+        }
+    });
+    if (!status.ok()) return Reply::error(status.error().text);
+    return Reply::null();
+}
+
+}  // namespace vm

@@ -1,0 +1,102 @@
+#include "contact_commands.h"
+
+#include <windows.h>
+
+#include <cstdio>
+
+#include "base/text.h"
+#include "base/win.h"
+#include "shell_services.h"
+
+namespace vm {
+
+namespace {
+
+Result<std::wstring> own_path() {
+    std::wstring buf(MAX_PATH, L'\0');
+    for (;;) {
+        const DWORD n = GetModuleFileNameW(nullptr, buf.data(), DWORD(buf.size()));
+        if (n == 0) return last_error("GetModuleFileNameW");
+        if (n < buf.size()) {
+            buf.resize(n);
+            return buf;
+        }
+        if (buf.size() >= 32768) return win_error("GetModuleFileNameW", ERROR_INSUFFICIENT_BUFFER);
+        buf.resize(buf.size() * 2);
+    }
+}
+
+std::wstring folder_of(const std::wstring& path) {
+    const auto slash = path.find_last_of(L"\\/");
+    return slash == std::wstring::npos ? std::wstring() : path.substr(0, slash + 1);
+}
+
+bool is_regular_file(const std::wstring& path) {
+    const DWORD a = GetFileAttributesW(path.c_str());
+    return a != INVALID_FILE_ATTRIBUTES && !(a & FILE_ATTRIBUTE_DIRECTORY);
+}
+
+}  // namespace
+
+Result<std::wstring> dock_exe_path() {
+    auto self = own_path();
+    if (!self.ok()) return self.error();
+    return folder_of(self.value()) + L"velmoran.exe";
+}
+
+Status open_sibling_document(const std::wstring& name, const std::string& fallback) {
+    if (auto self = own_path(); self.ok()) {
+        const std::wstring folder = folder_of(self.value());
+        std::wstring bare = name;
+        if (bare.size() > 4 && bare.substr(bare.size() - 4) == L".txt") bare.resize(bare.size() - 4);
+        for (const std::wstring& candidate : {folder + name, folder + bare}) {
+            if (is_regular_file(candidate)) return shell_open(wide_to_utf8(candidate));
+        }
+    }
+    return shell_open(fallback);
+}
+
+Reply open_contact(Invocation& inv) {
+    auto kind = read_string_arg(inv, "kind");
+    if (!kind.ok()) return Reply::error(kind.error().text);
+    Status s;
+    const std::string& k = kind.value();
+    std::string site = std::string(kMakerSite);
+    if (k == "email") {
+        s = shell_open("mailto:" + std::string(kMakerMail));
+    } else if (k == "website") {
+        s = shell_open(site);
+    } else if (k == "feedback") {
+        s = shell_open(feedback_mail_link());
+    } else if (k == "license") {
+        s = open_sibling_document(L"LICENSE.txt", std::string(kLicensePage));
+    } else if (k == "notices") {
+        if (!site.empty() && site.back() == '/') site.pop_back();
+        s = open_sibling_document(L"THIRD-PARTY-NOTICES.txt", site);
+    } else {
+        return Reply::error("Unknown contact link");
+    }
+    return s.ok() ? Reply::null() : Reply::error(s.error().text);
+}
+
+Reply get_autostart(Invocation&) {
+    return Reply::value(autostart_enabled() ? "true" : "false");
+}
+
+Reply set_autostart(Invocation& inv) {
+    auto enabled = read_bool_arg(inv, "enabled");
+    if (!enabled.ok()) return Reply::error(enabled.error().text);
+    auto dock = dock_exe_path();
+    if (!dock.ok()) return Reply::error(dock.error().cause.empty() ? dock.error().text : dock.error().cause);
+    Status s = apply_autostart(enabled.value() ? std::optional<std::wstring>(dock.value()) : std::nullopt);
+    if (s.ok()) return Reply::null();
+    // Windows errors read as their message and the code, "... (0x80070005)".
+    char code[16];
+    unsigned long hr = static_cast<unsigned long>(s.error().code);
+    if (hr > 0 && hr <= 0xFFFF) hr |= 0x80070000ul;  // a Win32 code in its HRESULT form
+    std::snprintf(code, sizeof code, "0x%08lX", hr);
+    const std::string& message = s.error().cause;
+    return Reply::error(message.empty() ? std::string(code) : message + " (" + code + ")");
+}
+
+}  // namespace vm

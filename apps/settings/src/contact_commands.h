@@ -1,0 +1,18 @@
+#pragma once
+// Contact links and start with Windows, as the page asks for them.
+#include <string>
+
+#include "base/result.h"
+#include "commands.h"
+
+namespace vm {
+
+// velmoran.exe beside the running settings program.
+Result<std::wstring> dock_exe_path();
+Status open_sibling_document(const std::wstring& name, const std::string& fallback);
+
+Reply open_contact(Invocation& inv);
+Reply get_autostart(Invocation& inv);
+Reply set_autostart(Invocation& inv);
+
+}  // namespace vm

@@ -1,0 +1,314 @@
+// The record on the command channel, the lost-update guard, and the dispatch of the commands.
+#include <gtest/gtest.h>
+
+#include <atomic>
+
+#include "config_commands.h"
+#include "settings_test_util.h"
+
+namespace vm {
+namespace {
+
+using test::call;
+using test::read_file;
+using test::TempDir;
+using test::write_file;
+
+json::Value value_of(const std::string& text) {
+    auto r = parse_page_request(R"({"id":1,"kind":"command","cmd":"x","args":{"v":)" + text + "}}");
+    EXPECT_TRUE(r.ok()) << text;
+    return r.ok() && r->args.find("v") ? *r->args.find("v") : json::Value();
+}
+
+std::string quoted(const std::string& s) {
+    json::Writer w(json::Layout::Compact);
+    w.string(s);
+    return w.finish().value();
+}
+
+std::string without_whitespace_outside_strings(const std::string& s) {
+    std::string out;
+    bool in_string = false, escaped = false;
+    for (char c : s) {
+        if (in_string) {
+            out.push_back(c);
+            if (escaped) escaped = false;
+            else if (c == '\\') escaped = true;
+            else if (c == '"') in_string = false;
+        } else if (c == '"') {
+            in_string = true;
+            out.push_back(c);
+        } else if (c != ' ' && c != '\n' && c != '\r' && c != '\t') {
+            out.push_back(c);
+        }
+    }
+    return out;
+}
+
+TEST(SettingsConfigForm, CompactTextIsTheFileTextWithoutWhitespace) {
+    Config c = Config::defaults();
+    const std::string compact = write_config_json(c);
+    EXPECT_EQ(compact, without_whitespace_outside_strings(config_to_json(c).value()));
+    EXPECT_EQ(compact.rfind(R"({"position":"bottom","appearance":{"palette":"system","transparency":true,"opacity":32,)"
+                            R"("roundness":36,"shadow":true},"statusClock":false)", 0), 0u);
+    for (const char* part : {R"("taskbarPins":null)", R"("weatherLatitude":null)", R"("iconOverrides":{})"}) {
+        EXPECT_NE(compact.find(part), std::string::npos) << part;
+    }
+    // With strings that need escaping and a map in byte order.
+    c.islandPosition = "a \"b\"\t\\ é\x01";
+    c.iconOverrides = {{"b", "C:\\x.png"}, {"B", "y"}};
+    c.weatherLatitude = -45500;
+    EXPECT_EQ(write_config_json(c), without_whitespace_outside_strings(config_to_json(c).value()));
+    EXPECT_NE(write_config_json(c).find(R"("iconOverrides":{"B":"y","b":"C:\\x.png"})"), std::string::npos);
+    EXPECT_NE(write_config_json(c).find(R"("a \"b\"\t\\ é\u0001")"), std::string::npos);
+    auto back = deserialize_config(value_of(write_config_json(c)));
+    ASSERT_TRUE(back.ok());
+    EXPECT_EQ(back.value(), c);
+}
+
+TEST(SettingsConfigForm, PageRecordsReadByTheFileRules) {
+    struct Case { std::string text; bool ok; std::function<bool(const Config&)> check; };
+    const Case cases[] = {
+        {"{}", true, [](const Config& c) { return c == Config::defaults(); }},
+        {"[]", true, [](const Config& c) { return c == Config::defaults(); }},
+        {R"({"auto_hide":true})", true, [](const Config& c) { return c.autoHide; }},
+        {R"({"autoHide":false,"auto_hide":true})", false, nullptr},
+        {R"({"IconSize":30})", true, [](const Config& c) { return c.iconSize == 48; }},
+        {R"({"unknown":{"deep":[null]}})", true, [](const Config& c) { return c == Config::defaults(); }},
+        {R"({"pinned":null})", false, nullptr},
+        {R"({"taskbarPins":null})", true, [](const Config& c) { return !c.taskbarPins; }},
+        {R"({"taskbarPins":[]})", true, [](const Config& c) { return c.taskbarPins && c.taskbarPins->empty(); }},
+        {R"({"weatherLatitude":45500})", true, [](const Config& c) { return c.weatherLatitude == 45500; }},
+        {R"({"weatherLatitude":45.5})", false, nullptr},
+        {R"({"weatherLatitude":"45500"})", false, nullptr},
+        {R"({"weatherLatitude":3000000000})", false, nullptr},
+        {R"({"iconSize":-1})", false, nullptr},
+        {R"({"iconSize":4294967296})", false, nullptr},
+        {R"({"iconSize":48.0})", false, nullptr},
+        {R"({"iconSize":1000})", true, [](const Config& c) { return c.iconSize == 1000; }},
+        {R"({"language":"fr"})", false, nullptr},
+        {R"({"language":"EN"})", false, nullptr},
+        {R"({"language":{"es":null}})", true, [](const Config& c) { return c.language == Language::Es; }},
+        {R"({"language":{"es":1}})", false, nullptr},
+        {R"({"language":{"es":null,"en":null}})", false, nullptr},
+        {R"({"style":{"blur":false}})", true, [](const Config& c) { return c.style.indicatorOpacity == 100 && !c.style.blur; }},
+        {R"({"theme":null})", false, nullptr},
+        {R"({"style":{"tintColor":null}})", true, [](const Config& c) { return !c.style.tintColor; }},
+        {R"(["top",{},true])", true, [](const Config& c) { return c.position == DockPosition::Top && c.statusClock; }},
+        {"[" + std::string(60 * 5, ' ') + "]", true, [](const Config& c) { return c == Config::defaults(); }},
+        {"null", false, nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        auto r = deserialize_config(value_of(c.text));
+        ASSERT_EQ(r.ok(), c.ok) << (r.ok() ? "" : r.error().text);
+        if (c.ok) EXPECT_TRUE(c.check(r.value()));
+    }
+    std::string long_array = "[";
+    for (int i = 0; i < 61; ++i) long_array += i ? ",null" : "null";
+    EXPECT_FALSE(deserialize_config(value_of(long_array + "]")).ok());
+}
+
+TEST(SettingsLostUpdate, OnlyKeysThePageChangedOverrideTheFile) {
+    Config seen = Config::defaults();
+    Config file = seen;
+    file.autoHide = true;              // the dock's menu changed it meanwhile
+    file.secondDock.side = DockSide::Right;
+    file.pinned = {"a.exe"};
+    Config page = seen;
+    page.iconSize = 64;                // the page changed only these
+    page.secondDock.iconSize = 40;
+    page.pinned = {"stale.exe"};       // never taken from the page
+
+    Config saved = merge_page_record(file, page, seen);
+    EXPECT_TRUE(saved.autoHide);
+    EXPECT_EQ(saved.secondDock.side, DockSide::Right);
+    EXPECT_EQ(saved.iconSize, 64u);
+    EXPECT_EQ(saved.secondDock.iconSize, 40u);
+    EXPECT_EQ(saved.pinned, AppIdList{"a.exe"});
+
+    // A page that never read the record: every key but the file's lists comes from the page.
+    Config blind = merge_page_record(file, page, std::nullopt);
+    EXPECT_FALSE(blind.autoHide);
+    EXPECT_EQ(blind.secondDock.side, DockSide::Left);
+    EXPECT_EQ(blind.pinned, AppIdList{"a.exe"});
+}
+
+class SettingsCommands : public ::testing::Test {
+protected:
+    void SetUp() override {
+        SetEnvironmentVariableW(L"APPDATA", dir_.path().c_str());
+        config_ = dir_.path() + L"\\Velmoran\\config.json";
+    }
+    void TearDown() override { SetEnvironmentVariableW(L"APPDATA", nullptr); }
+    Config saved() {
+        auto r = load_config(config_);
+        EXPECT_TRUE(r.ok() && r.value());
+        return r.ok() && r.value() ? *r.value() : Config{};
+    }
+    TempDir dir_;
+    std::wstring config_;
+};
+
+TEST_F(SettingsCommands, GetAndDefaultConfigReplyTheRecord) {
+    const std::string defaults = write_config_json(Config::defaults());
+    EXPECT_EQ(call("get_config").text, defaults);  // no file
+    CreateDirectoryW((dir_.path() + L"\\Velmoran").c_str(), nullptr);
+    write_file(config_, "{ not json");
+    EXPECT_EQ(call("get_config").text, defaults);  // damaged file
+    write_file(config_, R"({"iconSize":500,"language":"es"})");
+    Config want = Config::defaults();
+    want.iconSize = 128;
+    EXPECT_EQ(call("get_config").text, write_config_json(want));  // loaded and sanitised
+    EXPECT_EQ(call("default_config").text, defaults);
+}
+
+TEST_F(SettingsCommands, SetConfigKeepsTheFilesListsAndSanitises) {
+    CreateDirectoryW((dir_.path() + L"\\Velmoran").c_str(), nullptr);
+    write_file(config_, R"({"pinned":["B"],"recent":["r"],"secondDock":{"enabled":true,"pinned":["A","B","C"]}})");
+    Reply r = call("set_config", R"({"config":{"pinned":["X"],"recent":[],"iconSize":500,"language":"es",)"
+                                 R"("secondDock":{"enabled":false,"pinned":["Y"]}}})", "fresh-page");
+    ASSERT_TRUE(r.ok) << r.text;
+    EXPECT_EQ(r.text, "null");
+    Config c = saved();
+    EXPECT_EQ(c.iconSize, 128u);
+    EXPECT_EQ(c.language, Language::En);
+    EXPECT_EQ(c.recent, AppIdList{"r"});
+    // The side dock is off: its pins join the main dock's, skipping ids already there.
+    EXPECT_EQ(c.pinned, (AppIdList{"B", "A", "C"}));
+    EXPECT_TRUE(c.secondDock.pinned.empty());
+}
+
+TEST_F(SettingsCommands, SetConfigAfterGetConfigKeepsChangesMadeMeanwhile) {
+    ASSERT_TRUE(call("get_config", "{}", "page-A").ok);
+    CreateDirectoryW((dir_.path() + L"\\Velmoran").c_str(), nullptr);
+    write_file(config_, R"({"autoHide":true})");  // the dock's own menu
+    Reply r = call("set_config", R"({"config":{"autoHide":false,"iconSize":64}})", "page-A");
+    ASSERT_TRUE(r.ok) << r.text;
+    EXPECT_TRUE(saved().autoHide);
+    EXPECT_EQ(saved().iconSize, 64u);
+    // The page's own later change of that key goes through.
+    ASSERT_TRUE(call("set_config", R"({"config":{"autoHide":true,"iconSize":64}})", "page-A").ok);
+    write_file(config_, R"({"autoHide":true,"iconSize":64})");
+    ASSERT_TRUE(call("set_config", R"({"config":{"autoHide":false,"iconSize":64}})", "page-A").ok);
+    EXPECT_FALSE(saved().autoHide);
+}
+
+TEST_F(SettingsCommands, FailuresChangeNothing) {
+    CreateDirectoryW((dir_.path() + L"\\Velmoran").c_str(), nullptr);
+    const std::string broken = "{\"iconSize\": 40,,}";
+    write_file(config_, broken);
+    Reply r = call("set_config", R"({"config":{}})");
+    EXPECT_FALSE(r.ok);
+    EXPECT_EQ(r.text, "`" + wide_to_utf8(config_) + "` is not a valid configuration");
+    EXPECT_EQ(read_file(config_), broken);
+    r = call("move_app", R"({"id":"a.exe","side":true})");
+    EXPECT_EQ(r.text, "`" + wide_to_utf8(config_) + "` is not a valid configuration");
+    EXPECT_EQ(read_file(config_), broken);
+}
+
+TEST_F(SettingsCommands, ArgumentErrorsNameTheArgumentAndTouchNothing) {
+    struct Case { std::string name, args, key; };
+    const Case cases[] = {
+        {"set_config", "{}", "config"},
+        {"set_config", R"({"config":{"iconSize":"big"}})", "config"},
+        {"move_app", "{}", "id"},
+        {"move_app", R"({"id":"a","side":"true"})", "side"},
+        {"move_app", R"({"id":"a","side":1})", "side"},
+        {"move_app", R"({"id":5,"side":true})", "id"},
+        {"open_contact", R"({"kind":null})", "kind"},
+        {"set_autostart", R"({"enabled":"yes"})", "enabled"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name + " " + c.args);
+        Reply r = call(c.name, c.args);
+        EXPECT_FALSE(r.ok);
+        EXPECT_NE(r.text.find("`" + c.key + "`"), std::string::npos) << r.text;
+        EXPECT_NE(r.text.find("`" + c.name + "`"), std::string::npos) << r.text;
+    }
+    EXPECT_FALSE(test::file_exists(config_));
+}
+
+TEST_F(SettingsCommands, MoveAppRefusesStartExplorerAndEmpty) {
+    wchar_t windir[MAX_PATH] = L"C:\\windows";
+    GetEnvironmentVariableW(L"WINDIR", windir, MAX_PATH);
+    std::string explorer = wide_to_utf8(windir) + "\\EXPLORER.EXE";
+    for (auto& ch : explorer) ch = char(toupper(static_cast<unsigned char>(ch)));
+    for (const std::string& id : {std::string("velmoran:start"), std::string(""), explorer}) {
+        Reply r = call("move_app", R"({"side":true,"id":)" + quoted(id) + "}");
+        EXPECT_FALSE(r.ok) << id;
+        EXPECT_EQ(r.text, "This app always stays in the main dock.") << id;
+    }
+    EXPECT_FALSE(test::file_exists(config_));
+    // The same text in capitals is just another id.
+    ASSERT_TRUE(call("move_app", R"({"id":"VELMORAN:START","side":true})").ok);
+    EXPECT_EQ(saved().secondDock.pinned, AppIdList{"VELMORAN:START"});
+    ASSERT_TRUE(call("move_app", R"({"id":"VELMORAN:START","side":false})").ok);
+    EXPECT_EQ(saved().pinned, AppIdList{"VELMORAN:START"});
+}
+
+TEST(SettingsDispatch, OnlyTheExactNamesAreCommands) {
+    for (const char* name : {"GET_CONFIG", "get_config ", " get_config", "getconfig", "", "get_configs", "set_app_icon2"}) {
+        Invocation inv = test::invocation(name, "{}");
+        int replies = 0;
+        inv.reply = [&](Reply) { ++replies; };
+        EXPECT_FALSE(dispatch_command(inv)) << name;
+        EXPECT_EQ(replies, 0) << name;
+    }
+    EXPECT_EQ(unknown_command_text("nope"), "command nope not found");
+}
+
+TEST(SettingsDispatch, EveryCommandRepliesOnce) {
+    TempDir dir;
+    SetEnvironmentVariableW(L"APPDATA", dir.path().c_str());
+    struct Case { std::string name, args; };
+    const Case cases[] = {
+        {"get_config", "{}"}, {"default_config", "{}"}, {"set_config", R"({"config":{}})"},
+        {"move_app", R"({"id":"a","side":false})"}, {"open_contact", R"({"kind":"nope","extra":1})"},
+        {"get_autostart", "{}"}, {"list_dock_apps", "{}"}, {"list_dock_pins", "{}"},
+        {"set_app_icon", R"({"id":"a","data":"x"})"}, {"set_app_icon", R"({"id":"a"})"},
+        {"reset_app_icon", R"({})"}, {"notification_access", "{}"},
+    };
+    test::Replies replies;
+    for (int i = 0; i < int(std::size(cases)); ++i) {
+        Invocation inv = test::invocation(cases[i].name, cases[i].args);
+        inv.reply = replies.sink(i);
+        EXPECT_TRUE(dispatch_command(inv)) << cases[i].name;
+    }
+    for (int i = 0; i < int(std::size(cases)); ++i) {
+        ASSERT_TRUE(replies.wait(i)) << cases[i].name;
+    }
+    for (int i = 0; i < int(std::size(cases)); ++i) EXPECT_EQ(replies.of(i).size(), 1u) << cases[i].name;
+    EXPECT_EQ(replies.of(4)[0].text, "Unknown contact link");
+    EXPECT_NE(replies.of(9)[0].text.find("`data`"), std::string::npos);
+    EXPECT_NE(replies.of(10)[0].text.find("`id`"), std::string::npos);
+    SetEnvironmentVariableW(L"APPDATA", nullptr);
+}
+
+TEST(SettingsDispatch, ASlowTaskDoesNotHoldUpOtherCommands) {
+    HANDLE release = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+    std::atomic<bool> apartment{false};
+    test::Replies replies;
+    Invocation slow = test::invocation("list_dock_apps", "{}");
+    slow.reply = replies.sink(1);
+    start_blocking_task(std::move(slow), [&]() -> Result<std::string> {
+        // The blocking body runs in a single-threaded apartment of its own.
+        APTTYPE type;
+        APTTYPEQUALIFIER qualifier;
+        apartment = SUCCEEDED(CoGetApartmentType(&type, &qualifier)) && type == APTTYPE_STA;
+        WaitForSingleObject(release, INFINITE);
+        return std::string("[]");
+    });
+    Invocation quick = test::invocation("default_config", "{}");
+    quick.reply = replies.sink(2);
+    ASSERT_TRUE(dispatch_command(quick));
+    EXPECT_EQ(replies.order(), std::vector<int>{2});
+    SetEvent(release);
+    ASSERT_TRUE(replies.wait(1));
+    EXPECT_EQ(replies.of(1)[0].text, "[]");
+    EXPECT_TRUE(apartment);
+    CloseHandle(release);
+}
+
+}  // namespace
+}  // namespace vm

@@ -1,0 +1,472 @@
+// velmoran-settings.exe itself under Wine, driven through its loopback host the way the page
+// drives it, with fake dock windows that record "Velmoran.ConfigChanged".
+#include <winsock2.h>
+#include <ws2tcpip.h>
+#include <windows.h>
+
+#include <gtest/gtest.h>
+
+#include <map>
+
+#include "base/win.h"
+#include "config/config.h"
+#include "config_commands.h"
+#include "settings_test_util.h"
+
+namespace vm {
+namespace {
+
+using test::read_file;
+using test::TempDir;
+using test::wait_until;
+using test::write_file;
+
+constexpr UINT TDM_CLICK_BUTTON_MSG = WM_USER + 102;
+
+std::wstring bin_dir() { return module_dir() + L"\\..\\bin"; }
+std::wstring test_bin() { return module_dir(); }
+
+struct HttpReply {
+    int status = 0;
+    std::string head;
+    std::string body;
+};
+
+// One request over a plain socket, so tests control every header byte.
+HttpReply raw_http(int port, const std::string& request) {
+    HttpReply r;
+    SOCKET s = socket(AF_INET, SOCK_STREAM, IPPROTO_TCP);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_port = htons(u_short(port));
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    if (connect(s, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0) {
+        closesocket(s);
+        return r;
+    }
+    std::string_view out = request;
+    while (!out.empty()) {
+        const int n = send(s, out.data(), int(out.size()), 0);
+        if (n <= 0) break;
+        out.remove_prefix(size_t(n));
+    }
+    shutdown(s, SD_SEND);
+    std::string in;
+    char buf[16384];
+    for (int n; (n = recv(s, buf, sizeof buf, 0)) > 0;) in.append(buf, size_t(n));
+    closesocket(s);
+    const size_t end = in.find("\r\n\r\n");
+    if (in.size() > 12) r.status = std::atoi(in.substr(9, 3).c_str());
+    if (end != std::string::npos) {
+        r.head = in.substr(0, end);
+        r.body = in.substr(end + 4);
+    }
+    return r;
+}
+
+class Program {
+public:
+    ~Program() {
+        if (pi_.hProcess) {
+            if (WaitForSingleObject(pi_.hProcess, 0) == WAIT_TIMEOUT) TerminateProcess(pi_.hProcess, 9);
+            CloseHandle(pi_.hProcess);
+            CloseHandle(pi_.hThread);
+        }
+    }
+
+    bool start(const std::wstring& exe, const std::wstring& args, const std::map<std::wstring, std::wstring>& env,
+               const std::wstring& stderr_path) {
+        std::map<std::wstring, std::wstring> vars;
+        if (wchar_t* block = GetEnvironmentStringsW()) {
+            for (const wchar_t* p = block; *p; p += wcslen(p) + 1) {
+                std::wstring kv = p;
+                const size_t eq = kv.find(L'=', 1);
+                if (eq != std::wstring::npos) vars[kv.substr(0, eq)] = kv.substr(eq + 1);
+            }
+            FreeEnvironmentStringsW(block);
+        }
+        for (const auto& [k, v] : env) {
+            if (v.empty()) vars.erase(k);
+            else vars[k] = v;
+        }
+        std::wstring block;
+        for (const auto& [k, v] : vars) block += k + L"=" + v + L'\0';
+        block += L'\0';
+        SECURITY_ATTRIBUTES sa{sizeof sa, nullptr, TRUE};
+        HANDLE err = CreateFileW(stderr_path.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, &sa,
+                                 CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+        STARTUPINFOW si{};
+        si.cb = sizeof si;
+        si.dwFlags = STARTF_USESTDHANDLES;
+        si.hStdError = err;
+        si.hStdOutput = err;
+        si.hStdInput = GetStdHandle(STD_INPUT_HANDLE);
+        std::wstring command = L"\"" + exe + L"\" " + args;
+        const BOOL ok = CreateProcessW(exe.c_str(), command.data(), nullptr, nullptr, TRUE, CREATE_UNICODE_ENVIRONMENT,
+                                       block.data(), nullptr, &si, &pi_);
+        CloseHandle(err);
+        return ok;
+    }
+
+    // Waits for the URL file and takes the port and key from it.
+    bool connect(const std::wstring& url_file) {
+        if (!wait_until([&] { return read_file(url_file).find("#k=") != std::string::npos; })) return false;
+        const std::string url = read_file(url_file);
+        port_ = std::atoi(url.substr(url.find("127.0.0.1:") + 10).c_str());
+        key_ = url.substr(url.find("#k=") + 3);
+        return port_ > 0 && key_.size() == 64;
+    }
+
+    HttpReply post(const std::string& path, const std::string& body, const std::string& extra = {},
+                   bool with_key = true) const {
+        std::string req = "POST " + path + " HTTP/1.1\r\nHost: 127.0.0.1:" + std::to_string(port_) + "\r\n";
+        if (with_key) req += "X-Velmoran-Key: " + key_ + "\r\n";
+        req += extra + "Content-Type: application/json\r\nContent-Length: " + std::to_string(body.size()) + "\r\n\r\n" + body;
+        return raw_http(port_, req);
+    }
+
+    // One command through the bridge's wire form; the reply message parsed.
+    json::Value command(const std::string& name, const std::string& args = "{}", const std::string& page = "page-1") {
+        const std::string id = std::to_string(++next_id_);
+        HttpReply r = post("/ipc", R"({"id":)" + id + R"(,"page":")" + page + R"(","kind":"command","cmd":")" + name +
+                                       R"(","args":)" + args + "}");
+        EXPECT_EQ(r.status, 200) << r.head;
+        auto v = json::parse(r.body);
+        EXPECT_TRUE(v.ok()) << r.body;
+        if (!v.ok()) return {};
+        EXPECT_EQ(v.value().find("id")->text, id);
+        return v.value();
+    }
+
+    json::Value window_call(const std::string& call) {
+        HttpReply r = post("/ipc", R"({"id":1,"page":"p","kind":"window","call":")" + call + R"(","args":{}})");
+        auto v = json::parse(r.body);
+        return v.ok() ? v.value() : json::Value();
+    }
+
+    // The exit code, or -1 when it did not end in time.
+    long wait_exit(int seconds = 60) const {
+        if (WaitForSingleObject(pi_.hProcess, DWORD(seconds) * 1000) != WAIT_OBJECT_0) return -1;
+        DWORD code = 0;
+        GetExitCodeProcess(pi_.hProcess, &code);
+        return long(code);
+    }
+
+    DWORD pid() const { return pi_.dwProcessId; }
+    int port() const { return port_; }
+    const std::string& key() const { return key_; }
+
+private:
+    PROCESS_INFORMATION pi_{};
+    int port_ = 0;
+    std::string key_;
+    int next_id_ = 0;
+};
+
+HWND top_window_of(DWORD pid, const wchar_t* cls, const wchar_t* title) {
+    struct Find { DWORD pid; const wchar_t* cls; const wchar_t* title; HWND found; } f{pid, cls, title, nullptr};
+    EnumWindows([](HWND w, LPARAM lp) -> BOOL {
+        auto* f = reinterpret_cast<Find*>(lp);
+        DWORD p = 0;
+        GetWindowThreadProcessId(w, &p);
+        wchar_t text[256] = {};
+        if (p != f->pid) return TRUE;
+        if (f->cls) {
+            GetClassNameW(w, text, 256);
+            if (std::wstring(text) != f->cls) return TRUE;
+        }
+        if (f->title) {
+            GetWindowTextW(w, text, 256);
+            if (std::wstring(text) != f->title) return TRUE;
+        }
+        f->found = w;
+        return FALSE;
+    }, reinterpret_cast<LPARAM>(&f));
+    return f.found;
+}
+
+std::vector<std::string> lines(const std::string& text) {
+    std::vector<std::string> out;
+    size_t start = 0;
+    for (size_t nl; (nl = text.find('\n', start)) != std::string::npos; start = nl + 1) {
+        out.push_back(text.substr(start, nl - start));
+    }
+    return out;
+}
+
+class SettingsProgram : public ::testing::Test {
+protected:
+    void SetUp() override {
+        WSADATA wsa;
+        WSAStartup(MAKEWORD(2, 2), &wsa);
+        appdata_ = dir_ / L"roaming";
+        CreateDirectoryW(appdata_.c_str(), nullptr);
+        CreateDirectoryW((dir_ / L"local").c_str(), nullptr);
+        config_ = appdata_ + L"\\Velmoran\\config.json";
+    }
+
+    std::map<std::wstring, std::wstring> env(const std::wstring& url_file) const {
+        return {{L"APPDATA", appdata_}, {L"LOCALAPPDATA", dir_ / L"local"},
+                {L"VELMORAN_SETTINGS_LOOPBACK", url_file}, {L"VELMORAN_FAKE_DOCK_LOG", dir_ / L"dock.log"}};
+    }
+
+    // The settings program with its loopback host; "--settings-only" keeps it from starting a dock.
+    void launch(Program& p, const std::wstring& args = L"--settings-only", const std::wstring& exe = {}) {
+        const std::wstring url = dir_ / (L"url-" + std::to_wstring(++launches_) + L".txt");
+        ASSERT_TRUE(p.start(exe.empty() ? bin_dir() + L"\\velmoran-settings.exe" : exe, args, env(url),
+                            dir_ / (L"stderr-" + std::to_wstring(launches_) + L".txt")));
+        ASSERT_TRUE(p.connect(url)) << "no loopback address";
+    }
+
+    void quit(Program& p) {
+        EXPECT_TRUE(p.window_call("destroy").find("ok")->boolean);
+        EXPECT_EQ(p.wait_exit(), 0);
+    }
+
+    // The fake dock windows, recording into dock-windows.log.
+    void start_fake_dock(Program& dock) {
+        ASSERT_TRUE(dock.start(test_bin() + L"\\settings_fake_dock.exe", L"\"" + (dir_ / L"dock-windows.log") + L"\"",
+                               {}, dir_ / L"fake-dock-stderr.txt"));
+        ASSERT_TRUE(wait_until([&] { return read_file(dir_ / L"dock-windows.log").find("ready") != std::string::npos; }));
+    }
+    std::vector<std::string> dock_log() { return lines(read_file(dir_ / L"dock-windows.log")); }
+    void stop_fake_dock(Program& dock) {
+        if (HWND w = FindWindowW(L"VelmoranWindow", nullptr)) PostMessageW(w, WM_CLOSE, 0, 0);
+        EXPECT_EQ(dock.wait_exit(), 0);
+    }
+
+    TempDir dir_;
+    std::wstring appdata_, config_;
+    int launches_ = 0;
+};
+
+TEST_F(SettingsProgram, GetConfigWithoutAFileGivesTheDefaults) {
+    Program p;
+    launch(p);
+    json::Value reply = p.command("get_config");
+    ASSERT_TRUE(reply.find("ok")->boolean);
+    EXPECT_EQ(json::write(*reply.find("value"), json::Layout::Compact).value(), write_config_json(Config::defaults()));
+    EXPECT_FALSE(test::file_exists(config_));
+    quit(p);
+}
+
+TEST_F(SettingsProgram, SetConfigMergesSavesAndNotifiesBothDocksInOrder) {
+    CreateDirectoryW((appdata_ + L"\\Velmoran").c_str(), nullptr);
+    write_file(config_, R"({"pinned":["C:\\a.exe"],"recent":["C:\\r.exe"]})");
+    Program dock;
+    start_fake_dock(dock);
+    Program p;
+    launch(p);
+    json::Value reply = p.command("set_config", R"({"config":{"pinned":["C:\\x.exe"],"recent":[],"iconSize":500,)"
+                                                R"("language":"es","magnification":false}})");
+    ASSERT_TRUE(reply.find("ok")->boolean) << json::write(reply).value();
+    ASSERT_TRUE(wait_until([&] { return dock_log().size() >= 3; }));
+    auto saved = load_config(config_);
+    ASSERT_TRUE(saved.ok() && saved.value());
+    EXPECT_EQ(saved.value()->pinned, AppIdList{"C:\\a.exe"});
+    EXPECT_EQ(saved.value()->recent, AppIdList{"C:\\r.exe"});
+    EXPECT_EQ(saved.value()->iconSize, 128u);
+    EXPECT_EQ(saved.value()->language, Language::En);
+    EXPECT_FALSE(saved.value()->magnification);
+    // The saved text is the file's own form, and the lock file stays beside it.
+    EXPECT_EQ(read_file(config_), config_to_json(*saved.value()).value());
+    EXPECT_TRUE(test::file_exists(appdata_ + L"\\Velmoran\\config.lock"));
+
+    // A failing save notifies nobody and leaves the file byte for byte.
+    const std::string broken = "{\"pinned\": [\"C:\\\\a.exe\"],, }";
+    write_file(config_, broken);
+    reply = p.command("set_config", R"({"config":{}})");
+    EXPECT_FALSE(reply.find("ok")->boolean);
+    EXPECT_EQ(reply.find("error")->text, "`" + wide_to_utf8(config_) + "` is not a valid configuration");
+    EXPECT_EQ(read_file(config_), broken);
+    reply = p.command("move_app", R"({"id":"C:\\b.exe","side":true})");
+    EXPECT_EQ(reply.find("error")->text, "`" + wide_to_utf8(config_) + "` is not a valid configuration");
+    // Repaired, the next change notifies once more.
+    DeleteFileW(config_.c_str());
+    ASSERT_TRUE(p.command("move_app", R"({"id":"C:\\b.exe","side":true})").find("ok")->boolean);
+    ASSERT_TRUE(wait_until([&] { return dock_log().size() >= 5; }));
+    EXPECT_EQ(dock_log(), (std::vector<std::string>{"ready", "main", "side", "main", "side"}));
+    quit(p);
+    stop_fake_dock(dock);
+}
+
+TEST_F(SettingsProgram, ChangesTheDockMadeMeanwhileSurviveAPageSave) {
+    Program p;
+    launch(p);
+    json::Value page = *p.command("get_config", "{}", "page-A").find("value");
+    CreateDirectoryW((appdata_ + L"\\Velmoran").c_str(), nullptr);
+    write_file(config_, R"({"autoHide":true})");  // the dock's menu turned auto-hide on
+    page.find("iconSize")->text = "64";           // the page, on its stale copy, changed the size
+    ASSERT_TRUE(p.command("set_config", R"({"config":)" + json::write(page, json::Layout::Compact).value() + "}", "page-A")
+                    .find("ok")->boolean);
+    auto saved = load_config(config_);
+    ASSERT_TRUE(saved.ok() && saved.value());
+    EXPECT_TRUE(saved.value()->autoHide);
+    EXPECT_EQ(saved.value()->iconSize, 64u);
+    quit(p);
+}
+
+TEST_F(SettingsProgram, MoveAppRefusesStartExplorerAndTheEmptyId) {
+    Program p;
+    launch(p);
+    wchar_t windir[MAX_PATH] = L"C:\\windows";
+    GetEnvironmentVariableW(L"WINDIR", windir, MAX_PATH);
+    json::Writer w(json::Layout::Compact);
+    w.string(wide_to_utf8(windir) + "\\Explorer.EXE");
+    const std::string explorer = w.finish().value();
+    for (const std::string& id : {std::string("\"velmoran:start\""), std::string("\"\""), explorer}) {
+        json::Value reply = p.command("move_app", R"({"id":)" + id + R"(,"side":true})");
+        EXPECT_FALSE(reply.find("ok")->boolean) << id;
+        EXPECT_EQ(reply.find("error")->text, "This app always stays in the main dock.") << id;
+    }
+    EXPECT_FALSE(test::file_exists(config_));
+    json::Value unknown = p.command("Get_Config");
+    EXPECT_EQ(unknown.find("error")->text, "command Get_Config not found");
+    quit(p);
+}
+
+TEST_F(SettingsProgram, RequestsWithoutTheKeyOrFromAnotherSiteAreRefused) {
+    Program p;
+    launch(p);
+    const std::string body = R"({"id":1,"page":"p","kind":"command","cmd":"get_config","args":{}})";
+    const std::string host = "127.0.0.1:" + std::to_string(p.port());
+    EXPECT_EQ(p.post("/ipc", body, "", false).status, 403);
+    EXPECT_EQ(p.post("/ipc", body, "X-Velmoran-Key: " + std::string(64, '0') + "\r\n", false).status, 403);
+    EXPECT_EQ(p.post("/ipc", body, "X-Velmoran-Key: " + p.key().substr(0, 63) + "\r\n", false).status, 403);
+    EXPECT_EQ(p.post("/ipc", body, "Origin: http://evil.example\r\n").status, 403);
+    EXPECT_EQ(p.post("/ipc", body, "Origin: http://" + host + "\r\n").status, 200);
+    EXPECT_EQ(p.post("/events", "{}", "", false).status, 403);
+    // A foreign Host (a rebound name) gets nothing, not even the page.
+    for (const std::string& foreign : {std::string("evil.example"), std::string("localhost:") + std::to_string(p.port()),
+                                       std::string("127.0.0.1")}) {
+        const std::string req = "GET / HTTP/1.1\r\nHost: " + foreign + "\r\n\r\n";
+        EXPECT_EQ(raw_http(p.port(), req).status, 421) << foreign;
+        const std::string ipc = "POST /ipc HTTP/1.1\r\nHost: " + foreign + "\r\nX-Velmoran-Key: " + p.key() +
+                                "\r\nContent-Length: " + std::to_string(body.size()) + "\r\n\r\n" + body;
+        EXPECT_EQ(raw_http(p.port(), ipc).status, 421) << foreign;
+    }
+    // The page itself is served with its policy and without any CORS header.
+    HttpReply page = raw_http(p.port(), "GET /index.html HTTP/1.1\r\nHost: " + host + "\r\n\r\n");
+    EXPECT_EQ(page.status, 200);
+    EXPECT_NE(page.head.find("Content-Security-Policy: default-src 'self'"), std::string::npos);
+    EXPECT_EQ(page.head.find("Access-Control"), std::string::npos);
+    // Oversized and chunked bodies are refused before they are read.
+    const std::string big = "POST /ipc HTTP/1.1\r\nHost: " + host + "\r\nX-Velmoran-Key: " + p.key() +
+                            "\r\nContent-Length: 33554433\r\n\r\n{}";
+    EXPECT_EQ(raw_http(p.port(), big).status, 413);
+    const std::string chunked = "POST /ipc HTTP/1.1\r\nHost: " + host + "\r\nX-Velmoran-Key: " + p.key() +
+                                "\r\nTransfer-Encoding: chunked\r\n\r\n0\r\n\r\n";
+    EXPECT_EQ(raw_http(p.port(), chunked).status, 411);
+    // Too deep arguments are an argument error answered by id.
+    std::string deep;
+    for (int i = 0; i < 70; ++i) deep += "[";
+    for (int i = 0; i < 70; ++i) deep += "]";
+    HttpReply r = p.post("/ipc", R"({"id":42,"page":"p","kind":"command","cmd":"set_config","args":{"config":)" + deep + "}}");
+    EXPECT_EQ(r.status, 200);
+    EXPECT_NE(r.body.find(R"("id":42,"ok":false)"), std::string::npos) << r.body;
+    EXPECT_FALSE(test::file_exists(config_));
+    // The key never reaches the program's output.
+    quit(p);
+    EXPECT_EQ(read_file(dir_ / L"stderr-1.txt").find(p.key()), std::string::npos);
+}
+
+TEST_F(SettingsProgram, TheCloseRequestGoesToThePageThatListens) {
+    Program p;
+    launch(p);
+    ASSERT_TRUE(p.post("/ipc", R"({"id":1,"page":"p","kind":"listen","event":"close-requested"})").status == 200);
+    HWND main = nullptr;
+    ASSERT_TRUE(wait_until([&] { return (main = top_window_of(p.pid(), L"app.velmoran.settings.main", nullptr)) != nullptr; }));
+    EXPECT_FALSE(IsWindowVisible(main));  // the page shows it
+    PostMessageW(main, WM_CLOSE, 0, 0);
+    HttpReply events = p.post("/events", "{}");
+    EXPECT_EQ(events.body, R"([{"event":"close-requested"}])");
+    EXPECT_EQ(p.wait_exit(0), -1);  // held back: still running
+    quit(p);
+}
+
+TEST_F(SettingsProgram, WithoutAListenerTheSystemCloseEndsTheProgram) {
+    Program p;
+    launch(p);
+    HWND main = nullptr;
+    ASSERT_TRUE(wait_until([&] { return (main = top_window_of(p.pid(), L"app.velmoran.settings.main", nullptr)) != nullptr; }));
+    wchar_t title[64] = {};
+    GetWindowTextW(main, title, 64);
+    EXPECT_STREQ(title, L"Velmoran");
+    PostMessageW(main, WM_CLOSE, 0, 0);
+    EXPECT_EQ(p.wait_exit(), 0);
+}
+
+TEST_F(SettingsProgram, ASecondStartHandsOverAndEnds) {
+    Program first;
+    launch(first);
+    HWND main = nullptr;
+    ASSERT_TRUE(wait_until([&] { return (main = top_window_of(first.pid(), L"app.velmoran.settings.main", nullptr)) != nullptr; }));
+    EXPECT_FALSE(IsWindowVisible(main));
+    Program second;
+    const std::wstring url = dir_ / L"url-second.txt";
+    ASSERT_TRUE(second.start(bin_dir() + L"\\velmoran-settings.exe", L"--settings-only --whatever", env(url),
+                             dir_ / L"stderr-second.txt"));
+    EXPECT_EQ(second.wait_exit(), 0);
+    EXPECT_FALSE(test::file_exists(url));
+    EXPECT_TRUE(wait_until([&] { return IsWindowVisible(main) != FALSE; }));
+    quit(first);
+}
+
+TEST_F(SettingsProgram, StartsTheDockBesideItOnlyWithoutSettingsOnly) {
+    const std::wstring app = dir_ / L"app";
+    CreateDirectoryW(app.c_str(), nullptr);
+    ASSERT_TRUE(CopyFileW((bin_dir() + L"\\velmoran-settings.exe").c_str(), (app + L"\\velmoran-settings.exe").c_str(), FALSE));
+    ASSERT_TRUE(CopyFileW((test_bin() + L"\\settings_fake_velmoran.exe").c_str(), (app + L"\\velmoran.exe").c_str(), FALSE));
+    const std::wstring log = dir_ / L"dock.log";
+    for (const std::wstring& args : {std::wstring(L"--settings-only"), std::wstring(L"-x --settings-only")}) {
+        Program p;
+        launch(p, args, app + L"\\velmoran-settings.exe");
+        quit(p);
+    }
+    EXPECT_FALSE(test::file_exists(log));
+    for (const std::wstring& args : {std::wstring(L""), std::wstring(L"--Settings-Only --settings-only=1 -settings-only")}) {
+        SCOPED_TRACE(wide_to_utf8(args));
+        DeleteFileW(log.c_str());
+        Program p;
+        launch(p, args, app + L"\\velmoran-settings.exe");
+        ASSERT_TRUE(wait_until([&] { return read_file(log) == "started\n"; }));
+        quit(p);
+        EXPECT_EQ(read_file(log), "started\n");
+    }
+    // A running dock window means nothing is started.
+    Program dock;
+    start_fake_dock(dock);
+    DeleteFileW(log.c_str());
+    {
+        Program p;
+        launch(p, L"", app + L"\\velmoran-settings.exe");
+        quit(p);
+    }
+    EXPECT_FALSE(test::file_exists(log));
+    stop_fake_dock(dock);
+    // Without a dock beside it, the failure is reported and the window still opens.
+    DeleteFileW((app + L"\\velmoran.exe").c_str());
+    Program p;
+    launch(p, L"", app + L"\\velmoran-settings.exe");
+    quit(p);
+    EXPECT_NE(read_file(dir_ / (L"stderr-" + std::to_wstring(launches_) + L".txt"))
+                  .find("velmoran-settings: no se pudo abrir el dock: "), std::string::npos);
+}
+
+TEST_F(SettingsProgram, WithoutWebView2TheDialogShowsAndTheProgramEnds101) {
+    Program p;
+    auto vars = env(L"");
+    const std::wstring err = dir_ / L"stderr-webview.txt";
+    ASSERT_TRUE(p.start(bin_dir() + L"\\velmoran-settings.exe", L"--settings-only", vars, err));
+    HWND dialog = nullptr;
+    ASSERT_TRUE(wait_until([&] { return (dialog = top_window_of(p.pid(), nullptr, L"Error")) != nullptr; }));
+    // Press OK: the task dialog's own message, else the button's command.
+    SendMessageW(dialog, TDM_CLICK_BUTTON_MSG, IDOK, 0);
+    if (p.wait_exit(5) == -1 && IsWindow(dialog)) PostMessageW(dialog, WM_COMMAND, IDOK, 0);
+    EXPECT_EQ(p.wait_exit(), 101);
+    EXPECT_NE(read_file(err).find("Failed to setup app: Could not find the WebView2 Runtime."), std::string::npos)
+        << read_file(err);
+}
+
+}  // namespace
+}  // namespace vm
