@@ -159,7 +159,7 @@ TEST_F(SettingsCommands, GetAndDefaultConfigReplyTheRecord) {
     write_file(config_, R"({"iconSize":500,"language":"es"})");
     Config want = Config::defaults();
     want.iconSize = 128;
-    EXPECT_EQ(call("get_config").text, write_config_json(want));  // loaded and sanitised
+    EXPECT_EQ(call("get_config").text, write_config_json(normalize_config(want)));  // loaded and sanitised
     EXPECT_EQ(call("default_config").text, defaults);
 }
 
@@ -293,9 +293,9 @@ TEST(SettingsDispatch, ASlowTaskDoesNotHoldUpOtherCommands) {
     slow.reply = replies.sink(1);
     start_blocking_task(std::move(slow), [&]() -> Result<std::string> {
         // The blocking body runs in a single-threaded apartment of its own.
-        APTTYPE type;
-        APTTYPEQUALIFIER qualifier;
-        apartment = SUCCEEDED(CoGetApartmentType(&type, &qualifier)) && type == APTTYPE_STA;
+        const HRESULT hr = CoInitializeEx(nullptr, COINIT_MULTITHREADED);
+        apartment = hr == RPC_E_CHANGED_MODE;
+        if (SUCCEEDED(hr)) CoUninitialize();
         WaitForSingleObject(release, INFINITE);
         return std::string("[]");
     });

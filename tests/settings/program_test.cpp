@@ -132,15 +132,24 @@ public:
                                        R"(","args":)" + args + "}");
         EXPECT_EQ(r.status, 200) << r.head;
         auto v = json::parse(r.body);
-        EXPECT_TRUE(v.ok()) << r.body;
-        if (!v.ok()) return {};
-        EXPECT_EQ(v.value().find("id")->text, id);
+        EXPECT_TRUE(v.ok()) << r.status << " " << r.head << r.body;
+        if (!v.ok()) {
+            // A reply the checks can read without crashing the test.
+            json::Value failed = json::Value::object();
+            failed.add("id", json::Value::from_string(id));
+            failed.add("ok", json::Value::from_bool(false));
+            failed.add("error", json::Value::from_string("no reply"));
+            failed.add("value", json::Value::null());
+            return failed;
+        }
+        EXPECT_TRUE(v.value().find("id") && v.value().find("id")->text == id);
         return v.value();
     }
 
     json::Value window_call(const std::string& call) {
         HttpReply r = post("/ipc", R"({"id":1,"page":"p","kind":"window","call":")" + call + R"(","args":{}})");
         auto v = json::parse(r.body);
+        if (!v.ok()) ADD_FAILURE() << "window call " << call << ": status " << r.status << " " << r.head << r.body;
         return v.ok() ? v.value() : json::Value();
     }
 
@@ -219,7 +228,9 @@ protected:
     }
 
     void quit(Program& p) {
-        EXPECT_TRUE(p.window_call("destroy").find("ok")->boolean);
+        json::Value reply = p.window_call("destroy");
+        const json::Value* ok = reply.find("ok");
+        EXPECT_TRUE(ok && ok->boolean) << "stderr: " << read_file(dir_ / (L"stderr-" + std::to_wstring(launches_) + L".txt"));
         EXPECT_EQ(p.wait_exit(), 0);
     }
 
