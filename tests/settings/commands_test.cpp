@@ -4,6 +4,7 @@
 #include <atomic>
 
 #include "config_commands.h"
+#include "contact_commands.h"
 #include "settings_test_util.h"
 
 namespace vm {
@@ -308,6 +309,50 @@ TEST(SettingsDispatch, ASlowTaskDoesNotHoldUpOtherCommands) {
     EXPECT_EQ(replies.of(1)[0].text, "[]");
     EXPECT_TRUE(apartment);
     CloseHandle(release);
+}
+
+}  // namespace
+}  // namespace vm
+
+namespace vm {
+namespace {
+
+TEST(SettingsContact, SiblingDocumentsAndTheirFallback) {
+    TempDir dir;
+    const std::wstring folder = dir.path() + L"\\";
+    const std::string fallback = "https://example.invalid/licence";
+    EXPECT_EQ(sibling_document_target(folder, L"LICENSE.txt", fallback), fallback);
+    CreateDirectoryW((folder + L"LICENSE.txt").c_str(), nullptr);  // a folder does not count
+    EXPECT_EQ(sibling_document_target(folder, L"LICENSE.txt", fallback), fallback);
+    write_file(folder + L"LICENSE", "GPL");
+    EXPECT_EQ(sibling_document_target(folder, L"LICENSE.txt", fallback), wide_to_utf8(folder + L"LICENSE"));
+    write_file(folder + L"THIRD-PARTY-NOTICES.txt", "n");
+    write_file(folder + L"THIRD-PARTY-NOTICES", "n");
+    EXPECT_EQ(sibling_document_target(folder, L"THIRD-PARTY-NOTICES.txt", fallback),
+              wide_to_utf8(folder + L"THIRD-PARTY-NOTICES.txt"));
+}
+
+TEST(SettingsContact, UnknownKindsOpenNothing) {
+    for (const char* args : {R"({"kind":"Email"})", R"({"kind":""})", R"({"kind":"email "})"}) {
+        Reply r = call("open_contact", args);
+        EXPECT_FALSE(r.ok) << args;
+        EXPECT_EQ(r.text, "Unknown contact link") << args;
+    }
+}
+
+TEST(SettingsContact, StartWithWindowsNamesTheDockBesideTheProgram) {
+    ASSERT_TRUE(call("set_autostart", R"({"enabled":true})").ok);
+    EXPECT_EQ(call("get_autostart").text, "true");
+    wchar_t run[1024] = {};
+    DWORD size = sizeof run;
+    if (RegGetValueW(HKEY_CURRENT_USER, L"Software\\Microsoft\\Windows\\CurrentVersion\\Run", L"Velmoran", RRF_RT_REG_SZ,
+                     nullptr, run, &size) == ERROR_SUCCESS) {
+        const std::wstring value = run;
+        EXPECT_NE(value.find(L"\\velmoran.exe\""), std::wstring::npos);
+        EXPECT_EQ(value.find(L"settings"), std::wstring::npos);
+    }
+    ASSERT_TRUE(call("set_autostart", R"({"enabled":false})").ok);
+    EXPECT_EQ(call("get_autostart").text, "false");
 }
 
 }  // namespace

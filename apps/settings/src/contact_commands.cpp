@@ -44,16 +44,19 @@ Result<std::wstring> dock_exe_path() {
     return folder_of(self.value()) + L"velmoran.exe";
 }
 
-Status open_sibling_document(const std::wstring& name, const std::string& fallback) {
-    if (auto self = own_path(); self.ok()) {
-        const std::wstring folder = folder_of(self.value());
-        std::wstring bare = name;
-        if (bare.size() > 4 && bare.substr(bare.size() - 4) == L".txt") bare.resize(bare.size() - 4);
-        for (const std::wstring& candidate : {folder + name, folder + bare}) {
-            if (is_regular_file(candidate)) return shell_open(wide_to_utf8(candidate));
-        }
+std::string sibling_document_target(const std::wstring& folder, const std::wstring& name, const std::string& fallback) {
+    std::wstring bare = name;
+    if (bare.size() > 4 && bare.substr(bare.size() - 4) == L".txt") bare.resize(bare.size() - 4);
+    // A folder of that name does not count; the first file found is opened, even if that fails.
+    for (const std::wstring& candidate : {folder + name, folder + bare}) {
+        if (is_regular_file(candidate)) return wide_to_utf8(candidate);
     }
-    return shell_open(fallback);
+    return fallback;
+}
+
+Status open_sibling_document(const std::wstring& name, const std::string& fallback) {
+    auto self = own_path();
+    return shell_open(self.ok() ? sibling_document_target(folder_of(self.value()), name, fallback) : fallback);
 }
 
 Reply open_contact(Invocation& inv) {
