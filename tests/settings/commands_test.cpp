@@ -193,6 +193,10 @@ TEST_F(SettingsCommands, SetConfigAfterGetConfigKeepsChangesMadeMeanwhile) {
     write_file(config_, R"({"autoHide":true,"iconSize":64})");
     ASSERT_TRUE(call("set_config", R"({"config":{"autoHide":false,"iconSize":64}})", "page-A").ok);
     EXPECT_FALSE(saved().autoHide);
+    // Restoring the defaults changes every key that differs from what the page was served.
+    ASSERT_TRUE(call("default_config", "{}", "page-A").ok);
+    ASSERT_TRUE(call("set_config", R"({"config":{}})", "page-A").ok);
+    EXPECT_EQ(saved().iconSize, 48u);
 }
 
 TEST_F(SettingsCommands, FailuresChangeNothing) {
