@@ -260,20 +260,17 @@ Status sync_taskbar_pins(App& app) {
     const std::optional<std::vector<std::string>> recorded = app.config.taskbarPins;
     app.config.taskbarPins = *read;
     if (!recorded) {
+        // The first reading ever only records the taskbar's pins.
         save_dock_pins(app.model, app.config);
         return Ok{};
     }
-    if (*recorded == *read) {
+    if (!mirror_taskbar_pins(app.model, recorded, *read)) {
         if (pruned) {
             save_dock_pins(app.model, app.config);
             return recompose_dock(app);
         }
         return Ok{};
     }
-    for (const auto& id : *read)
-        if (!contains_id(*recorded, id)) pin(app.model, id);
-    for (const auto& id : *recorded)
-        if (!contains_id(*read, id)) unpin(app.model, id);
     save_dock_pins(app.model, app.config);
     return recompose_dock(app);
 }
