@@ -9,6 +9,7 @@
 
 #include "base/text.h"
 #include "base/win.h"
+#include "gdi_painters.h"
 
 namespace vm {
 
@@ -67,18 +68,8 @@ Status fill_triangle(ID2D1DeviceContext* dc, D2D1_POINT_2F a, D2D1_POINT_2F b, D
     return Ok{};
 }
 
-// The asked family when installed, else the first installed one of the usual UI fonts.
 std::wstring pick_family(IDWriteFactory* f, const wchar_t* wanted) {
-    ComPtr<IDWriteFontCollection> fonts;
-    if (FAILED(f->GetSystemFontCollection(fonts.GetAddressOf(), FALSE)) || !fonts) return wanted;
-    const wchar_t* list[] = {wanted, L"Segoe UI", L"Tahoma", L"Arial", L"DejaVu Sans",
-                             L"Liberation Sans"};
-    for (const wchar_t* name : list) {
-        UINT32 index = 0;
-        BOOL exists = FALSE;
-        if (SUCCEEDED(fonts->FindFamilyName(name, &index, &exists)) && exists) return name;
-    }
-    return wanted;
+    return installed_family(f, wanted);
 }
 
 Result<std::shared_ptr<comp::SurfaceBrush>> surface_brush(comp::Compositor& c,
