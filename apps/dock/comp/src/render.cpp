@@ -57,7 +57,7 @@ RectF geometry_rect(const RoundedRectangleGeometry& g) {
     return {o.x, o.y, o.x + s.x, o.y + s.y};
 }
 
-// Drawn pieces in a subtree, counting up to limit (group opacity needs a layer from two on).
+// Things drawn in a subtree, counting up to limit (group opacity needs a layer from two on).
 int count_primitives(const Visual* v, int limit) {
     if (!v->is_visible() || v->opacity() <= 0) return 0;
     int n = 0;
@@ -196,7 +196,7 @@ Result<PooledBitmap*> Renderer::acquire(std::vector<std::unique_ptr<PooledBitmap
     for (auto& up : pool) {
         PooledBitmap& p = *up;
         if (p.in_use || p.width < w || p.height < h) continue;
-        // Avoid holding a monitor-sized bitmap for a small piece.
+        // Avoid holding a monitor-sized bitmap for a small one.
         if (static_cast<uint64_t>(p.width) * p.height > 4ull * std::max<uint64_t>(static_cast<uint64_t>(w) * h, 4096)) continue;
         if (!best || p.width * p.height < best->width * best->height) best = &p;
     }
