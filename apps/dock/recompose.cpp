@@ -178,8 +178,6 @@ Status recompose_dock(App& app) {
     app.scene = std::move(scene.value());
     static_cast<DockGeometry&>(app) = std::move(geometry);
     app.back_bar_colour = back_bar_colour_of(theme);
-    app.item_cache_light = theme.light_palette;
-    app.glyph_light = theme.dark_foreground;
 
     if (Status st = place_dock_window(app); !st) return st;
     arm_timer(app.input_window, TIMER_TRIM_MEMORY);
