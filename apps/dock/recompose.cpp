@@ -55,6 +55,7 @@ std::uint32_t back_bar_colour_of(const DockTheme& t) {
 
 // The compositor, its graphics device and the visual window's target, made once.
 Status ensure_composition(App& app) {
+    if (!app.graphics) return Err{"the dock has no graphics devices"};
     GraphicsObjects& g = *app.graphics;
     if (!g.compositor) {
         auto c = comp::Compositor::create();
