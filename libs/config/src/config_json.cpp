@@ -24,7 +24,7 @@ std::string describe_kind(const Value& v) {
     case Kind::Null: return "null";
     case Kind::Bool: return v.boolean ? "boolean `true`" : "boolean `false`";
     case Kind::Number:
-        return (v.is_integer() ? "integer `" : "number `") + v.text + "`";
+        return (v.is_integer() ? "integer `" : "floating point `") + v.text + "`";
     case Kind::String: return "string \"" + v.text + "\"";
     case Kind::Array: return "array";
     case Kind::Object: return "object";
@@ -139,27 +139,27 @@ ReadError read_enum(const Value& v, E& out, const std::array<E, N>& all) {
         }
         return s;
     };
-    const Value* name = nullptr;
+    const std::string* name = nullptr;
+    const Value* payload = nullptr;
     if (v.is_string()) {
-        name = &v;
-    } else if (v.is_object() && v.members.size() == 1 && v.members[0].value.is_null()) {
-        for (const E e : all) {
-            if (spelling(e) == v.members[0].key) {
-                out = e;
-                return std::nullopt;
-            }
-        }
-        return error_at(v, "unknown variant `" + v.members[0].key + "`, expected " + expected());
+        name = &v.text;
+    } else if (v.is_object()) {
+        if (v.members.size() != 1)
+            return error_at(v, "invalid type: map with " + std::to_string(v.members.size()) +
+                                   " keys, expected a map with a single key");
+        name = &v.members[0].key;
+        payload = &v.members[0].value;
     } else {
-        return wrong_type(v, "a string naming " + expected());
+        return wrong_type(v, "a string or a map");
     }
     for (const E e : all) {
-        if (spelling(e) == name->text) {
+        if (spelling(e) == *name) {
+            if (payload && !payload->is_null()) return wrong_type(*payload, "null");
             out = e;
             return std::nullopt;
         }
     }
-    return error_at(v, "unknown variant `" + name->text + "`, expected " + expected());
+    return error_at(v, "unknown variant `" + *name + "`, expected " + expected());
 }
 
 constexpr std::array kAllPositions{DockPosition::Bottom, DockPosition::Top, DockPosition::Left, DockPosition::Right};

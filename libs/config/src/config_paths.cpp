@@ -45,7 +45,10 @@ std::wstring config_dir(const std::wstring& config_path) {
 
 std::wstring config_path_under(std::wstring base) {
     if (!base.empty() && !is_sep(base.back()) && !(base.size() == 2 && base[1] == L':')) base += L'\\';
-    return base + L"Velmoran\\config.json";
+    base += kConfigFolderName;
+    base += L'\\';
+    base += kConfigFileName;
+    return base;
 }
 
 }  // namespace vm

@@ -1,6 +1,7 @@
 // Strict JSON reading and the writer with its two layouts.
 #include "config/json.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <system_error>
@@ -46,7 +47,11 @@ Value Value::from_uint(uint64_t n) {
 Value Value::from_double(double d) {
     Value v;
     v.kind = Kind::Number;
-    if (!std::isfinite(d)) d = 0;  // JSON has no infinities; a built value must stay writable
+    if (!std::isfinite(d)) {
+        // JSON has no such number: kept as a literal the writer refuses, never silently 0.
+        v.text = "NaN";
+        return v;
+    }
     char buf[64];
     auto r = std::to_chars(buf, buf + sizeof buf, d);
     v.text.assign(buf, r.ptr);
@@ -388,6 +393,22 @@ private:
 }  // namespace
 
 Result<Value, ParseError> parse(std::string_view text) { return Parser(text).run(); }
+
+void order_members_by_name(Value& v) {
+    for (Value& item : v.items) order_members_by_name(item);
+    for (Member& m : v.members) order_members_by_name(m.value);
+    if (v.members.size() < 2) return;
+    // Stable, so among equal names the last in the text stays last and wins.
+    std::stable_sort(v.members.begin(), v.members.end(),
+                     [](const Member& a, const Member& b) { return a.key < b.key; });
+    std::vector<Member> kept;
+    kept.reserve(v.members.size());
+    for (size_t i = 0; i < v.members.size(); ++i) {
+        if (i + 1 < v.members.size() && v.members[i + 1].key == v.members[i].key) continue;
+        kept.push_back(std::move(v.members[i]));
+    }
+    v.members = std::move(kept);
+}
 
 // ---- Writer ----
 

@@ -211,6 +211,9 @@ struct ConfigError {
 
 using ConfigStatus = BasicStatus<ConfigError>;
 
+inline constexpr std::wstring_view kConfigFolderName = L"Velmoran";
+inline constexpr std::wstring_view kConfigFileName = L"config.json";
+
 // %APPDATA%\Velmoran\config.json, or the relative Velmoran\config.json without APPDATA.
 std::wstring config_path();
 // The same for a given APPDATA value; empty gives the relative path.

@@ -87,6 +87,11 @@ struct Member {
 // Parses one JSON value; only whitespace may surround it.
 Result<Value, ParseError> parse(std::string_view text);
 
+// Leaves every object (nested ones too) holding each name once, the last one kept, in
+// ascending byte order of the names: the form a name-keyed map gives, as the settings
+// program's command channel hands a request's arguments to its commands.
+void order_members_by_name(Value& v);
+
 enum class Layout {
     Pretty,   // two-space indentation, one entry per line, "[]"/"{}" when empty, no final newline
     Compact,  // no whitespace outside strings

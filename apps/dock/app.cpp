@@ -1,0 +1,118 @@
+#include "app.h"
+
+#include <dwmapi.h>
+#include <shellapi.h>
+#include <shlobj.h>
+
+#include "app_rules.h"
+#include "base/text.h"
+#include "base/win.h"
+#include "cmdline_os.h"
+#include "config_rules.h"
+#include "dock_globals.h"
+#include "dock_graphics.h"
+
+namespace vm {
+
+App::App() {
+    hide_spring.omega = kHideOmega;
+    magnify_spring.omega = kMagnifyOmega;
+    reveal_spring = Spring{1, 0, 1, kRevealOmega};
+}
+
+App::~App() = default;
+
+bool App::animating() const {
+    return !hide_spring.at_rest() || !magnify_spring.at_rest() || !reveal_spring.at_rest() || !bounces.empty() ||
+           !flights.empty();
+}
+
+DockGlobals& dock_globals() {
+    static DockGlobals globals;
+    return globals;
+}
+
+void set_once(std::atomic<UINT>& cell, UINT value) {
+    UINT expected = 0;
+    cell.compare_exchange_strong(expected, value);
+}
+
+BorrowCell<App>& app_cell() {
+    thread_local BorrowCell<App> cell;
+    return cell;
+}
+
+void drop_app(App& app) {
+    app.graphics.reset();
+    if (app.appbar.registered) {
+        APPBARDATA data{};
+        data.cbSize = sizeof data;
+        data.hWnd = app.visual_window;
+        SHAppBarMessage(ABM_REMOVE, &data);
+        app.appbar.registered = false;
+    }
+    if (app.full_back_bar && app.full_back_bar->window) DestroyWindow(app.full_back_bar->window);
+    if (app.taskbar_back_bar && app.taskbar_back_bar->window) DestroyWindow(app.taskbar_back_bar->window);
+    app.full_back_bar.reset();
+    app.taskbar_back_bar.reset();
+    app.model = DockModel{};
+    app.window_ids = WindowIdCache{};
+    app.windows.clear();
+    app.window_snapshot.reset();
+    app.snapshot_running.reset();
+    if (app.recycle_bin_notify) {
+        SHChangeNotifyDeregister(app.recycle_bin_notify);
+        app.recycle_bin_notify = 0;
+    }
+    app.pins_watch.reset();  // waits for a running callback, then closes event and key
+    app.item_cache.clear();
+    app.config = Config::defaults();
+    app.drag_paths.clear();
+    app.pending_action.reset();
+    app.bounces.clear();
+    for (auto& [window, thumb] : app.minimized_thumbnails)
+        if (thumb.thumbnail) DwmUnregisterThumbnail(reinterpret_cast<HTHUMBNAIL>(thumb.thumbnail));
+    app.minimized_thumbnails.clear();
+    app.flights.clear();
+    if (app.layout_key) {
+        app.layout_key.reset();
+        app.scene = DockScene{};
+        app.layout = DockLayout{};
+    }
+    // FIXME: the network handler is removed through the shell library's network state.
+    app.network_watch.reset();
+    if (app.volume_watch) {
+        release_volume_watch(*app.volume_watch);
+        app.volume_watch.reset();
+    }
+}
+
+void install_app(std::unique_ptr<App> app) {
+    std::unique_ptr<App> old = app_cell().exchange(std::move(app));
+    if (old) drop_app(*old);
+}
+
+bool is_tracked_window(HWND window) {
+    return app_cell().with_shared([window](const App& app) {
+        for (const auto& w : app.windows)
+            if (w.hwnd == window) return true;
+        return false;
+    });
+}
+
+bool genie_allowed_now(const App& app) {
+    return !is_preview_or_side() && genie_allowed(app.config) && client_area_animation_enabled();
+}
+
+std::string explorer_app_id() {
+    auto windir = get_env(L"WINDIR");
+    std::optional<std::string> text;
+    if (windir) text = wide_to_utf8(*windir);
+    return unicode_lower(explorer_path_from(text));
+}
+
+void set_ui_language(Language language) {
+    dock_globals().ui_language = ui_language_for(language, GetUserDefaultUILanguage());
+}
+
+}  // namespace vm

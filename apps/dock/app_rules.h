@@ -1,0 +1,21 @@
+#pragma once
+// Small text rules the dock's parts share. Pure, no windows.h.
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace vm {
+
+inline constexpr std::string_view kWindowSlotPrefix = "velmoran:window:";
+
+// At most n characters; a longer text keeps n - 1, loses trailing white space and gets "…".
+std::string shorten_label(std::string_view text, std::size_t n);
+
+// "velmoran:window:" followed by a signed decimal 64-bit number.
+std::optional<std::int64_t> window_slot_handle(std::string_view slot_id);
+
+// WINDIR + "\explorer.exe" before lower-casing.
+std::string explorer_path_from(const std::optional<std::string>& windir);
+
+}  // namespace vm

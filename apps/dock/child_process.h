@@ -1,0 +1,31 @@
+#pragma once
+// Starting copies of the dock's own program (the guard, the side dock) with inherited standard
+// handles.
+#include <windows.h>
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "base/result.h"
+#include "base/win.h"
+
+namespace vm {
+
+struct ChildProcess {
+    UniqueHandle process;
+    UniqueHandle thread;
+    DWORD pid = 0;
+};
+
+// One argument quoted the way CommandLineToArgvW reads it back.
+std::wstring quote_argument(const std::wstring& arg);
+
+// exe is also the first argument; environment is a block for CREATE_UNICODE_ENVIRONMENT or none.
+Result<ChildProcess> spawn_process(const std::wstring& exe, const std::vector<std::wstring>& args, DWORD flags,
+                                   const std::optional<std::wstring>& environment);
+
+// The current process's environment as one double-NUL-terminated block.
+std::wstring current_environment_block();
+
+}  // namespace vm

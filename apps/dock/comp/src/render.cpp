@@ -1,0 +1,837 @@
+// Frames of the composition layer: Direct2D on the graphics device, read back into a DIB and
+// shown with UpdateLayeredWindowIndirect. Only the part of the window holding something is
+// drawn; a frame also clears what the previous one covered.
+#include <d3d11.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+#include "base/win.h"
+#include "core.h"
+#include "renderer.h"
+
+namespace vm::comp::detail {
+
+namespace {
+
+D2D1_MATRIX_3X2_F to_d2d(const Matrix3x2& m) { return {m.m11, m.m12, m.m21, m.m22, m.m31, m.m32}; }
+D2D1_RECT_F to_d2d(const RectF& r) { return {r.left, r.top, r.right, r.bottom}; }
+D2D1_COLOR_F to_d2d(Color c, float opacity = 1) {
+    return {c.r / 255.0f, c.g / 255.0f, c.b / 255.0f, c.a / 255.0f * opacity};
+}
+
+Matrix3x2 local_matrix(const Visual* v) {
+    Vec3 s = v->scale(), o = v->offset();
+    return {s.x, 0, 0, s.y, o.x, o.y};
+}
+
+Vec2 visual_size(const Visual* v, Vec2 parent) {
+    Vec2 s = v->size(), r = v->relative_size();
+    return {s.x + r.x * parent.x, s.y + r.y * parent.y};
+}
+
+bool draws_nothing(const Brush* b) { return !b || dynamic_cast<const BackdropBrush*>(b); }
+
+D2D1_INTERPOLATION_MODE to_d2d(BitmapInterpolation i) {
+    switch (i) {
+    case BitmapInterpolation::NearestNeighbor: return D2D1_INTERPOLATION_MODE_NEAREST_NEIGHBOR;
+    case BitmapInterpolation::HighQualityCubic: return D2D1_INTERPOLATION_MODE_HIGH_QUALITY_CUBIC;
+    default: return D2D1_INTERPOLATION_MODE_LINEAR;
+    }
+}
+
+uint64_t brush_stamp(const Brush* b) {
+    if (!b) return 0;
+    uint64_t s = b->stamp();
+    if (auto* sb = dynamic_cast<const SurfaceBrush*>(b)) {
+        if (sb->surface()) s = std::max(s, sb->surface()->stamp());
+    } else if (auto* ng = dynamic_cast<const NineGridBrush*>(b)) {
+        s = std::max(s, brush_stamp(ng->source().get()));
+    }
+    return s;
+}
+
+RectF geometry_rect(const RoundedRectangleGeometry& g) {
+    Vec2 o = g.offset(), s = g.size();
+    return {o.x, o.y, o.x + s.x, o.y + s.y};
+}
+
+// Drawn pieces in a subtree, counting up to limit (group opacity needs a layer from two on).
+int count_primitives(const Visual* v, int limit) {
+    if (!v->is_visible() || v->opacity() <= 0) return 0;
+    int n = 0;
+    if (auto* s = dynamic_cast<const SpriteVisual*>(v)) {
+        if (!draws_nothing(s->brush().get())) ++n;
+        if (s->shadow()) ++n;
+    }
+    if (auto* sh = dynamic_cast<const ShapeVisual*>(v)) {
+        for (auto& shape : sh->shapes()) {
+            if (shape->fill_brush()) ++n;
+            if (shape->stroke_brush()) ++n;
+        }
+    }
+    for (auto& c : static_cast<const ContainerVisual*>(v)->children().items()) {
+        if (n >= limit) break;
+        n += count_primitives(c.get(), limit - n);
+    }
+    return n;
+}
+
+RectF content_bounds(const Visual* v, Vec2 size, const Matrix3x2& w) {
+    RectF local;
+    RectF own{0, 0, size.x, size.y};
+    if (auto* s = dynamic_cast<const SpriteVisual*>(v)) {
+        if (!draws_nothing(s->brush().get())) local = unite(local, own);
+        if (auto& sh = s->shadow()) {
+            float e = static_cast<float>(shadow_extent(sh->blur_radius()));
+            Vec3 o = sh->offset();
+            local = unite(local, {o.x - e, o.y - e, o.x + size.x + e, o.y + size.y + e});
+        }
+    }
+    if (auto* sv = dynamic_cast<const ShapeVisual*>(v)) {
+        for (auto& shape : sv->shapes()) {
+            if (!shape->geometry()) continue;
+            RectF r = geometry_rect(*shape->geometry());
+            float half = shape->stroke_brush() ? shape->stroke_thickness() / 2 + 1 : 0;
+            local = unite(local, {r.left - half, r.top - half, r.right + half, r.bottom + half});
+        }
+    }
+    RectF out = local.empty() ? RectF{} : transform_bounds(w, local);
+    for (auto& c : static_cast<const ContainerVisual*>(v)->children().items()) {
+        out = unite(out, subtree_bounds(c.get(), size, w));
+    }
+    return out;
+}
+
+}  // namespace
+
+RectF subtree_bounds(const Visual* v, Vec2 parent_size, const Matrix3x2& m) {
+    if (!v || !v->is_visible() || v->opacity() <= 0) return {};
+    Vec2 size = visual_size(v, parent_size);
+    Matrix3x2 w = multiply(local_matrix(v), m);
+    RectF b = content_bounds(v, size, w);
+    if (auto* ic = dynamic_cast<const InsetClip*>(v->clip().get())) {
+        RectF r{ic->left_inset(), ic->top_inset(), size.x - ic->right_inset(), size.y - ic->bottom_inset()};
+        b = r.empty() ? RectF{} : intersect(b, transform_bounds(w, r));
+    } else if (auto* gc = dynamic_cast<const GeometricClip*>(v->clip().get()); gc && gc->geometry()) {
+        b = intersect(b, transform_bounds(w, geometry_rect(*gc->geometry())));
+    }
+    return b;
+}
+
+uint64_t tree_stamp(const Visual* v) {
+    if (!v) return 0;
+    uint64_t s = v->stamp();
+    if (auto& c = v->clip()) {
+        s = std::max(s, c->stamp());
+        if (auto* gc = dynamic_cast<const GeometricClip*>(c.get()); gc && gc->geometry())
+            s = std::max(s, gc->geometry()->stamp());
+    }
+    if (auto* sp = dynamic_cast<const SpriteVisual*>(v)) {
+        s = std::max(s, brush_stamp(sp->brush().get()));
+        if (auto& sh = sp->shadow()) s = std::max({s, sh->stamp(), brush_stamp(sh->mask().get())});
+    }
+    if (auto* sv = dynamic_cast<const ShapeVisual*>(v)) {
+        for (auto& shape : sv->shapes()) {
+            s = std::max({s, shape->stamp(), brush_stamp(shape->fill_brush().get()),
+                          brush_stamp(shape->stroke_brush().get())});
+            if (shape->geometry()) s = std::max(s, shape->geometry()->stamp());
+        }
+    }
+    for (auto& c : static_cast<const ContainerVisual*>(v)->children().items()) s = std::max(s, tree_stamp(c.get()));
+    return s;
+}
+
+// ---- Renderer plumbing ----------------------------------------------------------------------
+
+Result<std::unique_ptr<Renderer>> Renderer::create(ID2D1Device* device) {
+    auto r = std::make_unique<Renderer>();
+    r->device = device;
+    device->GetFactory(r->factory.GetAddressOf());
+    if (!r->factory) return hresult_error("ID2D1Device::GetFactory", E_POINTER);
+    if (!r->context_at(0)) return hresult_error("ID2D1Device::CreateDeviceContext", E_FAIL);
+    return r;
+}
+
+Renderer::~Renderer() {
+    if (mem_dc) {
+        if (old_bitmap) SelectObject(mem_dc, old_bitmap);
+        DeleteDC(mem_dc);
+    }
+    if (dib) DeleteObject(dib);
+}
+
+ID2D1DeviceContext* Renderer::context_at(size_t d) {
+    while (contexts.size() <= d) {
+        ComPtr<ID2D1DeviceContext> dc;
+        HRESULT hr = device->CreateDeviceContext(D2D1_DEVICE_CONTEXT_OPTIONS_NONE, dc.GetAddressOf());
+        if (FAILED(hr) || !dc) {
+            fail("ID2D1Device::CreateDeviceContext", FAILED(hr) ? hr : E_POINTER);
+            return nullptr;
+        }
+        dc->SetDpi(96, 96);
+        contexts.push_back(dc);
+    }
+    return contexts[d].Get();
+}
+
+void Renderer::fail(const char* call, HRESULT hr) {
+    if (!frame_error) frame_error = hresult_error(call, hr);
+}
+
+Result<PooledBitmap*> Renderer::acquire(std::vector<PooledBitmap>& pool, uint32_t w, uint32_t h, bool cpu) {
+    w = std::max<uint32_t>(w, 1);
+    h = std::max<uint32_t>(h, 1);
+    PooledBitmap* best = nullptr;
+    for (auto& p : pool) {
+        if (p.in_use || p.width < w || p.height < h) continue;
+        // Avoid holding a monitor-sized bitmap for a small piece.
+        if (static_cast<uint64_t>(p.width) * p.height > 4ull * std::max<uint64_t>(static_cast<uint64_t>(w) * h, 4096)) continue;
+        if (!best || p.width * p.height < best->width * best->height) best = &p;
+    }
+    if (!best) {
+        // Sizes grow in steps so a dock that changes width every frame reuses its bitmaps.
+        auto round_up = [](uint32_t v) { return (v + 63) / 64 * 64; };
+        D2D1_BITMAP_PROPERTIES1 props{};
+        props.pixelFormat = {DXGI_FORMAT_B8G8R8A8_UNORM, D2D1_ALPHA_MODE_PREMULTIPLIED};
+        props.dpiX = props.dpiY = 96;
+        props.bitmapOptions = cpu ? (D2D1_BITMAP_OPTIONS_CPU_READ | D2D1_BITMAP_OPTIONS_CANNOT_DRAW)
+                                  : D2D1_BITMAP_OPTIONS_TARGET;
+        PooledBitmap nb;
+        nb.width = round_up(w);
+        nb.height = round_up(h);
+        HRESULT hr = context_at(0)->CreateBitmap({nb.width, nb.height}, nullptr, 0, &props, nb.bitmap.GetAddressOf());
+        if (FAILED(hr) || !nb.bitmap) return hresult_error("ID2D1DeviceContext::CreateBitmap", FAILED(hr) ? hr : E_POINTER);
+        // Drop idle bitmaps before the pool grows large.
+        if (pool.size() >= 16) std::erase_if(pool, [](const PooledBitmap& p) { return !p.in_use; });
+        pool.push_back(std::move(nb));
+        best = &pool.back();
+    }
+    best->in_use = true;
+    return best;
+}
+
+Result<std::vector<uint32_t>> Renderer::read_back(ID2D1Bitmap1* bitmap, uint32_t w, uint32_t h) {
+    auto rb = acquire(readbacks, w, h, true);
+    if (!rb.ok()) return rb.error();
+    PooledBitmap* p = rb.value();
+    D2D1_POINT_2U at{0, 0};
+    D2D1_RECT_U src{0, 0, w, h};
+    HRESULT hr = p->bitmap->CopyFromBitmap(&at, bitmap, &src);
+    if (FAILED(hr)) {
+        p->in_use = false;
+        return hresult_error("ID2D1Bitmap1::CopyFromBitmap", hr);
+    }
+    D2D1_MAPPED_RECT mapped{};
+    hr = p->bitmap->Map(D2D1_MAP_OPTIONS_READ, &mapped);
+    if (FAILED(hr)) {
+        p->in_use = false;
+        return hresult_error("ID2D1Bitmap1::Map", hr);
+    }
+    std::vector<uint32_t> out(static_cast<size_t>(w) * h);
+    for (uint32_t y = 0; y < h; ++y) std::memcpy(&out[static_cast<size_t>(y) * w], mapped.bits + static_cast<size_t>(y) * mapped.pitch, w * 4);
+    p->bitmap->Unmap();
+    p->in_use = false;
+    return out;
+}
+
+void Renderer::end_frame() {
+    for (auto& p : targets) p.in_use = false;
+    for (auto& p : readbacks) p.in_use = false;
+    ++frame_no;
+    if (shadow_cache.size() > 24) {
+        std::sort(shadow_cache.begin(), shadow_cache.end(),
+                  [](const ShadowEntry& a, const ShadowEntry& b) { return a.last_used > b.last_used; });
+        shadow_cache.resize(24);
+    }
+    if (gradient_cache.size() > 256) gradient_cache.clear();
+}
+
+Status Renderer::draw_tree(Visual* root, Vec2 parent_size, const RectI& region, ID2D1Bitmap1* target) {
+    frame_error.reset();
+    depth = 0;
+    ID2D1DeviceContext* dc = context_at(0);
+    if (!dc) return *frame_error;
+    dc->SetTarget(target);
+    dc->BeginDraw();
+    dc->Clear(D2D1::ColorF(0, 0, 0, 0));
+    Layer l{dc, {static_cast<float>(region.left), static_cast<float>(region.top)},
+            {static_cast<float>(region.left), static_cast<float>(region.top), static_cast<float>(region.right),
+             static_cast<float>(region.bottom)}};
+    if (root) draw_visual(l, root, parent_size, Matrix3x2{}, 1);
+    HRESULT hr = dc->EndDraw();
+    dc->SetTarget(nullptr);
+    if (FAILED(hr)) return hresult_error("ID2D1DeviceContext::EndDraw", hr);
+    if (frame_error) return *frame_error;
+    return Ok{};
+}
+
+void Renderer::set_transform(Layer& l, const Matrix3x2& w) {
+    l.dc->SetTransform(to_d2d(multiply(w, Matrix3x2::translation(-l.origin.x, -l.origin.y))));
+}
+
+// ---- Drawing --------------------------------------------------------------------------------
+
+void Renderer::draw_visual(Layer& l, Visual* v, Vec2 parent_size, const Matrix3x2& m, float opacity_in) {
+    if (!v->is_visible()) return;
+    float own = std::clamp(v->opacity(), 0.0f, 1.0f);
+    float opacity = opacity_in * own;
+    if (opacity <= 0.5f / 255) return;
+    Vec2 size = visual_size(v, parent_size);
+    Matrix3x2 w = multiply(local_matrix(v), m);
+
+    RectF saved_clip = l.clip;
+    bool pushed = false;
+    const GeometricClip* gc = nullptr;
+    if (auto* ic = dynamic_cast<const InsetClip*>(v->clip().get())) {
+        RectF r{ic->left_inset(), ic->top_inset(), size.x - ic->right_inset(), size.y - ic->bottom_inset()};
+        if (r.empty()) return;
+        l.clip = intersect(l.clip, transform_bounds(w, r));
+        if (l.clip.empty()) {
+            l.clip = saved_clip;
+            return;
+        }
+        set_transform(l, w);
+        l.dc->PushAxisAlignedClip(to_d2d(r), D2D1_ANTIALIAS_MODE_PER_PRIMITIVE);
+        pushed = true;
+    } else if (auto* g = dynamic_cast<const GeometricClip*>(v->clip().get()); g && g->geometry()) {
+        gc = g;
+    }
+
+    bool isolate = gc || (own < 1 && count_primitives(v, 2) > 1);
+    if (!isolate) {
+        draw_content(l, v, size, w, opacity);
+    } else {
+        RectF b = content_bounds(v, size, w);
+        RectF clip_rect;
+        if (gc) {
+            clip_rect = geometry_rect(*gc->geometry());
+            b = intersect(b, transform_bounds(w, clip_rect));
+        }
+        b = intersect(b, l.clip);
+        RectI bi = outer_pixels(b);
+        if (!bi.empty()) {
+            auto pooled = acquire(targets, bi.width(), bi.height(), false);
+            ID2D1DeviceContext* dc2 = pooled.ok() ? context_at(depth + 1) : nullptr;
+            if (!pooled.ok()) {
+                if (!frame_error) frame_error = pooled.error();
+            } else if (dc2) {
+                ++depth;
+                ID2D1Bitmap1* bmp = pooled.value()->bitmap.Get();
+                dc2->SetTarget(bmp);
+                dc2->BeginDraw();
+                dc2->Clear(D2D1::ColorF(0, 0, 0, 0));
+                Layer l2{dc2, {static_cast<float>(bi.left), static_cast<float>(bi.top)},
+                         {static_cast<float>(bi.left), static_cast<float>(bi.top), static_cast<float>(bi.right),
+                          static_cast<float>(bi.bottom)}};
+                draw_content(l2, v, size, w, 1);
+                HRESULT hr = dc2->EndDraw();
+                dc2->SetTarget(nullptr);
+                --depth;
+                if (FAILED(hr)) fail("ID2D1DeviceContext::EndDraw", hr);
+                float dx = bi.left - l.origin.x, dy = bi.top - l.origin.y;
+                l.dc->SetTransform(D2D1::Matrix3x2F::Identity());
+                if (gc) {
+                    // The clip's outline in this layer's pixels, filled with the offscreen picture.
+                    Matrix3x2 to_layer = multiply(w, Matrix3x2::translation(-l.origin.x, -l.origin.y));
+                    auto path = rounded_path(clip_rect, gc->geometry()->corner_radius(), &to_layer);
+                    ComPtr<ID2D1BitmapBrush> brush;
+                    D2D1_BITMAP_BRUSH_PROPERTIES bbp = D2D1::BitmapBrushProperties(
+                        D2D1_EXTEND_MODE_CLAMP, D2D1_EXTEND_MODE_CLAMP, D2D1_BITMAP_INTERPOLATION_MODE_NEAREST_NEIGHBOR);
+                    D2D1_BRUSH_PROPERTIES bp = D2D1::BrushProperties(opacity, D2D1::Matrix3x2F::Translation(dx, dy));
+                    ID2D1RenderTarget* rt = l.dc;
+                    HRESULT bh = rt->CreateBitmapBrush(bmp, &bbp, &bp, brush.GetAddressOf());
+                    if (FAILED(bh) || !brush) fail("ID2D1DeviceContext::CreateBitmapBrush", FAILED(bh) ? bh : E_POINTER);
+                    else if (path) l.dc->FillGeometry(path.Get(), brush.Get());
+                } else {
+                    D2D1_RECT_F dest{dx, dy, dx + bi.width(), dy + bi.height()};
+                    D2D1_RECT_F src{0, 0, static_cast<float>(bi.width()), static_cast<float>(bi.height())};
+                    l.dc->DrawBitmap(bmp, &dest, opacity, D2D1_INTERPOLATION_MODE_NEAREST_NEIGHBOR, &src);
+                }
+            }
+        }
+    }
+    if (pushed) {
+        l.dc->PopAxisAlignedClip();
+        l.clip = saved_clip;
+    }
+}
+
+void Renderer::draw_content(Layer& l, Visual* v, Vec2 size, const Matrix3x2& w, float opacity) {
+    if (auto* s = dynamic_cast<SpriteVisual*>(v)) {
+        if (s->shadow()) draw_shadow(l, s, size, w, opacity);
+        if (!draws_nothing(s->brush().get())) fill_brush(l, s->brush().get(), size, w, opacity);
+    }
+    if (auto* sv = dynamic_cast<ShapeVisual*>(v)) {
+        for (auto& shape : sv->shapes()) draw_shape(l, shape.get(), w, opacity);
+    }
+    for (auto& c : static_cast<ContainerVisual*>(v)->children().items()) draw_visual(l, c.get(), size, w, opacity);
+}
+
+ComPtr<ID2D1GradientStopCollection> Renderer::stops_for(Layer& l, GradientBrush* b) {
+    auto it = gradient_cache.find(b);
+    if (it != gradient_cache.end() && it->second.first == b->stamp()) return it->second.second;
+    auto stops = b->interpolation_space() == ColorSpace::LinearRgb ? linear_rgb_stops(b->color_stops())
+                                                                    : sorted_stops(b->color_stops());
+    if (stops.empty()) return nullptr;
+    std::vector<D2D1_GRADIENT_STOP> d(stops.size());
+    for (size_t i = 0; i < stops.size(); ++i) d[i] = {std::clamp(stops[i].offset, 0.0f, 1.0f), to_d2d(stops[i].color)};
+    ComPtr<ID2D1GradientStopCollection> coll;
+    HRESULT hr = l.dc->CreateGradientStopCollection(d.data(), static_cast<UINT32>(d.size()), D2D1_GAMMA_2_2,
+                                                    D2D1_EXTEND_MODE_CLAMP, coll.GetAddressOf());
+    if (FAILED(hr) || !coll) {
+        fail("ID2D1DeviceContext::CreateGradientStopCollection", FAILED(hr) ? hr : E_POINTER);
+        return nullptr;
+    }
+    gradient_cache[b] = {b->stamp(), coll};
+    return coll;
+}
+
+ComPtr<ID2D1Brush> Renderer::make_brush(Layer& l, Brush* b, const RectF& area, float opacity) {
+    D2D1_BRUSH_PROPERTIES bp{opacity, D2D1::Matrix3x2F::Identity()};
+    ID2D1RenderTarget* rt = l.dc;
+    if (auto* cb = dynamic_cast<ColorBrush*>(b)) {
+        ComPtr<ID2D1SolidColorBrush> s;
+        D2D1_COLOR_F col = to_d2d(cb->color());
+        HRESULT hr = rt->CreateSolidColorBrush(&col, &bp, s.GetAddressOf());
+        if (FAILED(hr)) fail("ID2D1DeviceContext::CreateSolidColorBrush", hr);
+        return s;
+    }
+    auto at = [&](Vec2 rel) {
+        return D2D1_POINT_2F{area.left + rel.x * area.width(), area.top + rel.y * area.height()};
+    };
+    if (auto* lg = dynamic_cast<LinearGradientBrush*>(b)) {
+        auto coll = stops_for(l, lg);
+        if (!coll) return nullptr;
+        ComPtr<ID2D1LinearGradientBrush> g;
+        D2D1_LINEAR_GRADIENT_BRUSH_PROPERTIES lp{at(lg->start_point()), at(lg->end_point())};
+        HRESULT hr = rt->CreateLinearGradientBrush(&lp, &bp, coll.Get(), g.GetAddressOf());
+        if (FAILED(hr)) fail("ID2D1DeviceContext::CreateLinearGradientBrush", hr);
+        return g;
+    }
+    if (auto* rg = dynamic_cast<RadialGradientBrush*>(b)) {
+        auto coll = stops_for(l, rg);
+        if (!coll) return nullptr;
+        ComPtr<ID2D1RadialGradientBrush> g;
+        D2D1_RADIAL_GRADIENT_BRUSH_PROPERTIES props{at(rg->ellipse_center()), {0, 0},
+                                                    rg->ellipse_radius().x * area.width(),
+                                                    rg->ellipse_radius().y * area.height()};
+        HRESULT hr = rt->CreateRadialGradientBrush(&props, &bp, coll.Get(), g.GetAddressOf());
+        if (FAILED(hr)) fail("ID2D1DeviceContext::CreateRadialGradientBrush", hr);
+        return g;
+    }
+    if (auto* sb = dynamic_cast<SurfaceBrush*>(b); sb && sb->surface()) {
+        // Stretch into the area, then the brush's own transform.
+        float sw = static_cast<float>(sb->surface()->width()), sh = static_cast<float>(sb->surface()->height());
+        float cw = sw, ch = sh;
+        float aw = area.width(), ah = area.height();
+        switch (sb->stretch()) {
+        case Stretch::None: break;
+        case Stretch::Fill: cw = aw; ch = ah; break;
+        case Stretch::Uniform: { float k = std::min(aw / sw, ah / sh); cw = sw * k; ch = sh * k; break; }
+        case Stretch::UniformToFill: { float k = std::max(aw / sw, ah / sh); cw = sw * k; ch = sh * k; break; }
+        }
+        Matrix3x2 c = multiply(Matrix3x2::scaling(cw / sw, ch / sh),
+                               Matrix3x2::translation(area.left + (aw - cw) * sb->horizontal_alignment_ratio(),
+                                                      area.top + (ah - ch) * sb->vertical_alignment_ratio()));
+        c = multiply(c, sb->transform_matrix());
+        bp.transform = to_d2d(c);
+        ComPtr<ID2D1BitmapBrush> g;
+        D2D1_BITMAP_BRUSH_PROPERTIES bbp =
+            D2D1::BitmapBrushProperties(D2D1_EXTEND_MODE_CLAMP, D2D1_EXTEND_MODE_CLAMP, D2D1_BITMAP_INTERPOLATION_MODE_LINEAR);
+        HRESULT hr = rt->CreateBitmapBrush(sb->surface()->bitmap(), &bbp, &bp, g.GetAddressOf());
+        if (FAILED(hr)) fail("ID2D1DeviceContext::CreateBitmapBrush", hr);
+        return g;
+    }
+    return nullptr;
+}
+
+void Renderer::fill_brush(Layer& l, Brush* b, Vec2 size, const Matrix3x2& w, float opacity) {
+    if (size.x <= 0 || size.y <= 0) return;
+    if (auto* sb = dynamic_cast<SurfaceBrush*>(b)) {
+        draw_surface(l, sb, size, w, opacity);
+        return;
+    }
+    if (auto* ng = dynamic_cast<NineGridBrush*>(b)) {
+        auto& src = ng->source();
+        if (!src || !src->surface()) return;
+        set_transform(l, w);
+        draw_nine(l, src->surface()->bitmap(), static_cast<float>(src->surface()->width()),
+                  static_cast<float>(src->surface()->height()), ng->insets(), {0, 0, size.x, size.y}, opacity,
+                  D2D1_INTERPOLATION_MODE_LINEAR);
+        return;
+    }
+    RectF area{0, 0, size.x, size.y};
+    auto brush = make_brush(l, b, area, opacity);
+    if (!brush) return;
+    set_transform(l, w);
+    l.dc->FillRectangle(to_d2d(area), brush.Get());
+}
+
+void Renderer::draw_surface(Layer& l, SurfaceBrush* sb, Vec2 size, const Matrix3x2& w, float opacity) {
+    auto& surface = sb->surface();
+    if (!surface) return;
+    float sw = static_cast<float>(surface->width()), sh = static_cast<float>(surface->height());
+    float cw = sw, ch = sh;
+    switch (sb->stretch()) {
+    case Stretch::None: break;
+    case Stretch::Fill: cw = size.x; ch = size.y; break;
+    case Stretch::Uniform: { float k = std::min(size.x / sw, size.y / sh); cw = sw * k; ch = sh * k; break; }
+    case Stretch::UniformToFill: { float k = std::max(size.x / sw, size.y / sh); cw = sw * k; ch = sh * k; break; }
+    }
+    Matrix3x2 c = multiply(Matrix3x2::scaling(cw / sw, ch / sh),
+                           Matrix3x2::translation((size.x - cw) * sb->horizontal_alignment_ratio(),
+                                                  (size.y - ch) * sb->vertical_alignment_ratio()));
+    c = multiply(c, sb->transform_matrix());
+    RectF area{0, 0, size.x, size.y};
+    D2D1_INTERPOLATION_MODE mode = to_d2d(sb->interpolation());
+    set_transform(l, w);
+    if (c.m12 == 0 && c.m21 == 0 && c.m11 > 0 && c.m22 > 0) {
+        // Scale and move only: draw the part of the picture that falls into the visual.
+        RectF dest = transform_bounds(c, {0, 0, sw, sh});
+        RectF vis = intersect(dest, area);
+        if (vis.empty()) return;
+        RectF src{(vis.left - c.m31) / c.m11, (vis.top - c.m32) / c.m22, (vis.right - c.m31) / c.m11,
+                  (vis.bottom - c.m32) / c.m22};
+        D2D1_RECT_F d = to_d2d(vis), s = to_d2d(src);
+        l.dc->DrawBitmap(surface->bitmap(), &d, opacity, mode, &s);
+        return;
+    }
+    l.dc->PushAxisAlignedClip(to_d2d(area), D2D1_ANTIALIAS_MODE_PER_PRIMITIVE);
+    l.dc->SetTransform(to_d2d(multiply(c, multiply(w, Matrix3x2::translation(-l.origin.x, -l.origin.y)))));
+    D2D1_RECT_F d{0, 0, sw, sh};
+    l.dc->DrawBitmap(surface->bitmap(), &d, opacity, mode, nullptr);
+    l.dc->PopAxisAlignedClip();
+}
+
+void Renderer::draw_nine(Layer& l, ID2D1Bitmap* bmp, float sw, float sh, const Insets& in, const RectF& dest,
+                         float opacity, D2D1_INTERPOLATION_MODE mode) {
+    float dw = dest.width(), dh = dest.height();
+    if (dw <= 0 || dh <= 0) return;
+    // Insets larger than the destination shrink together.
+    float fx = in.left + in.right > dw ? dw / (in.left + in.right) : 1;
+    float fy = in.top + in.bottom > dh ? dh / (in.top + in.bottom) : 1;
+    float sx[4] = {0, in.left, sw - in.right, sw};
+    float sy[4] = {0, in.top, sh - in.bottom, sh};
+    float dx[4] = {dest.left, dest.left + in.left * fx, dest.right - in.right * fx, dest.right};
+    float dy[4] = {dest.top, dest.top + in.top * fy, dest.bottom - in.bottom * fy, dest.bottom};
+    for (int j = 0; j < 3; ++j) {
+        for (int i = 0; i < 3; ++i) {
+            if (sx[i + 1] <= sx[i] || sy[j + 1] <= sy[j] || dx[i + 1] <= dx[i] || dy[j + 1] <= dy[j]) continue;
+            D2D1_RECT_F d{dx[i], dy[j], dx[i + 1], dy[j + 1]};
+            D2D1_RECT_F s{sx[i], sy[j], sx[i + 1], sy[j + 1]};
+            l.dc->DrawBitmap(bmp, &d, opacity, mode, &s);
+        }
+    }
+}
+
+ComPtr<ID2D1PathGeometry> Renderer::rounded_path(const RectF& r, Vec2 radius, const Matrix3x2* t) {
+    auto p = rounded_rect_path(r, radius.x, radius.y);
+    auto map = [&](Vec2 v) {
+        Vec2 q = t ? transform_point(*t, v) : v;
+        return D2D1_POINT_2F{q.x, q.y};
+    };
+    ComPtr<ID2D1PathGeometry> path;
+    HRESULT hr = factory->CreatePathGeometry(path.GetAddressOf());
+    if (FAILED(hr) || !path) {
+        fail("ID2D1Factory::CreatePathGeometry", FAILED(hr) ? hr : E_POINTER);
+        return nullptr;
+    }
+    ComPtr<ID2D1GeometrySink> sink;
+    hr = path->Open(sink.GetAddressOf());
+    if (FAILED(hr)) {
+        fail("ID2D1PathGeometry::Open", hr);
+        return nullptr;
+    }
+    sink->SetFillMode(D2D1_FILL_MODE_WINDING);
+    sink->BeginFigure(map(p.start), D2D1_FIGURE_BEGIN_FILLED);
+    for (auto& s : p.segments) {
+        if (s.bezier) sink->AddBezier(D2D1_BEZIER_SEGMENT{map(s.c1), map(s.c2), map(s.end)});
+        else sink->AddLine(map(s.end));
+    }
+    sink->EndFigure(D2D1_FIGURE_END_CLOSED);
+    hr = sink->Close();
+    if (FAILED(hr)) {
+        fail("ID2D1GeometrySink::Close", hr);
+        return nullptr;
+    }
+    return path;
+}
+
+void Renderer::draw_shape(Layer& l, SpriteShape* s, const Matrix3x2& w, float opacity) {
+    auto& g = s->geometry();
+    if (!g) return;
+    RectF r = geometry_rect(*g);
+    if (r.empty()) return;
+    auto path = rounded_path(r, g->corner_radius(), nullptr);
+    if (!path) return;
+    if (s->fill_brush() && !draws_nothing(s->fill_brush().get())) {
+        if (auto b = make_brush(l, s->fill_brush().get(), r, opacity)) {
+            set_transform(l, w);
+            l.dc->FillGeometry(path.Get(), b.Get());
+        }
+    }
+    if (s->stroke_brush() && s->stroke_thickness() > 0 && !draws_nothing(s->stroke_brush().get())) {
+        if (auto b = make_brush(l, s->stroke_brush().get(), r, opacity)) {
+            set_transform(l, w);
+            l.dc->DrawGeometry(path.Get(), b.Get(), s->stroke_thickness());
+        }
+    }
+}
+
+std::optional<AlphaPlane> Renderer::rasterize_alpha(Brush* mask, int w, int h) {
+    auto pooled = acquire(targets, w, h, false);
+    if (!pooled.ok()) {
+        if (!frame_error) frame_error = pooled.error();
+        return std::nullopt;
+    }
+    ID2D1DeviceContext* dc = context_at(depth + 1);
+    if (!dc) return std::nullopt;
+    ++depth;
+    ID2D1Bitmap1* bmp = pooled.value()->bitmap.Get();
+    dc->SetTarget(bmp);
+    dc->BeginDraw();
+    dc->Clear(D2D1::ColorF(0, 0, 0, 0));
+    Layer tmp{dc, {0, 0}, {0, 0, static_cast<float>(w), static_cast<float>(h)}};
+    fill_brush(tmp, mask, {static_cast<float>(w), static_cast<float>(h)}, Matrix3x2{}, 1);
+    HRESULT hr = dc->EndDraw();
+    dc->SetTarget(nullptr);
+    --depth;
+    if (FAILED(hr)) {
+        fail("ID2D1DeviceContext::EndDraw", hr);
+        return std::nullopt;
+    }
+    auto px = read_back(bmp, w, h);
+    pooled.value()->in_use = false;
+    if (!px.ok()) {
+        if (!frame_error) frame_error = px.error();
+        return std::nullopt;
+    }
+    AlphaPlane a;
+    a.width = w;
+    a.height = h;
+    a.a.resize(px->size());
+    for (size_t i = 0; i < px->size(); ++i) a.a[i] = ((*px)[i] >> 24) / 255.0f;
+    return a;
+}
+
+void Renderer::draw_shadow(Layer& l, SpriteVisual* v, Vec2 size, const Matrix3x2& w, float opacity) {
+    DropShadow* s = v->shadow().get();
+    Brush* mask = s->mask() ? s->mask().get() : v->brush().get();
+    if (draws_nothing(mask) || size.x <= 0 || size.y <= 0) return;
+    int e = shadow_extent(s->blur_radius());
+    int iw = std::max(1, static_cast<int>(std::lround(size.x)));
+    int ih = std::max(1, static_cast<int>(std::lround(size.y)));
+    auto* ng = dynamic_cast<NineGridBrush*>(mask);
+    ShadowPlan plan;
+    int rw = iw, rh = ih;
+    if (ng) {
+        plan = plan_nine_grid_shadow(iw, ih, ng->insets(), e);
+        rw = plan.small_width;
+        rh = plan.small_height;
+    }
+    uint64_t mstamp = brush_stamp(mask);
+    ShadowEntry* hit = nullptr;
+    for (auto& c : shadow_cache) {
+        if (c.mask == mask && c.mask_stamp == mstamp && c.width == rw && c.height == rh &&
+            c.radius == s->blur_radius() && c.color == s->color()) {
+            hit = &c;
+            break;
+        }
+    }
+    if (!hit) {
+        auto alpha = rasterize_alpha(mask, rw, rh);
+        if (!alpha) return;
+        AlphaPlane blurred = blur_alpha(*alpha, shadow_sigma(s->blur_radius()), e);
+        Color c = s->color();
+        std::vector<uint32_t> px(blurred.a.size());
+        for (size_t i = 0; i < px.size(); ++i) {
+            float a = blurred.a[i] * c.a / 255.0f;
+            auto ch = [&](uint8_t v8) { return static_cast<uint32_t>(std::lround(v8 * a)); };
+            px[i] = (static_cast<uint32_t>(std::lround(a * 255)) << 24) | (ch(c.r) << 16) | (ch(c.g) << 8) | ch(c.b);
+        }
+        D2D1_BITMAP_PROPERTIES1 props{};
+        props.pixelFormat = {DXGI_FORMAT_B8G8R8A8_UNORM, D2D1_ALPHA_MODE_PREMULTIPLIED};
+        props.dpiX = props.dpiY = 96;
+        ShadowEntry entry{mask, mstamp, rw, rh, s->blur_radius(), c, nullptr, frame_no};
+        HRESULT hr = l.dc->CreateBitmap({static_cast<UINT32>(blurred.width), static_cast<UINT32>(blurred.height)},
+                                        px.data(), blurred.width * 4, &props, entry.bitmap.GetAddressOf());
+        if (FAILED(hr) || !entry.bitmap) {
+            fail("ID2D1DeviceContext::CreateBitmap", FAILED(hr) ? hr : E_POINTER);
+            return;
+        }
+        shadow_cache.push_back(std::move(entry));
+        hit = &shadow_cache.back();
+    }
+    hit->last_used = frame_no;
+    Vec3 o = s->offset();
+    float fe = static_cast<float>(e);
+    RectF dest{o.x - fe, o.y - fe, o.x + size.x + fe, o.y + size.y + fe};
+    float op = opacity * std::clamp(s->opacity(), 0.0f, 1.0f);
+    set_transform(l, w);
+    float bw = static_cast<float>(rw + 2 * e), bh = static_cast<float>(rh + 2 * e);
+    if (ng && (plan.stretch_x || plan.stretch_y)) {
+        draw_nine(l, hit->bitmap.Get(), bw, bh, plan.blurred_insets, dest, op, D2D1_INTERPOLATION_MODE_LINEAR);
+    } else {
+        D2D1_RECT_F d = to_d2d(dest);
+        D2D1_RECT_F src{0, 0, bw, bh};
+        l.dc->DrawBitmap(hit->bitmap.Get(), &d, op, D2D1_INTERPOLATION_MODE_LINEAR, &src);
+    }
+}
+
+// ---- Frames ---------------------------------------------------------------------------------
+
+Result<Pixels> Renderer::render_pixels(Visual* root, uint32_t width, uint32_t height) {
+    if (width == 0 || height == 0) return Pixels{width, height, {}};
+    auto pooled = acquire(targets, width, height, false);
+    if (!pooled.ok()) return pooled.error();
+    ID2D1Bitmap1* bmp = pooled.value()->bitmap.Get();
+    Status s = draw_tree(root, {static_cast<float>(width), static_cast<float>(height)},
+                         {0, 0, static_cast<int32_t>(width), static_cast<int32_t>(height)}, bmp);
+    if (!s.ok()) {
+        end_frame();
+        return s.error();
+    }
+    auto px = read_back(bmp, width, height);
+    end_frame();
+    if (!px.ok()) return px.error();
+    return Pixels{width, height, std::move(px.value())};
+}
+
+Status Renderer::present(WindowTarget& t) {
+    HWND hwnd = t.hwnd();
+    if (!IsWindow(hwnd)) return Ok{};
+    RECT wr;
+    if (!GetWindowRect(hwnd, &wr)) return last_error("GetWindowRect");
+    SIZE ws{wr.right - wr.left, wr.bottom - wr.top};
+    bool resized = ws.cx != t.last_window_size_.cx || ws.cy != t.last_window_size_.cy;
+    uint64_t stamp = std::max(tree_stamp(t.root().get()), t.stamp());
+    if (!t.force_ && !resized && stamp <= t.rendered_stamp_) return Ok{};
+    t.force_ = false;
+    t.rendered_stamp_ = stamp;
+    t.last_window_size_ = ws;
+    if (ws.cx <= 0 || ws.cy <= 0) {
+        t.last_bounds_ = {};
+        return Ok{};
+    }
+    RectI whole{0, 0, static_cast<int32_t>(ws.cx), static_cast<int32_t>(ws.cy)};
+    RectF wf{0, 0, static_cast<float>(ws.cx), static_cast<float>(ws.cy)};
+    RectI bounds = outer_pixels(intersect(subtree_bounds(t.root().get(), {wf.right, wf.bottom}, Matrix3x2{}), wf));
+    bounds = {std::max<int32_t>(bounds.left, 0), std::max<int32_t>(bounds.top, 0),
+              std::min<int32_t>(bounds.right, ws.cx), std::min<int32_t>(bounds.bottom, ws.cy)};
+    if (bounds.empty()) bounds = {};
+    // A new or resized window takes its whole picture once; after that only what changed.
+    RectI region;
+    bool full = resized || t.full_update_ || t.presented_ == 0;
+    if (full) region = whole;
+    else {
+        RectI prev = t.last_bounds_;
+        if (bounds.empty()) region = prev;
+        else if (prev.empty()) region = bounds;
+        else region = {std::min(bounds.left, prev.left), std::min(bounds.top, prev.top),
+                       std::max(bounds.right, prev.right), std::max(bounds.bottom, prev.bottom)};
+        if (region.empty()) {
+            t.last_bounds_ = bounds;
+            return Ok{};
+        }
+    }
+
+    auto show = [&](const RectI& rg, bool whole_window) -> Status {
+        uint32_t w = static_cast<uint32_t>(rg.width()), h = static_cast<uint32_t>(rg.height());
+        auto pooled = acquire(targets, w, h, false);
+        if (!pooled.ok()) return pooled.error();
+        Status s = draw_tree(t.root().get(), {wf.right, wf.bottom}, rg, pooled.value()->bitmap.Get());
+        if (!s.ok()) {
+            end_frame();
+            return s;
+        }
+        auto px = read_back(pooled.value()->bitmap.Get(), w, h);
+        end_frame();
+        if (!px.ok()) return px.error();
+        if (!mem_dc) {
+            mem_dc = CreateCompatibleDC(nullptr);
+            if (!mem_dc) return last_error("CreateCompatibleDC");
+        }
+        if (dib_w < w || dib_h < h) {
+            uint32_t nw = std::max(dib_w, (w + 63) / 64 * 64), nh = std::max(dib_h, (h + 63) / 64 * 64);
+            BITMAPINFO bi{};
+            bi.bmiHeader.biSize = sizeof bi.bmiHeader;
+            bi.bmiHeader.biWidth = static_cast<LONG>(nw);
+            bi.bmiHeader.biHeight = -static_cast<LONG>(nh);
+            bi.bmiHeader.biPlanes = 1;
+            bi.bmiHeader.biBitCount = 32;
+            bi.bmiHeader.biCompression = BI_RGB;
+            void* bits = nullptr;
+            HBITMAP nb = CreateDIBSection(mem_dc, &bi, DIB_RGB_COLORS, &bits, nullptr, 0);
+            if (!nb || !bits) return last_error("CreateDIBSection");
+            HGDIOBJ prev = SelectObject(mem_dc, nb);
+            if (!old_bitmap) old_bitmap = prev;
+            if (dib) DeleteObject(dib);
+            dib = nb;
+            dib_bits = bits;
+            dib_w = nw;
+            dib_h = nh;
+        }
+        GdiFlush();
+        auto* dst = static_cast<uint32_t*>(dib_bits);
+        for (uint32_t y = 0; y < h; ++y) std::memcpy(dst + static_cast<size_t>(y) * dib_w, &(*px)[static_cast<size_t>(y) * w], w * 4);
+        BLENDFUNCTION blend{AC_SRC_OVER, 0, 255, AC_SRC_ALPHA};
+        POINT src{-rg.left, -rg.top};
+        RECT dirty{rg.left, rg.top, rg.right, rg.bottom};
+        UPDATELAYEREDWINDOWINFO info{};
+        info.cbSize = sizeof info;
+        info.psize = &ws;
+        info.hdcSrc = mem_dc;
+        info.pptSrc = &src;
+        info.pblend = &blend;
+        info.dwFlags = ULW_ALPHA;
+        info.prcDirty = whole_window ? nullptr : &dirty;
+        if (!UpdateLayeredWindowIndirect(hwnd, &info)) return last_error("UpdateLayeredWindowIndirect");
+        return Ok{};
+    };
+
+    Status s = show(region, full);
+    if (!s.ok() && !full) {
+        // A system that refuses partial updates gets whole pictures from now on.
+        t.full_update_ = true;
+        s = show(whole, true);
+    }
+    if (!s.ok()) {
+        t.force_ = true;
+        return s;
+    }
+    t.last_bounds_ = bounds;
+    ++t.presented_;
+    return Ok{};
+}
+
+}  // namespace vm::comp::detail
+
+namespace vm::comp {
+
+Result<ComPtr<ID2D1Device>> create_d2d_device() {
+    ComPtr<ID3D11Device> d3d;
+    UINT flags = D3D11_CREATE_DEVICE_BGRA_SUPPORT;
+    HRESULT hr = D3D11CreateDevice(nullptr, D3D_DRIVER_TYPE_WARP, nullptr, flags, nullptr, 0, D3D11_SDK_VERSION,
+                                   d3d.GetAddressOf(), nullptr, nullptr);
+    if (FAILED(hr)) {
+        hr = D3D11CreateDevice(nullptr, D3D_DRIVER_TYPE_HARDWARE, nullptr, flags, nullptr, 0, D3D11_SDK_VERSION,
+                               d3d.GetAddressOf(), nullptr, nullptr);
+    }
+    if (FAILED(hr) || !d3d) return hresult_error("D3D11CreateDevice", FAILED(hr) ? hr : E_POINTER);
+    ComPtr<IDXGIDevice> dxgi;
+    hr = d3d.As(&dxgi);
+    if (FAILED(hr)) return hresult_error("ID3D11Device::QueryInterface(IDXGIDevice)", hr);
+    ComPtr<ID2D1Factory1> factory;
+    D2D1_FACTORY_OPTIONS opts{};
+    hr = D2D1CreateFactory(D2D1_FACTORY_TYPE_SINGLE_THREADED, __uuidof(ID2D1Factory1), &opts,
+                           reinterpret_cast<void**>(factory.GetAddressOf()));
+    if (FAILED(hr) || !factory) return hresult_error("D2D1CreateFactory", FAILED(hr) ? hr : E_POINTER);
+    ComPtr<ID2D1Device> device;
+    hr = factory->CreateDevice(dxgi.Get(), device.GetAddressOf());
+    if (FAILED(hr) || !device) return hresult_error("ID2D1Factory1::CreateDevice", FAILED(hr) ? hr : E_POINTER);
+    return device;
+}
+
+}  // namespace vm::comp

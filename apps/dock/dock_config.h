@@ -1,0 +1,3 @@
+#pragma once
+// The configuration record as the dock uses it.
+#include "config/config.h"

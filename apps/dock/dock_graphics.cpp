@@ -1,0 +1,40 @@
+#include "dock_graphics.h"
+
+#include <dxgi.h>
+
+#include "base/win.h"
+
+namespace vm {
+
+Result<std::unique_ptr<GraphicsObjects>> create_graphics() {
+    auto g = std::make_unique<GraphicsObjects>();
+    HRESULT hr = D3D11CreateDevice(nullptr, D3D_DRIVER_TYPE_WARP, nullptr,
+                                   D3D11_CREATE_DEVICE_SINGLETHREADED | D3D11_CREATE_DEVICE_BGRA_SUPPORT, nullptr, 0,
+                                   D3D11_SDK_VERSION, g->d3d_device.GetAddressOf(), nullptr, nullptr);
+    if (FAILED(hr)) return hresult_error("D3D11CreateDevice", hr);
+    if (!g->d3d_device) return Err{"Direct3D no devolvió un dispositivo", "", 0};
+    Microsoft::WRL::ComPtr<IDXGIDevice> dxgi;
+    hr = g->d3d_device.As(&dxgi);
+    if (FAILED(hr)) return hresult_error("QueryInterface(IDXGIDevice)", hr);
+    // Resolved at run time: older systems and Wine may lack the export; the factory path is the same.
+    using CreateDeviceFn = HRESULT(WINAPI*)(IDXGIDevice*, const D2D1_CREATION_PROPERTIES*, ID2D1Device**);
+    static CreateDeviceFn create_device = [] {
+        HMODULE d2d = LoadLibraryW(L"d2d1.dll");
+        return d2d ? reinterpret_cast<CreateDeviceFn>(GetProcAddress(d2d, "D2D1CreateDevice")) : nullptr;
+    }();
+    if (create_device) {
+        hr = create_device(dxgi.Get(), nullptr, g->d2d_device.GetAddressOf());
+    } else {
+        Microsoft::WRL::ComPtr<ID2D1Factory1> factory;
+        hr = D2D1CreateFactory(D2D1_FACTORY_TYPE_SINGLE_THREADED, __uuidof(ID2D1Factory1), nullptr,
+                               reinterpret_cast<void**>(factory.GetAddressOf()));
+        if (SUCCEEDED(hr)) hr = factory->CreateDevice(dxgi.Get(), g->d2d_device.GetAddressOf());
+    }
+    if (FAILED(hr)) return hresult_error("D2D1CreateDevice", hr);
+    hr = DWriteCreateFactory(DWRITE_FACTORY_TYPE_SHARED, __uuidof(IDWriteFactory),
+                             reinterpret_cast<IUnknown**>(g->dwrite_factory.GetAddressOf()));
+    if (FAILED(hr)) return hresult_error("DWriteCreateFactory", hr);
+    return g;
+}
+
+}  // namespace vm

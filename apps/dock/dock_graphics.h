@@ -1,0 +1,25 @@
+#pragma once
+// The dock's graphics objects: the WARP Direct3D device, the Direct2D device over it, the shared
+// DirectWrite factory. FIXME: the composition layer's compositor and the visual window's target
+// join these when the layer lands.
+#include <windows.h>
+#include <d2d1_1.h>
+#include <d3d11.h>
+#include <dwrite.h>
+#include <wrl/client.h>
+
+#include <memory>
+
+#include "base/result.h"
+
+namespace vm {
+
+struct GraphicsObjects {
+    Microsoft::WRL::ComPtr<ID3D11Device> d3d_device;
+    Microsoft::WRL::ComPtr<ID2D1Device> d2d_device;
+    Microsoft::WRL::ComPtr<IDWriteFactory> dwrite_factory;
+};
+
+Result<std::unique_ptr<GraphicsObjects>> create_graphics();
+
+}  // namespace vm

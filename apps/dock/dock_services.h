@@ -1,0 +1,126 @@
+#pragma once
+// Services the dock core calls beside its own window code: the side dock process, pin saving,
+// the worker threads, and the interfaces of panels, notifications, previews, flights, menus and
+// actions. Several are still their least behaviour (later.cpp); each says so where it is built.
+#include <windows.h>
+#include <ole2.h>
+
+#include <atomic>
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <variant>
+#include <vector>
+
+#include "base/result.h"
+#include "dock_config.h"
+#include "geometry.h"
+#include "native_island/island_supervisor.h"
+
+namespace vm {
+
+struct App;
+struct DockModel;
+
+// --- Side dock and children (side_dock.cpp) ---
+void sync_side_dock(bool wanted);
+void stop_side_dock();
+// Thread body of the side dock: waits for the parent, then closes the side window.
+void watch_parent_process(std::uint32_t pid);
+// The environment block of a child: ours with VELMORAN_PARENT_PID set to value (names compare
+// without regard to case, so an inherited entry in any case is replaced).
+std::wstring set_parent_pid_env(const std::wstring& environment_block, const std::wstring& value);
+
+// --- Pin saving (pin_saving.cpp) ---
+void save_dock_pins(const DockModel& model, const Config& config);
+// The record change of a save, main or side dock.
+void apply_main_pins(Config& file, const DockModel& model, const Config& app_config);
+void apply_side_pins(Config& file, const DockModel& model);
+
+// --- Worker threads (workers.cpp) ---
+void hide_taskbar_worker(HWND dock_window);
+void query_recycle_bin(HWND dock_window);
+void unpin_from_windows_taskbar(std::string app_id);
+void sync_autostart();
+// The snapshot worker: captures the window's part of the monitor into the shared cache.
+struct WindowSnapshotCache;
+void refresh_window_snapshot(std::shared_ptr<WindowSnapshotCache> cache,
+                             std::shared_ptr<std::atomic<bool>> running, HWND window, RectI bounds,
+                             RectI monitor);
+void start_recycle_bin_query();
+
+// The island supervisor: sync_island_settings and stop_island (native_island).
+
+// --- Notifications, banners, status (least behaviour, later.cpp) ---
+void apply_notification_settings(const Config& config, HWND visual_window);
+void restore_all_banners();
+bool open_notification_app(std::uint32_t id);
+void mark_notifications_seen();
+void sync_status_watchers(App& app);
+// Marks the app's notifications seen; true when the unseen set changed.
+void mark_app_notifications_seen(const std::string& app_id);
+
+// --- Panel and flyouts (least behaviour: no panel of our own) ---
+bool toggle_panel(std::uint8_t page, PointI anchor, std::uint8_t edge, std::uint8_t light);
+bool is_panel_open();
+void close_panel();
+std::uint8_t current_panel_page();
+void refresh_panel(HWND panel);
+HWND panel_window();
+void refresh_network_page();
+void refresh_panel_audio();
+void refresh_quick_settings_page();
+void show_panel_close_button(std::uint8_t light);
+void dismiss_open_flyout();
+
+// --- Window previews and minimised windows ---
+struct MinimizedThumbnail {
+    HWND window = nullptr;
+    bool sent = false;
+    RectI last_rect;
+    std::uint8_t last_opacity = 0;
+    std::intptr_t thumbnail = 0;
+};
+void schedule_window_previews(App& app);
+void cancel_window_previews();
+void hide_window_previews();
+void sync_minimized_thumbnails(App& app);
+void animate_window_minimize(App& app, const std::vector<HWND>& windows);
+
+// --- Flights ---
+struct Flight {
+    HWND window = nullptr;
+};
+// Steps every flight; true when the flight ended. Sets *activate to a window to bring forward.
+bool step_flight(App& app, Flight& flight, HWND* activate);
+void retarget_flights(App& app);
+
+// --- Actions and menus ---
+struct DockAction {
+    enum class Kind { Open, OpenStart, Activate, Minimize, CloseDock, OpenSettings, TrayButton, ShowDesktop, Other };
+    Kind kind = Kind::Other;
+    std::string app_id;
+    std::vector<HWND> windows;
+    std::uint8_t tray_button = 0;
+    std::uint8_t edge = 0;
+    bool network_list = false;
+    PointI anchor;
+    bool light = false;
+};
+// The outcome of a drop: no action, an error, or an action to carry out.
+using PendingDrop = std::variant<std::monostate, Err, DockAction>;
+void perform_action(DockAction action);
+std::optional<DockAction> on_menu_action(App& app);
+
+// --- Window reconciliation ---
+Status reconcile_windows(App& app);
+Status track_foreground(App& app);
+Status dodge_overlapping_windows(App& app);
+void refresh_tray_status(App& app);
+std::vector<HWND> windows_of_app(const App& app, const std::string& id);
+
+// --- Drop target ---
+IDropTarget* create_drop_target();
+
+}  // namespace vm

@@ -1,0 +1,398 @@
+// The window procedure of both dock windows: pointer input inline, everything else through a
+// labelled wrapper or a one-shot timer that collapses a burst into one reaction.
+#include "dock_window.h"
+
+#include <windowsx.h>
+
+#include "app_cell.h"
+#include "app_rules.h"
+#include "base/win.h"
+#include "cmdline_os.h"
+#include "diag.h"
+#include "dock_globals.h"
+#include "dock_messages.h"
+#include "events.h"
+
+namespace vm {
+
+namespace {
+
+struct Cursor {
+    PointI point;
+};
+
+Result<PointI> cursor_pos() {
+    POINT p;
+    if (!GetCursorPos(&p)) return hresult_error("GetCursorPos", HRESULT_FROM_WIN32(GetLastError()));
+    return PointI{p.x, p.y};
+}
+
+bool horizontal(const App& app) { return dock_edge(app.config) <= 1; }
+
+float along_of(const App& app, PointI p) {
+    return horizontal(app) ? float(p.x - app.bar_origin.x) : float(p.y - app.bar_origin.y);
+}
+
+float cross_of(const App& app, PointI p) {
+    float t = app.layout.thickness;
+    switch (dock_edge(app.config)) {
+        case 1: return t - float(p.y - app.bar_origin.y);
+        case 2: return t - float(p.x - app.bar_origin.x);
+        case 3: return float(p.x - app.bar_origin.x);
+        default: return float(p.y - app.bar_origin.y);
+    }
+}
+
+const DockSlot* hovered(const App& app) {
+    if (!app.hovered_slot || *app.hovered_slot >= app.slots.size()) return nullptr;
+    return &app.slots[*app.hovered_slot];
+}
+
+Status hover_refresh(App& app) {
+    if (auto s = update_item_visuals(app); !s.ok()) return s;
+    schedule_window_previews(app);
+    return Ok{};
+}
+
+Status drag_update(App& app, PointI p) {
+    ItemDrag& drag = *app.drag;
+    drag.point = p;
+    float cross = cross_of(app, p);
+    bool pinned = contains_id(app.model.pinned, drag.id);
+    if (pinned) drag.remove_on_drop = -app.icon_px * (app.magnify_factor - 1 + 0.8f) > cross;
+    if (drag.remove_on_drop) return update_item_visuals(app);
+    MagnifiedLayout m = magnify_layout(app.layout, app.cursor_along, app.magnify_spring.value, app.magnify_range,
+                                       app.magnify_factor);
+    std::optional<std::string> target;
+    float end = -3.4028235e38f;
+    std::string explorer = explorer_app_id();
+    size_t n = std::min(app.slots.size(), m.rects.size());
+    for (size_t i = 0; i < n; ++i) {
+        const DockSlot& s = app.slots[i];
+        if (!s.id || s.kind != DockSlotKind::Application || *s.id == drag.id || *s.id == explorer ||
+            !contains_id(app.model.pinned, *s.id))
+            continue;
+        const MagRect& r = m.rects[i];
+        if (!target && r.x + 0.5f * r.width > app.cursor_along) target = *s.id;
+        end = r.x + r.width;
+    }
+    if (!pinned && !target && app.cursor_along > end + app.gap_px) return update_item_visuals(app);
+    std::optional<std::string> successor;
+    auto it = std::find(app.model.pinned.begin(), app.model.pinned.end(), drag.id);
+    if (it != app.model.pinned.end() && std::next(it) != app.model.pinned.end()) successor = *std::next(it);
+    if (pinned && target == successor) return update_item_visuals(app);
+    app.model.pin_before(drag.id, target);
+    return recompose_dock(app);
+}
+
+Outcome pointer_move(App& app) {
+    if (!app.layout_key) return Ok{};
+    auto pos = cursor_pos();
+    if (!pos.ok()) return pos.error();
+    PointI p = *pos;
+    float along = along_of(app, p);
+    if (app.drag) {
+        app.cursor_along = along;
+        return drag_update(app, p);
+    }
+    if (app.press) {
+        int threshold = GetSystemMetrics(SM_CXDRAG);
+        if (threshold < 2) threshold = 1;
+        if (std::abs(p.x - app.press->point.x) > threshold || std::abs(p.y - app.press->point.y) > threshold) {
+            app.drag = ItemDrag{app.press->id, p, false};
+            app.cursor_along = along;
+            return drag_update(app, p);
+        }
+    }
+    if (!app.pointer_inside) {
+        app.cursor_along = along;
+        app.pointer_inside = true;
+        app.magnify_spring.target = 1.0f;
+        app.hide_spring.target = 0.0f;
+        app.last_frame = Clock::now();
+        KillTimer(app.input_window, TIMER_HIDING);
+        if (auto s = place_dock_window(app); !s.ok()) return s;
+        TRACKMOUSEEVENT track{sizeof track, TME_LEAVE, app.input_window, 0};
+        if (!TrackMouseEvent(&track)) return hresult_error("TrackMouseEvent", HRESULT_FROM_WIN32(GetLastError()));
+        return hover_refresh(app);
+    }
+    float limit = -15.0f * app.scale - (app.magnify_factor - 1) * app.icon_px * app.magnify_spring.value;
+    if (limit > cross_of(app, p)) return pointer_leave(app);
+    app.cursor_along = along;
+    return hover_refresh(app);
+}
+
+Outcome pointer_press(App& app) {
+    const DockSlot* slot = hovered(app);
+    bool keep_previews = slot && slot->kind == DockSlotKind::Application && slot->id && app.config.clickShowsWindows &&
+                         windows_of_app(app, *slot->id).size() >= 2;
+    if (!keep_previews) {
+        cancel_window_previews();
+        hide_window_previews();
+        app.previews_target.reset();
+    }
+    if (slot && slot->kind == DockSlotKind::Application && slot->id && *slot->id != explorer_app_id() &&
+        (contains_id(app.model.pinned, *slot->id) || contains_id(app.model.running, *slot->id))) {
+        auto pos = cursor_pos();
+        if (!pos.ok()) return pos.error();
+        SetCapture(app.input_window);
+        app.press = PointerPress{*slot->id, *pos};
+    }
+    return Ok{};
+}
+
+Outcome click_application(App& app, const std::string& id, const std::vector<HWND>& windows) {
+    mark_app_notifications_seen(id);
+    if (GetKeyState(VK_SHIFT) < 0) {
+        note_launch(app, id);
+        DockAction a;
+        a.kind = GetKeyState(VK_CONTROL) < 0 ? DockAction::Kind::Other : DockAction::Kind::Open;
+        a.app_id = id;
+        return a;
+    }
+    if (windows.empty()) {
+        note_launch(app, id);
+        DockAction a;
+        a.kind = DockAction::Kind::Open;
+        a.app_id = id;
+        return a;
+    }
+    // FIXME: several windows with clickShowsWindows open the previews popup once it exists.
+    HWND foreground = GetForegroundWindow();
+    DockAction a;
+    a.windows = windows;
+    a.kind = std::find(windows.begin(), windows.end(), foreground) != windows.end() ? DockAction::Kind::Minimize
+                                                                                    : DockAction::Kind::Activate;
+    return a;
+}
+
+Outcome pointer_click(App& app) {
+    const DockSlot* slot = hovered(app);
+    if (!slot || !slot->id) return Ok{};
+    std::string id = *slot->id;
+    std::vector<HWND> windows = windows_of_app(app, id);
+    switch (slot->kind) {
+        case DockSlotKind::Application: return click_application(app, id, windows);
+        case DockSlotKind::Start: {
+            DockAction a;
+            a.kind = DockAction::Kind::OpenStart;
+            return a;
+        }
+        case DockSlotKind::MinimizedWindow: {
+            auto handle = window_slot_handle(id);
+            if (!handle) return Ok{};
+            DockAction a;
+            a.kind = DockAction::Kind::Activate;
+            a.windows = {reinterpret_cast<HWND>(static_cast<std::intptr_t>(*handle))};
+            return a;
+        }
+        case DockSlotKind::TrayButton: {
+            app.label_hidden_slot = app.hovered_slot;
+            (void)update_item_visuals(app);
+            auto anchor = item_anchor(app, *app.hovered_slot);
+            if (!anchor) return Ok{};
+            // FIXME: the tray kinds come with the item identity module.
+            return Ok{};
+        }
+        default: return Ok{};
+    }
+}
+
+Outcome pointer_release(App& app) {
+    app.press.reset();
+    std::optional<ItemDrag> drag = std::move(app.drag);
+    app.drag.reset();
+    ReleaseCapture();
+    if (!drag) return pointer_click(app);
+    if (drag->remove_on_drop) app.model.unpin(drag->id);
+    save_dock_pins(app.model, app.config);
+    if (auto s = recompose_dock(app); !s.ok()) return s;
+    return leave_if_outside(app, drag->point);
+}
+
+Outcome pointer_middle(App& app) {
+    const DockSlot* slot = hovered(app);
+    if (!slot || slot->kind != DockSlotKind::Application || !slot->id) return Ok{};
+    note_launch(app, *slot->id);
+    DockAction a;
+    a.kind = DockAction::Kind::Open;
+    a.app_id = *slot->id;
+    return a;
+}
+
+void run_pointer(const char* label, Outcome (*handler)(App&)) {
+    run_event(label, [handler](App& app) { return handler(app); });
+}
+
+void handle_timer(HWND hwnd, unsigned id) {
+    BorrowResult r = BorrowResult::Ran;
+    if (id != TIMER_SNAPSHOT) KillTimer(hwnd, id);
+    switch (id) {
+        case TIMER_RECOMPOSE: r = on_recompose(); break;
+        case TIMER_READ_WINDOWS:
+            r = on_reconcile_windows("lectura de ventanas");
+            // Without a shell hook nothing tells the dock about new or closed windows: poll.
+            if (!dock_globals().shell_hook_registered.load() && hwnd == dock_globals().dock_window.load())
+                SetTimer(hwnd, TIMER_READ_WINDOWS, kWindowPollPeriod, nullptr);
+            break;
+        case TIMER_HIDE_TASKBAR: r = on_hide_taskbar(); break;
+        case TIMER_TRIM_MEMORY: r = on_trim_memory(); break;
+        case TIMER_RECYCLE_BIN: start_recycle_bin_query(); break;
+        case TIMER_HIDING: r = on_hiding(); break;
+        case TIMER_TASKBAR_PINS: r = on_pinned_apps(); break;
+        case TIMER_APPBAR: r = on_space_reservation(); break;
+        case TIMER_DODGE: r = on_overlap_check(); break;
+        case TIMER_SNAPSHOT:
+        case TIMER_SNAPSHOT_SOON: r = on_window_snapshot(); break;
+        case TIMER_OPENING:
+        case TIMER_OPENING_TIMEOUT: r = on_window_opened(id); break;
+    }
+    // A reaction lost to a busy App would stay lost until something armed the timer again.
+    if (r == BorrowResult::Busy && busy_follow_up_for_timer(id) == BusyFollowUp::RearmTimer) arm_timer(hwnd, id);
+}
+
+void handle_notifications_changed() {
+    run_event("notificaciones", [](App& app) -> Outcome {
+        refresh_tray_status(app);
+        return recompose_dock(app);
+    });
+    if (current_panel_page() == 3) {
+        mark_notifications_seen();
+        if (HWND panel = panel_window()) refresh_panel(panel);
+    }
+}
+
+void handle_notification_open(WPARAM id) {
+    if (open_notification_app(static_cast<std::uint32_t>(id))) return;
+    run_event("notificación", [](App& app) -> Outcome {
+        // FIXME: the notifications tray item's id comes with the item identity module.
+        (void)app;
+        return Ok{};
+    });
+}
+
+bool handle_private(HWND hwnd, UINT msg, WPARAM wp) {
+    switch (msg) {
+        case WM_APPBAR_CALLBACK: on_appbar_notice(wp); return true;
+        case WM_TASKBAR_HIDDEN: on_taskbar_hidden(); return true;
+        case WM_SHELL_CHANGED: arm_timer(hwnd, TIMER_RECYCLE_BIN); return true;
+        case WM_RECYCLE_BIN_CHANGED: on_recycle_bin(wp); return true;
+        case WM_DRAG_ENDED: on_drag_end(); return true;
+        case WM_DROP_DONE: on_drop_done(); return true;
+        case WM_TASKBAR_PINS_CHANGED:
+            on_pins_changed();
+            arm_timer(hwnd, TIMER_TASKBAR_PINS);
+            return true;
+        case WM_NETWORK_CHANGED:
+            on_tray_status();
+            if (current_panel_page() == 0) refresh_network_page();
+            if (current_panel_page() == 2) refresh_quick_settings_page();
+            return true;
+        case WM_AUDIO_CHANGED:
+            on_tray_status();
+            if (current_panel_page() == 1) refresh_panel_audio();
+            if (current_panel_page() == 2) refresh_quick_settings_page();
+            return true;
+        default: return false;
+    }
+}
+
+}  // namespace
+
+Status pointer_leave(App& app) {
+    app.pointer_inside = false;
+    app.magnify_spring.target = 0.0f;
+    app.last_frame = Clock::now();
+    if (app.config.autoHide) arm_timer(app.input_window, TIMER_HIDING);
+    if (auto s = place_dock_window(app); !s.ok()) return s;
+    if (auto s = update_item_visuals(app); !s.ok()) return s;
+    schedule_window_previews(app);
+    return Ok{};
+}
+
+Status leave_if_outside(App& app, PointI p) {
+    if (!app.layout_key || !app.pointer_inside || app.drag) return Ok{};
+    const RectI& r = app.input_rect_active;
+    if (p.x < r.left || p.y < r.top || p.x >= r.right || p.y >= r.bottom) return pointer_leave(app);
+    return Ok{};
+}
+
+LRESULT CALLBACK dock_wnd_proc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) noexcept {
+    try {
+        auto& g = dock_globals();
+        switch (msg) {
+            case WM_MOUSEMOVE: run_pointer("movimiento del ratón", pointer_move); return 0;
+            case WM_LBUTTONDOWN: run_pointer("pulsación", pointer_press); return 0;
+            case WM_LBUTTONUP: run_pointer("clic", pointer_release); return 0;
+            case WM_MBUTTONUP: run_pointer("clic central", pointer_middle); return 0;
+            case WM_MOUSEWHEEL: {
+                short delta = GET_WHEEL_DELTA_WPARAM(wp);
+                // FIXME: the master volume step comes with the shell library's audio endpoints.
+                run_event("rueda", [delta](App&) -> Outcome { (void)delta; return Ok{}; });
+                return 0;
+            }
+            case WM_MOUSELEAVE:
+                run_event("salida del ratón", [](App& app) -> Outcome {
+                    if (app.pointer_inside && !app.drag) return pointer_leave(app);
+                    return Ok{};
+                });
+                return 0;
+            case WM_PREVIEWS_REPLY:
+                run_event("vistas previas", [](App& app) -> Outcome { return update_item_visuals(app); });
+                return 0;
+            case WM_NOTIFICATIONS_CHANGED: handle_notifications_changed(); return 0;
+            case WM_TIMER:
+                if (timer_period(static_cast<unsigned>(wp)) == 0) break;
+                handle_timer(hwnd, static_cast<unsigned>(wp));
+                return 0;
+            case WM_RBUTTONUP:
+                run_event("menú", [](App& app) -> Outcome { return on_menu_action(app); });
+                return 0;
+            case WM_CAPTURECHANGED: PostMessageW(hwnd, WM_DRAG_ENDED, 0, 0); return 0;
+            case WM_SETTINGCHANGE:
+                if (wp == SPI_SETWORKAREA) on_work_area();
+                else arm_timer(hwnd, TIMER_RECOMPOSE);
+                return 0;
+            case WM_DISPLAYCHANGE:
+            case WM_DPICHANGED: arm_timer(hwnd, TIMER_RECOMPOSE); return 0;
+            case WM_POWERBROADCAST:
+                if (wp == PBT_APMPOWERSTATUSCHANGE) { arm_timer(hwnd, TIMER_RECOMPOSE); return 0; }
+                if (wp == PBT_APMRESUMEAUTOMATIC) { arm_timer(hwnd, TIMER_HIDE_TASKBAR); return 0; }
+                break;
+            case WM_DESTROY: PostQuitMessage(0); return 0;
+            default: break;
+        }
+        if (msg >= WM_APPBAR_CALLBACK && msg <= WM_AUDIO_CHANGED && handle_private(hwnd, msg, wp)) return 0;
+        if (msg >= 0xC000) {
+            if (msg == g.msg_notification_open.load()) { handle_notification_open(wp); return 0; }
+            if (msg == g.msg_config_changed.load()) {
+                BorrowResult r = on_settings_changed();
+                // A reload lost to a busy App would leave the dock on a stale configuration.
+                if (r == BorrowResult::Busy && busy_follow_up_for_reload(lp) == BusyFollowUp::RepostOnce)
+                    PostMessageW(hwnd, msg, 0, kReloadReposted);
+                return 0;
+            }
+            if (msg == g.msg_taskbar_created.load()) { arm_timer(hwnd, TIMER_HIDE_TASKBAR); return 0; }
+            if (msg == g.msg_shellhook.load()) {
+                switch (wp) {
+                    case HSHELL_WINDOWACTIVATED:
+                    case HSHELL_RUDEAPPACTIVATED: on_active_window(); return 0;
+                    case HSHELL_FLASH:
+                        on_attention(reinterpret_cast<HWND>(lp));
+                        arm_timer(hwnd, TIMER_READ_WINDOWS);
+                        return 0;
+                    case HSHELL_REDRAW:
+                        if (!is_tracked_window(reinterpret_cast<HWND>(lp))) arm_timer(hwnd, TIMER_READ_WINDOWS);
+                        return 0;
+                    default: arm_timer(hwnd, TIMER_READ_WINDOWS); return 0;
+                }
+            }
+        }
+    } catch (const std::exception& e) {
+        write_stderr_line(std::string("velmoran: ") + e.what());
+        return 0;
+    }
+    return DefWindowProcW(hwnd, msg, wp, lp);
+}
+
+}  // namespace vm

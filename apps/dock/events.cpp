@@ -1,0 +1,266 @@
+// The labelled event wrappers and their reactions.
+#include "events.h"
+
+#include <shellapi.h>
+
+#include <thread>
+
+#include "cmdline_os.h"
+#include "diag.h"
+#include "dock_globals.h"
+#include "dock_messages.h"
+#include "dock_names.h"
+
+namespace vm {
+
+void write_busy(std::string_view label) {
+    write_stderr_line("velmoran: " + std::string(label) + ": el dock estaba ocupado; se ignora");
+}
+
+BorrowResult run_event(std::string_view label, const std::function<Outcome(App&)>& reaction) {
+    auto& cell = app_cell();
+    if (cell.busy()) {
+        write_busy(label);
+        return BorrowResult::Busy;
+    }
+    std::optional<DockAction> action;
+    BorrowResult result = cell.with_exclusive([&](App& app) {
+        Outcome outcome;
+        try {
+            outcome = reaction(app);
+        } catch (const std::exception& e) {
+            outcome = Err{e.what(), "", 0};
+        }
+        if (outcome.error) report_labelled(label, *outcome.error);
+        action = std::move(outcome.action);
+    });
+    if (action) perform_action(std::move(*action));
+    return result;
+}
+
+void arm_timer(HWND window, unsigned id) {
+    if (window) SetTimer(window, id, timer_period(id), nullptr);
+}
+
+std::uint32_t dock_edge(const Config& config) { return static_cast<std::uint32_t>(config.position); }
+
+void register_appbar(App& app) {
+    if (is_preview_or_side()) return;
+    HWND window = dock_globals().dock_window.load();
+    APPBARDATA data{};
+    data.cbSize = sizeof data;
+    data.hWnd = window;
+    data.uCallbackMessage = WM_APPBAR_CALLBACK;
+    app.appbar.window = window;
+    app.appbar.state = AppBarState{};
+    if (SHAppBarMessage(ABM_NEW, &data) == 0) {
+        SHAppBarMessage(ABM_REMOVE, &data);
+        app.appbar.registered = false;
+        app.appbar.state.kind = 2;
+        return;
+    }
+    app.appbar.registered = true;
+}
+
+void unregister_appbar(App& app) {
+    if (!app.appbar.registered) return;
+    APPBARDATA data{};
+    data.cbSize = sizeof data;
+    data.hWnd = app.appbar.window;
+    SHAppBarMessage(ABM_REMOVE, &data);
+    app.appbar.registered = false;
+    app.appbar.state = AppBarState{};
+    app.appbar.state.kind = 2;
+}
+
+void cancel_window_opening(App& app) {
+    if (!app.opening_window) return;
+    OpeningWindow opening = *app.opening_window;
+    app.opening_window.reset();
+    KillTimer(app.input_window, TIMER_OPENING);
+    KillTimer(app.input_window, TIMER_OPENING_TIMEOUT);
+    SetWindowPos(opening.window, nullptr, opening.saved_rect.left, opening.saved_rect.top, 0, 0,
+                 SWP_NOACTIVATE | SWP_NOZORDER | SWP_NOSIZE);
+}
+
+BorrowResult on_tray_status() {
+    return run_event("bandeja del sistema", [](App& app) -> Outcome {
+        refresh_tray_status(app);
+        return recompose_dock(app);
+    });
+}
+
+BorrowResult on_recycle_bin(WPARAM full_param) {
+    return run_event("papelera", [full_param](App& app) -> Outcome {
+        bool full = full_param != 0;
+        if (full == app.recycle_bin_full) return Ok{};
+        app.recycle_bin_full = full;
+        app.item_cache.erase(kRecycleBinId);
+        return recompose_dock(app);
+    });
+}
+
+BorrowResult on_work_area() {
+    return run_event("work area", [](App& app) -> Outcome {
+        if (app.appbar.registered && !app.appbar.state.settled) arm_timer(app.input_window, TIMER_APPBAR);
+        return place_dock_window(app);
+    });
+}
+
+BorrowResult on_space_reservation() {
+    return run_event("space reservation", [](App& app) -> Outcome {
+        if (!app.layout_key || !app.appbar.registered) return Ok{};
+        auto answer = reserve_appbar_space(app.appbar.state, app.visual_window,
+                                           appbar_edge_from_dock_edge(dock_edge(app.config)),
+                                           app.layout_key->monitor, app.appbar_thickness);
+        if (answer == Negotiation::RetryLater) arm_timer(app.input_window, TIMER_APPBAR);
+        return Ok{};
+    });
+}
+
+BorrowResult on_pins_changed() {
+    return run_event("apps fijadas", [](App& app) -> Outcome {
+        if (app.pins_watch) arm_registry_watch(*app.pins_watch);
+        return Ok{};
+    });
+}
+
+BorrowResult on_pinned_apps() {
+    return run_event("apps fijadas", [](App& app) -> Outcome { return sync_taskbar_pins(app); });
+}
+
+BorrowResult on_trim_memory() {
+    return run_event("recorte de memoria", [](App& app) -> Outcome {
+        if (app.pointer_inside || !app.hide_spring.at_rest() || !app.magnify_spring.at_rest() ||
+            !app.reveal_spring.at_rest() || !app.bounces.empty() || !app.flights.empty())
+            return Ok{};
+        trim_working_set();
+        return Ok{};
+    });
+}
+
+BorrowResult on_window_snapshot() {
+    return run_event("copia de la ventana", [](App& app) -> Outcome {
+        if (is_preview_or_side() || !genie_allowed_now(app) || app.fullscreen_front || app.snapshot_running->load())
+            return Ok{};
+        HWND foreground = GetForegroundWindow();
+        auto it = std::find_if(app.windows.begin(), app.windows.end(),
+                               [&](const TrackedWindow& w) { return w.hwnd == foreground; });
+        if (it == app.windows.end() || it->minimized) return Ok{};
+        auto rect = visible_window_bounds(foreground);
+        auto monitor = primary_monitor_info();
+        if (!rect || !monitor) return Ok{};
+        std::optional<RectI> bounds = RectI{rect->left, rect->top, rect->right, rect->bottom};
+        LASTINPUTINFO input{sizeof input, 0};
+        DWORD tick = GetLastInputInfo(&input) ? input.dwTime : 0;
+        SnapshotKey key{foreground, *bounds, tick};
+        if (app.fg_snapshot_key && *app.fg_snapshot_key == key) return Ok{};
+        app.fg_snapshot_key = key;
+        app.snapshot_running->store(true);
+        std::thread(refresh_window_snapshot, app.window_snapshot, app.snapshot_running, foreground, *bounds,
+                    monitor->monitor)
+            .detach();
+        return Ok{};
+    });
+}
+
+BorrowResult on_window_opened(unsigned) {
+    // FIXME: the opening flight comes with the flights; until then the window goes back at once.
+    return run_event("apertura", [](App& app) -> Outcome {
+        cancel_window_opening(app);
+        return Ok{};
+    });
+}
+
+BorrowResult on_appbar_notice(WPARAM code) {
+    return run_event("aviso de AppBar", [code](App& app) -> Outcome {
+        if (code != ABN_FULLSCREENAPP) return Ok{};
+        return track_foreground(app);
+    });
+}
+
+BorrowResult on_taskbar_hidden() {
+    return run_event("reserva de espacio", [](App& app) -> Outcome {
+        clear_layout(app);
+        return recompose_dock(app);
+    });
+}
+
+BorrowResult on_attention(HWND window) {
+    return run_event("aviso de atención", [window](App& app) -> Outcome {
+        if (window == GetForegroundWindow()) return Ok{};
+        for (const auto& w : app.windows)
+            if (w.hwnd == window) {
+                start_attention_bounce(app, w.app_id);
+                break;
+            }
+        return Ok{};
+    });
+}
+
+BorrowResult on_drag_end() {
+    return run_event("arrastre", [](App& app) -> Outcome {
+        app.press.reset();
+        std::optional<ItemDrag> drag = std::move(app.drag);
+        app.drag.reset();
+        if (!drag) return Ok{};
+        save_dock_pins(app.model, app.config);
+        if (auto s = leave_if_outside(app, drag->point); !s.ok()) return s;
+        return update_item_visuals(app);
+    });
+}
+
+BorrowResult on_hiding() {
+    return run_event("ocultación", [](App& app) -> Outcome {
+        if (!app.config.autoHide || app.pointer_inside || app.drag) return Ok{};
+        app.hide_spring.target = 1.0f;
+        app.last_frame = Clock::now();
+        return place_dock_window(app);
+    });
+}
+
+BorrowResult on_hide_taskbar() {
+    return run_event("ocultar la barra de Windows", [](App& app) -> Outcome {
+        bool preview_or_side = is_preview_or_side();
+        if (!preview_or_side) hide_taskbar();
+        unregister_appbar(app);
+        register_appbar(app);
+        if (!is_side_mode()) {
+            apply_notification_settings(app.config, app.visual_window);
+            sync_island_settings(app.config);
+        }
+        clear_layout(app);
+        return recompose_dock(app);
+    });
+}
+
+BorrowResult on_active_window() {
+    return run_event("ventana activa", [](App& app) -> Outcome { return track_foreground(app); });
+}
+
+BorrowResult on_overlap_check() {
+    return run_event("dock lateral", [](App& app) -> Outcome { return dodge_overlapping_windows(app); });
+}
+
+BorrowResult on_reconcile_windows(std::string_view label) {
+    return run_event(label, [](App& app) -> Outcome { return reconcile_windows(app); });
+}
+
+BorrowResult on_recompose() {
+    return run_event("recomposición del dock", [](App& app) -> Outcome { return recompose_dock(app); });
+}
+
+BorrowResult on_drop_done() {
+    return run_event("soltar archivos", [](App& app) -> Outcome {
+        std::optional<PendingDrop> pending = std::move(app.pending_action);
+        app.pending_action.reset();
+        if (!pending) return Ok{};
+        if (auto* e = std::get_if<Err>(&*pending)) return *e;
+        if (auto* a = std::get_if<DockAction>(&*pending)) return *a;
+        return Ok{};
+    });
+}
+
+BorrowResult on_settings_changed() { return run_event("ajustes", reload_settings); }
+
+}  // namespace vm

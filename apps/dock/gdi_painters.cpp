@@ -1,0 +1,158 @@
+#include "gdi_painters.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "base/text.h"
+
+namespace vm {
+
+using Microsoft::WRL::ComPtr;
+
+ArcEnds arc_ends(float cx, float cy, float r, float start_deg, float end_deg) {
+    constexpr float kRad = 3.14159265358979f / 180.0f;
+    const float a = start_deg * kRad, b = end_deg * kRad;
+    return {{cx + r * std::sin(a), cy - r * std::cos(a)}, {cx + r * std::sin(b), cy - r * std::cos(b)}};
+}
+
+GlyphPainter::GlyphPainter(ID2D1RenderTarget* target, ID2D1Factory* factory, float scale,
+                           PainterPoint offset)
+    : target_(target), factory_(factory), scale_(scale), offset_(offset) {
+    if (target_) target_->CreateSolidColorBrush(colour_, brush_.GetAddressOf());
+    if (factory_) {
+        D2D1_STROKE_STYLE_PROPERTIES props = D2D1::StrokeStyleProperties(
+            D2D1_CAP_STYLE_ROUND, D2D1_CAP_STYLE_ROUND, D2D1_CAP_STYLE_ROUND, D2D1_LINE_JOIN_ROUND);
+        factory_->CreateStrokeStyle(props, nullptr, 0, stroke_.GetAddressOf());
+    }
+}
+
+D2D1_POINT_2F GlyphPainter::map(PainterPoint p) const {
+    return D2D1::Point2F(p.x * scale_ + offset_.x, p.y * scale_ + offset_.y);
+}
+
+void GlyphPainter::stroke_arc(float cx, float cy, float radius, float start_deg, float end_deg,
+                              float opacity) {
+    if (!target_ || !factory_ || !brush_) return;
+    const ArcEnds ends = arc_ends(cx, cy, radius, start_deg, end_deg);
+    ComPtr<ID2D1PathGeometry> path;
+    if (FAILED(factory_->CreatePathGeometry(path.GetAddressOf()))) return;
+    ComPtr<ID2D1GeometrySink> sink;
+    if (FAILED(path->Open(sink.GetAddressOf()))) return;
+    sink->BeginFigure(map(ends.start), D2D1_FIGURE_BEGIN_HOLLOW);
+    // The small clockwise arc as cubic Béziers of at most 90 degrees each: Wine's Direct2D
+    // drops arc segments, and the curves are indistinguishable from the arc elsewhere.
+    constexpr float kRad = 3.14159265358979f / 180.0f;
+    float sweep = std::fmod(end_deg - start_deg, 360.0f);
+    if (sweep < 0) sweep += 360.0f;
+    if (sweep > 180.0f) sweep -= 360.0f;  // the small arc, as the arc segment would choose
+    const int parts = std::max(1, static_cast<int>(std::ceil(std::fabs(sweep) / 90.0f)));
+    const float step = sweep / static_cast<float>(parts);
+    const float k = 4.0f / 3.0f * std::tan(step * kRad / 4.0f);
+    for (int i = 0; i < parts; ++i) {
+        const float a0 = (start_deg + step * static_cast<float>(i)) * kRad;
+        const float a1 = a0 + step * kRad;
+        const PainterPoint p0{cx + radius * std::sin(a0), cy - radius * std::cos(a0)};
+        const PainterPoint p3{cx + radius * std::sin(a1), cy - radius * std::cos(a1)};
+        // Tangent of a clockwise angle a: (cos a, sin a).
+        const PainterPoint p1{p0.x + k * radius * std::cos(a0), p0.y + k * radius * std::sin(a0)};
+        const PainterPoint p2{p3.x - k * radius * std::cos(a1), p3.y - k * radius * std::sin(a1)};
+        sink->AddBezier(D2D1::BezierSegment(map(p1), map(p2), map(p3)));
+    }
+    sink->EndFigure(D2D1_FIGURE_END_OPEN);
+    if (FAILED(sink->Close())) return;
+    D2D1_COLOR_F c = colour_;
+    c.a *= opacity;
+    brush_->SetColor(c);
+    target_->DrawGeometry(path.Get(), brush_.Get(), 2.0f * scale_, stroke_.Get());
+}
+
+void GlyphPainter::stroke_polyline(const std::vector<PainterPoint>& points) {
+    if (!target_ || !factory_ || !brush_ || points.size() < 2) return;
+    ComPtr<ID2D1PathGeometry> path;
+    if (FAILED(factory_->CreatePathGeometry(path.GetAddressOf()))) return;
+    ComPtr<ID2D1GeometrySink> sink;
+    if (FAILED(path->Open(sink.GetAddressOf()))) return;
+    sink->BeginFigure(map(points[0]), D2D1_FIGURE_BEGIN_HOLLOW);
+    for (std::size_t i = 1; i < points.size(); ++i) sink->AddLine(map(points[i]));
+    sink->EndFigure(D2D1_FIGURE_END_OPEN);
+    if (FAILED(sink->Close())) return;
+    brush_->SetColor(colour_);
+    target_->DrawGeometry(path.Get(), brush_.Get(), 2.0f * scale_, stroke_.Get());
+}
+
+TextPainter::TextPainter(IDWriteFactory* dwrite, ID2D1RenderTarget* target,
+                         std::wstring text_family, std::wstring icon_family)
+    : dwrite_(dwrite), target_(target) {
+    families_[0] = std::move(text_family);
+    families_[1] = std::move(icon_family);
+    if (target_) target_->CreateSolidColorBrush(D2D1::ColorF(1, 1, 1, 1), brush_.GetAddressOf());
+}
+
+ComPtr<IDWriteTextFormat> TextPainter::create_text_format(int slot, float size,
+                                                          DWRITE_FONT_WEIGHT weight,
+                                                          DWRITE_TEXT_ALIGNMENT align) {
+    ComPtr<IDWriteTextFormat> format;
+    if (!dwrite_) return format;
+    const std::wstring& family = families_[slot == 1 ? 1 : 0];
+    if (FAILED(dwrite_->CreateTextFormat(family.c_str(), nullptr, weight, DWRITE_FONT_STYLE_NORMAL,
+                                         DWRITE_FONT_STRETCH_NORMAL, size, L"en-us",
+                                         format.GetAddressOf())))
+        return nullptr;
+    format->SetTextAlignment(align);
+    format->SetParagraphAlignment(DWRITE_PARAGRAPH_ALIGNMENT_CENTER);
+    format->SetWordWrapping(DWRITE_WORD_WRAPPING_NO_WRAP);
+    return format;
+}
+
+void TextPainter::draw_text_line(std::string_view text, const D2D1_RECT_F& rect, float size,
+                                 DWRITE_FONT_WEIGHT weight, DWRITE_TEXT_ALIGNMENT align,
+                                 const D2D1_COLOR_F& colour) {
+    if (!target_ || !brush_) return;
+    ComPtr<IDWriteTextFormat> format = create_text_format(0, size, weight, align);
+    if (!format) return;
+    const std::wstring wide = utf8_to_wide(text);
+    brush_->SetColor(colour);
+    target_->DrawText(wide.c_str(), static_cast<UINT32>(wide.size()), format.Get(), rect,
+                      brush_.Get(), D2D1_DRAW_TEXT_OPTIONS_CLIP, DWRITE_MEASURING_MODE_NATURAL);
+}
+
+void TextPainter::draw_icon_glyph(std::string_view glyph, float cx, float cy, float size,
+                                  const D2D1_COLOR_F& colour) {
+    if (!target_ || !brush_) return;
+    ComPtr<IDWriteTextFormat> format =
+        create_text_format(1, size, DWRITE_FONT_WEIGHT_NORMAL, DWRITE_TEXT_ALIGNMENT_CENTER);
+    if (!format) return;
+    const float half = 1.2f * size;
+    const std::wstring wide = utf8_to_wide(glyph);
+    brush_->SetColor(colour);
+    target_->DrawText(wide.c_str(), static_cast<UINT32>(wide.size()), format.Get(),
+                      D2D1::RectF(cx - half, cy - half, cx + half, cy + half), brush_.Get(),
+                      D2D1_DRAW_TEXT_OPTIONS_CLIP, DWRITE_MEASURING_MODE_NATURAL);
+}
+
+void TextPainter::draw_text_trimmed(std::string_view text, const D2D1_RECT_F& rect, float size,
+                                    const D2D1_COLOR_F& colour) {
+    if (!target_ || !brush_ || !dwrite_) return;
+    ComPtr<IDWriteTextFormat> format =
+        create_text_format(0, size, DWRITE_FONT_WEIGHT_NORMAL, DWRITE_TEXT_ALIGNMENT_LEADING);
+    if (!format) return;
+    format->SetWordWrapping(DWRITE_WORD_WRAPPING_WRAP);
+    format->SetParagraphAlignment(DWRITE_PARAGRAPH_ALIGNMENT_NEAR);
+    ComPtr<IDWriteInlineObject> sign;
+    dwrite_->CreateEllipsisTrimmingSign(format.Get(), sign.GetAddressOf());
+    DWRITE_TRIMMING trimming = {DWRITE_TRIMMING_GRANULARITY_CHARACTER, 0, 0};
+    format->SetTrimming(&trimming, sign.Get());
+    const std::wstring wide = utf8_to_wide(text);
+    ComPtr<IDWriteTextLayout> layout;
+    if (FAILED(dwrite_->CreateTextLayout(wide.c_str(), static_cast<UINT32>(wide.size()), format.Get(),
+                                         rect.right - rect.left, rect.bottom - rect.top,
+                                         layout.GetAddressOf())))
+        return;
+    brush_->SetColor(colour);
+    target_->PushAxisAlignedClip(rect, D2D1_ANTIALIAS_MODE_PER_PRIMITIVE);
+    target_->DrawTextLayout(D2D1::Point2F(rect.left, rect.top), layout.Get(), brush_.Get(),
+                            D2D1_DRAW_TEXT_OPTIONS_CLIP);
+    target_->PopAxisAlignedClip();
+}
+
+}  // namespace vm

@@ -1,0 +1,68 @@
+#pragma once
+// Two thin painting contexts over a Direct2D render target for the dock's panels: glyphs
+// stroked from arcs and polylines, and text in single lines, icon-font glyphs and wrapped,
+// trimmed blocks. Graphics failures draw nothing and return normally.
+#include <windows.h>
+#include <d2d1.h>
+#include <dwrite.h>
+#include <wrl/client.h>
+
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace vm {
+
+struct PainterPoint {
+    float x = 0, y = 0;
+};
+
+// Start and end of an arc whose angles run clockwise from twelve o'clock (unscaled).
+struct ArcEnds {
+    PainterPoint start, end;
+};
+ArcEnds arc_ends(float cx, float cy, float radius, float start_deg, float end_deg);
+
+class GlyphPainter {
+public:
+    GlyphPainter(ID2D1RenderTarget* target, ID2D1Factory* factory, float scale, PainterPoint offset);
+    void set_colour(float r, float g, float b, float a) { colour_ = {r, g, b, a}; }
+    void stroke_arc(float cx, float cy, float radius, float start_deg, float end_deg, float opacity);
+    void stroke_polyline(const std::vector<PainterPoint>& points);
+
+private:
+    D2D1_POINT_2F map(PainterPoint p) const;
+    ID2D1RenderTarget* target_;
+    Microsoft::WRL::ComPtr<ID2D1Factory> factory_;
+    Microsoft::WRL::ComPtr<ID2D1SolidColorBrush> brush_;
+    Microsoft::WRL::ComPtr<ID2D1StrokeStyle> stroke_;
+    D2D1_COLOR_F colour_{1, 1, 1, 1};
+    float scale_;
+    PainterPoint offset_;
+};
+
+class TextPainter {
+public:
+    // families[0] the text font, families[1] the icon font.
+    TextPainter(IDWriteFactory* dwrite, ID2D1RenderTarget* target, std::wstring text_family,
+                std::wstring icon_family);
+    Microsoft::WRL::ComPtr<IDWriteTextFormat> create_text_format(int slot, float size,
+                                                                 DWRITE_FONT_WEIGHT weight,
+                                                                 DWRITE_TEXT_ALIGNMENT align);
+    void draw_text_line(std::string_view text, const D2D1_RECT_F& rect, float size,
+                        DWRITE_FONT_WEIGHT weight, DWRITE_TEXT_ALIGNMENT align,
+                        const D2D1_COLOR_F& colour);
+    void draw_icon_glyph(std::string_view glyph, float cx, float cy, float size,
+                         const D2D1_COLOR_F& colour);
+    void draw_text_trimmed(std::string_view text, const D2D1_RECT_F& rect, float size,
+                           const D2D1_COLOR_F& colour);
+
+private:
+    Microsoft::WRL::ComPtr<IDWriteFactory> dwrite_;
+    ID2D1RenderTarget* target_;
+    Microsoft::WRL::ComPtr<ID2D1SolidColorBrush> brush_;
+    std::wstring families_[2];
+};
+
+}  // namespace vm

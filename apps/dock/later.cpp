@@ -1,0 +1,203 @@
+// The least behaviour of services whose own modules come later: no notification listener, no
+// panel of our own (the caller opens the Windows flyout), no previews, no flights, no context
+// menus. FIXME: each block is replaced by its module; the signatures stay.
+#include "app.h"
+
+#include <dwmapi.h>
+#include <shellapi.h>
+
+#include <algorithm>
+
+#include "base/text.h"
+#include "base/win.h"
+#include "cmdline_os.h"
+#include "dock_globals.h"
+#include "dock_messages.h"
+#include "events.h"
+
+namespace vm {
+
+// --- Notifications and banners: no listener runs yet. ---
+void apply_notification_settings(const Config&, HWND) {}
+void restore_all_banners() {}
+bool open_notification_app(std::uint32_t) { return false; }
+void mark_notifications_seen() {}
+void mark_app_notifications_seen(const std::string&) {}
+
+// --- Status watchers: the audio notifier is real; the network handler needs the shell
+// library's NetworkInformation statics (FIXME), so that watcher stays absent. ---
+void sync_status_watchers(App& app) {
+    apply_notification_settings(app.config, app.visual_window);
+    if (is_side_mode()) {
+        app.network_watch.reset();
+        if (app.volume_watch) {
+            release_volume_watch(*app.volume_watch);
+            app.volume_watch.reset();
+        }
+        return;
+    }
+    if (!app.config.systemTray.network) app.network_watch.reset();
+    if (app.config.systemTray.volume && !app.volume_watch) {
+        IMMDeviceEnumerator* enumerator = nullptr;
+        if (SUCCEEDED(CoCreateInstance(__uuidof(MMDeviceEnumerator), nullptr, CLSCTX_ALL,
+                                       __uuidof(IMMDeviceEnumerator), reinterpret_cast<void**>(&enumerator)))) {
+            WatchContext context{app.visual_window, WM_AUDIO_CHANGED};
+            IMMNotificationClient* notifier = make_default_device_notifier(context);
+            if (SUCCEEDED(enumerator->RegisterEndpointNotificationCallback(notifier))) {
+                app.volume_watch = VolumeWatch{enumerator, notifier, context, std::nullopt};
+            } else {
+                notifier->Release();
+                enumerator->Release();
+            }
+        }
+    } else if (!app.config.systemTray.volume && app.volume_watch) {
+        release_volume_watch(*app.volume_watch);
+        app.volume_watch.reset();
+    }
+    refresh_tray_status(app);
+}
+
+// --- Panel and flyouts: no panel of our own yet. ---
+bool toggle_panel(std::uint8_t, PointI, std::uint8_t, std::uint8_t) { return false; }
+bool is_panel_open() { return false; }
+void close_panel() {}
+std::uint8_t current_panel_page() { return 255; }
+void refresh_panel(HWND) {}
+HWND panel_window() { return nullptr; }
+void refresh_network_page() {}
+void refresh_panel_audio() {}
+void refresh_quick_settings_page() {}
+void show_panel_close_button(std::uint8_t) {}
+void dismiss_open_flyout() {}
+
+// --- Previews and minimised windows: no previews, no thumbnails yet. ---
+void schedule_window_previews(App& app) { app.previews_target.reset(); }
+void cancel_window_previews() {}
+void hide_window_previews() {}
+void sync_minimized_thumbnails(App& app) {
+    for (auto& [window, thumb] : app.minimized_thumbnails)
+        if (thumb.thumbnail) DwmUnregisterThumbnail(reinterpret_cast<HTHUMBNAIL>(thumb.thumbnail));
+    app.minimized_thumbnails.clear();
+}
+void animate_window_minimize(App&, const std::vector<HWND>&) {}
+
+// --- Flights: none run yet. ---
+bool step_flight(App&, Flight&, HWND*) { return true; }
+void retarget_flights(App&) {}
+
+// --- Actions: plain launches and window commands; menus come later. ---
+void perform_action(DockAction action) {
+    switch (action.kind) {
+        case DockAction::Kind::Open: {
+            AllowSetForegroundWindow(ASFW_ANY);
+            std::wstring target = utf8_to_wide(action.app_id);
+            ShellExecuteW(nullptr, L"open", target.c_str(), nullptr, nullptr, SW_SHOWNORMAL);
+            break;
+        }
+        case DockAction::Kind::Activate:
+            if (!action.windows.empty()) {
+                HWND w = action.windows.front();
+                if (IsIconic(w)) ShowWindow(w, SW_RESTORE);
+                SetForegroundWindow(w);
+            }
+            break;
+        case DockAction::Kind::Minimize:
+            for (HWND w : action.windows) ShowWindow(w, SW_MINIMIZE);
+            break;
+        case DockAction::Kind::CloseDock:
+            if (HWND dock = dock_globals().dock_window.load()) PostMessageW(dock, WM_CLOSE, 0, 0);
+            break;
+        case DockAction::Kind::OpenSettings: {
+            std::wstring exe = module_dir() + L"\\velmoran-settings.exe";
+            ShellExecuteW(nullptr, L"open", exe.c_str(), nullptr, nullptr, SW_SHOWNORMAL);
+            break;
+        }
+        case DockAction::Kind::TrayButton:
+            // No panel of our own: the Windows flyouts open through the shell library (FIXME).
+            toggle_panel(action.tray_button, action.anchor, action.edge, action.light);
+            break;
+        default: break;
+    }
+}
+
+std::optional<DockAction> on_menu_action(App&) { return std::nullopt; }
+
+// --- Window reconciliation: reads the windows and keeps the running lists. FIXME: opening,
+// minimise and recent-app rules come with their module. ---
+Status reconcile_windows(App& app) {
+    app.windows = tracked_windows(app.window_ids);
+    std::vector<std::string> running;
+    for (const auto& w : app.windows)
+        if (!contains_id(running, w.app_id)) running.push_back(w.app_id);
+    bool changed = running != app.model.running;
+    app.model.running = running;
+    std::vector<std::string> unpinned;
+    for (const auto& id : app.model.unpinned_running)
+        if (contains_id(running, id) && !contains_id(app.model.pinned, id)) unpinned.push_back(id);
+    for (const auto& id : running)
+        if (!contains_id(app.model.pinned, id) && !contains_id(unpinned, id)) unpinned.push_back(id);
+    app.model.unpinned_running = std::move(unpinned);
+    if (!app.windows_read_once) {
+        app.windows_read_once = true;
+        if (!is_preview_or_side() && !app.snapshot_timer_armed) {
+            arm_timer(app.input_window, TIMER_SNAPSHOT);
+            app.snapshot_timer_armed = true;
+        }
+    }
+    if (changed || !app.layout_key) return recompose_dock(app);
+    return Ok{};
+}
+
+Status track_foreground(App&) { return Ok{}; }
+Status dodge_overlapping_windows(App&) { return Ok{}; }
+void refresh_tray_status(App&) {}
+
+std::vector<HWND> windows_of_app(const App& app, const std::string& id) {
+    std::vector<HWND> out;
+    for (const auto& w : app.windows)
+        if (w.app_id == id) out.push_back(w.hwnd);
+    return out;
+}
+
+// --- Drop target: accepts nothing yet (FIXME: file drops on the dock). ---
+namespace {
+class RefusingDropTarget final : public IDropTarget {
+public:
+    HRESULT STDMETHODCALLTYPE QueryInterface(REFIID riid, void** out) override {
+        if (!out) return E_POINTER;
+        if (riid == IID_IUnknown || riid == IID_IDropTarget) {
+            *out = static_cast<IDropTarget*>(this);
+            AddRef();
+            return S_OK;
+        }
+        *out = nullptr;
+        return E_NOINTERFACE;
+    }
+    ULONG STDMETHODCALLTYPE AddRef() override { return ++refs_; }
+    ULONG STDMETHODCALLTYPE Release() override {
+        ULONG n = --refs_;
+        if (n == 0) delete this;
+        return n;
+    }
+    HRESULT STDMETHODCALLTYPE DragEnter(IDataObject*, DWORD, POINTL, DWORD* effect) override {
+        *effect = DROPEFFECT_NONE;
+        return S_OK;
+    }
+    HRESULT STDMETHODCALLTYPE DragOver(DWORD, POINTL, DWORD* effect) override {
+        *effect = DROPEFFECT_NONE;
+        return S_OK;
+    }
+    HRESULT STDMETHODCALLTYPE DragLeave() override { return S_OK; }
+    HRESULT STDMETHODCALLTYPE Drop(IDataObject*, DWORD, POINTL, DWORD* effect) override {
+        *effect = DROPEFFECT_NONE;
+        return S_OK;
+    }
+
+private:
+    std::atomic<ULONG> refs_{1};
+};
+}  // namespace
+
+IDropTarget* create_drop_target() { return new RefusingDropTarget(); }
+
+}  // namespace vm

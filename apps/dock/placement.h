@@ -1,0 +1,104 @@
+#pragma once
+// Where the dock's windows and back bars go and when they show: the pure rules behind
+// place_dock_window, the anchors of slots, launch marks, bounces and remembered window
+// rectangles. No windows.h; placement_win.cpp applies them.
+#include <chrono>
+#include <cstdint>
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "layout.h"
+
+namespace vm {
+
+using DockClock = std::chrono::steady_clock;
+
+// The full back bar: the monitor cut to the reserved strip (or the work area's inset
+// at the dock's edge when Windows left more, up to a third of the monitor).
+ScreenRect full_back_bar_rect(const DockGeometry& g, const std::optional<ScreenRect>& primary_monitor,
+                              const std::optional<ScreenRect>& primary_work);
+
+// The strip the hidden Windows taskbar leaves in the work area; empty when there is none,
+// when it lies on the dock's own edge or when Windows does not keep it out of the work area.
+ScreenRect taskbar_back_bar_rect(DockEdge edge, const ScreenRect& monitor,
+                                 const std::optional<ScreenRect>& work,
+                                 const std::optional<ScreenRect>& taskbar);
+
+// Back-bar pixels: alpha at least 236, colours premultiplied; BGRA as a DIB holds them.
+std::uint8_t back_bar_alpha(std::uint8_t alpha);
+std::uint32_t back_bar_pixel(std::uint32_t rgba);  // red in the lowest byte, alpha highest
+
+struct PlacementState {
+    bool fullscreen_front = false;
+    bool dodging = false;
+    bool reveal_at_rest = true;
+    bool pointer_inside = false;
+    bool dragging = false;
+    bool auto_hide = false;
+    bool click_through = false;
+    bool full_bar = true;
+};
+
+bool visual_window_shown(const PlacementState& s);
+bool input_window_shown(const PlacementState& s);
+bool full_back_bar_shown(const PlacementState& s, std::int32_t appbar_thickness);
+bool taskbar_back_bar_shown(const PlacementState& s, const ScreenRect& strip);
+ScreenRect input_window_rect(const DockGeometry& g, const PlacementState& s);
+
+// The click-through region: the icon rectangles relative to the input window's corner;
+// none means the whole input window takes the mouse.
+std::optional<std::vector<ScreenRect>> input_region_rects(const DockGeometry& g,
+                                                          const PlacementState& s,
+                                                          ScreenPoint window_origin);
+
+// The centre of a slot's magnified rectangle on its screen-centre side.
+std::optional<ScreenPoint> item_anchor_point(const DockGeometry& g, float cursor, float amount,
+                                             std::size_t index);
+// Like the anchor, but at the top of the fully magnified icon so it does not follow the animation.
+std::optional<ScreenPoint> preview_anchor_point(const DockGeometry& g, float cursor, float amount,
+                                                std::size_t index, bool magnification);
+
+// Drops the marks of this app and those 20 s old, then records one when `mark` is set.
+// Marks are records with `app_id` and `at`.
+template <class Marks>
+void note_launch_mark(Marks& marks, const std::string& id, DockClock::time_point now, bool mark) {
+    std::erase_if(marks, [&](const auto& p) {
+        return p.app_id == id || now - p.at >= std::chrono::seconds(20);
+    });
+    if (mark) marks.push_back({id, now});
+}
+
+struct BounceRules {
+    bool reduced_motion = false;
+    bool animations_on = true;
+    bool bounce_on_open = true;
+};
+
+// An attention bounce lasts three bounces of 0.7 s; a launch bounces until its window shows.
+inline constexpr float kAttentionBounceSeconds = 2.1f;
+
+// True when the loop must animate (a bounce was added or already runs). Entries are records
+// of an optional duration and a start.
+template <class Bounces>
+bool start_bounce(Bounces& bounces, const std::string& id, bool attention,
+                  DockClock::time_point now, const BounceRules& rules) {
+    if (rules.reduced_motion || !rules.animations_on) return false;
+    if (!attention && !rules.bounce_on_open) return false;
+    if (!bounces.count(id)) {
+        std::optional<float> duration;
+        if (attention) duration = kAttentionBounceSeconds;
+        bounces.emplace(id, typename Bounces::mapped_type{duration, now});
+    }
+    return true;
+}
+
+// The last normal rectangle of each application window; a maximised one is forgotten.
+template <class Rects, class Window>
+void remember_rect(Rects& rects, Window window, const ScreenRect& rect, bool maximised) {
+    if (maximised) rects.erase(window);
+    else rects[window] = rect;
+}
+
+}  // namespace vm

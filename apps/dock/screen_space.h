@@ -1,0 +1,78 @@
+#pragma once
+// Screen space and change watches: the AppBar strip of the dock, the registry watch of the
+// Windows taskbar pins, the audio notifiers that post to the dock, and window capture.
+#include <windows.h>
+#include <mmdeviceapi.h>
+#include <endpointvolume.h>
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "appbar.h"
+#include "geometry.h"
+#include "imaging/image.h"
+
+namespace vm {
+
+// Sends ABM_QUERYPOS/ABM_SETPOS for the window.
+Negotiation reserve_appbar_space(AppBarState& state, HWND window, AppBarEdge edge, const RectI& monitor,
+                                 std::int32_t thickness);
+
+struct WatchContext {
+    HWND window = nullptr;
+    UINT message = 0;
+};
+
+// A registry key watch: each notification posts one message, then it must be armed again.
+struct RegistryWatch {
+    WatchContext context;
+    HKEY key = nullptr;
+    HANDLE event = nullptr;
+    HANDLE wait = nullptr;
+    bool subtree = false;
+    ~RegistryWatch();
+};
+
+bool arm_registry_watch(RegistryWatch& watch);
+
+// Registration of the network-status handler. FIXME: the NetworkInformation statics come with
+// the shell library's network state; without them the watcher stays absent.
+struct NetworkWatch {
+    std::int64_t token = 0;
+};
+
+// The audio watcher: device enumerator with its default-device notifier, and the endpoint
+// volume registration (made when the tray status is refreshed).
+struct VolumeRegistration {
+    std::wstring endpoint_id;
+    IAudioEndpointVolume* volume = nullptr;
+    IAudioEndpointVolumeCallback* notifier = nullptr;
+};
+
+struct VolumeWatch {
+    IMMDeviceEnumerator* enumerator = nullptr;
+    IMMNotificationClient* device_notifier = nullptr;
+    WatchContext context;
+    std::optional<VolumeRegistration> registration;
+};
+
+// Free-threaded notifiers that only post their message.
+IMMNotificationClient* make_default_device_notifier(WatchContext context);
+IAudioEndpointVolumeCallback* make_endpoint_volume_notifier(WatchContext context);
+
+void unregister_volume_callback(std::optional<VolumeRegistration>& registration);
+// Removes the default-device notifier and releases the enumerator.
+void release_volume_watch(VolumeWatch& watch);
+
+
+std::optional<BgraBitmap> capture_window(HWND window, std::uint32_t width, std::uint32_t height);
+std::optional<BgraBitmap> capture_screen_area(const RectI& rect);
+
+// Blank test of a window capture: the first pixel against every 97th. Pure rule.
+bool capture_is_blank(const std::uint8_t* bgra, std::size_t pixel_count);
+
+// The primary monitor, or none when Windows cannot say.
+std::optional<MonitorInfo> primary_monitor_info();
+
+}  // namespace vm

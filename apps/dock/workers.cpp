@@ -1,0 +1,148 @@
+// Short-lived worker threads of the dock: each does one blocking job off the UI thread and
+// answers by posting a message or by a record under its own lock. None touches the App.
+#include "app.h"
+
+#include <shellapi.h>
+#include <shlobj.h>
+#include <shobjidl.h>
+
+#include <filesystem>
+#include <thread>
+
+#include "base/text.h"
+#include "base/win.h"
+#include "cmdline_os.h"
+#include "dock_globals.h"
+#include "dock_messages.h"
+#include "dock_names.h"
+#include "dock_services.h"
+
+namespace vm {
+
+void hide_taskbar_worker(HWND dock_window) {
+    if (!is_preview_or_side()) hide_taskbar();
+    PostMessageW(dock_window, WM_TASKBAR_HIDDEN, 0, 0);
+}
+
+void query_recycle_bin(HWND dock_window) {
+    HRESULT init = CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
+    SHQUERYRBINFO info{};
+    info.cbSize = sizeof info;
+    bool full = SUCCEEDED(SHQueryRecycleBinW(nullptr, &info)) && info.i64NumItems > 0;
+    if (SUCCEEDED(init)) CoUninitialize();
+    PostMessageW(dock_window, WM_RECYCLE_BIN_CHANGED, full ? 1 : 0, 0);
+}
+
+void start_recycle_bin_query() {
+    HWND window = dock_globals().dock_window.load();
+    std::thread([window] { query_recycle_bin(window); }).detach();
+}
+
+namespace {
+
+std::optional<std::wstring> taskbar_shortcut_for(const std::string& id) {
+    auto appdata = get_env(L"APPDATA");
+    if (!appdata) return std::nullopt;
+    std::filesystem::path folder = std::filesystem::path(*appdata) / L"Microsoft" / L"Internet Explorer" /
+                                   L"Quick Launch" / L"User Pinned" / L"TaskBar";
+    std::error_code ec;
+    std::filesystem::directory_iterator it(folder, ec);
+    if (ec) return std::nullopt;
+    for (const auto& entry : it) {
+        if (ascii_lower(entry.path().extension().wstring()) != L".lnk") continue;
+        auto target = resolve_shortcut(wide_to_utf8(entry.path().wstring()));
+        if (!target) continue;
+        std::string t = *target;
+        if (t.rfind("shell:AppsFolder\\", 0) != 0) t = unicode_lower(t);
+        if (t == id) return entry.path().wstring();
+    }
+    return std::nullopt;
+}
+
+}  // namespace
+
+void unpin_from_windows_taskbar(std::string app_id) {
+    HRESULT init = CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
+    std::optional<std::wstring> parsing;
+    if (app_id.size() >= 17 && app_id.rfind("shell:AppsFolder\\", 0) == 0) parsing = utf8_to_wide(app_id);
+    else parsing = taskbar_shortcut_for(app_id);
+    if (parsing) {
+        IShellItem* item = nullptr;
+        if (SUCCEEDED(SHCreateItemFromParsingName(parsing->c_str(), nullptr, IID_PPV_ARGS(&item)))) {
+            IContextMenu* menu = nullptr;
+            if (SUCCEEDED(item->BindToHandler(nullptr, BHID_SFUIObject, IID_PPV_ARGS(&menu)))) {
+                if (HMENU popup = CreatePopupMenu()) {
+                    if (SUCCEEDED(menu->QueryContextMenu(popup, 0, 1, 0x7FFF, CMF_NORMAL))) {
+                        int count = GetMenuItemCount(popup);
+                        for (int i = 0; i < count; ++i) {
+                            UINT cmd = GetMenuItemID(popup, i);
+                            if (cmd == 0 || cmd == UINT(-1)) continue;
+                            wchar_t verb[65] = {};
+                            if (FAILED(menu->GetCommandString(cmd - 1, GCS_VERBW, nullptr,
+                                                              reinterpret_cast<char*>(verb), 64)))
+                                continue;
+                            if (ascii_lower(std::wstring_view(verb)) != L"taskbarunpin") continue;
+                            CMINVOKECOMMANDINFO info{};
+                            info.cbSize = sizeof info;
+                            info.lpVerb = MAKEINTRESOURCEA(cmd - 1);
+                            info.nShow = SW_SHOWNORMAL;
+                            menu->InvokeCommand(&info);
+                            break;
+                        }
+                    }
+                    DestroyMenu(popup);
+                }
+                menu->Release();
+            }
+            item->Release();
+        }
+    }
+    if (SUCCEEDED(init)) CoUninitialize();
+}
+
+void sync_autostart() {
+    if (!is_packaged_process()) {
+        HKEY run = nullptr;
+        bool present = false;
+        if (RegOpenKeyExW(HKEY_CURRENT_USER, kRunKey, 0, KEY_QUERY_VALUE, &run) == ERROR_SUCCESS) {
+            DWORD type = 0;
+            present = RegQueryValueExW(run, L"Velmoran", nullptr, &type, nullptr, nullptr) == ERROR_SUCCESS &&
+                      type == REG_SZ;
+            RegCloseKey(run);
+        }
+        if (present) (void)apply_autostart(module_path());
+        return;
+    }
+    auto task = get_startup_task();
+    if (!task.ok() || !task.value()) return;
+    auto state = task.value()->state();
+    if (state.ok()) (void)write_autostart_flag(state.value() == kStartupEnabled || state.value() == kStartupEnabledByPolicy);
+}
+
+void refresh_window_snapshot(std::shared_ptr<WindowSnapshotCache> cache, std::shared_ptr<std::atomic<bool>> running,
+                             HWND window, RectI bounds, RectI monitor) {
+    RectI area = intersect(bounds, monitor);
+    if (!area.empty()) {
+        if (auto picture = capture_screen_area(area)) {
+            // Half size in each direction is plenty for the animation's first frames.
+            WindowPicture entry{window, {}, picture->width / 2, picture->height / 2, area};
+            entry.pixels.resize(size_t(entry.width) * entry.height * 4);
+            for (std::uint32_t y = 0; y < entry.height; ++y)
+                for (std::uint32_t x = 0; x < entry.width; ++x)
+                    for (int c = 0; c < 4; ++c) {
+                        unsigned sum = 0;
+                        for (int dy = 0; dy < 2; ++dy)
+                            for (int dx = 0; dx < 2; ++dx)
+                                sum += picture->pixels[(size_t(y * 2 + dy) * picture->width + x * 2 + dx) * 4 + c];
+                        entry.pixels[(size_t(y) * entry.width + x) * 4 + c] = static_cast<std::uint8_t>((sum + 2) / 4);
+                    }
+            std::lock_guard guard(cache->lock);
+            std::erase_if(cache->entries, [&](const WindowPicture& p) { return p.window == window; });
+            if (cache->entries.size() >= 6) cache->entries.erase(cache->entries.begin());
+            cache->entries.push_back(std::move(entry));
+        }
+    }
+    running->store(false);
+}
+
+}  // namespace vm

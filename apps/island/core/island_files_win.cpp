@@ -1,0 +1,126 @@
+// The island's files and the monitor queries a settings load needs. island.ini is read as
+// bytes and decoded here (the profile functions would take the dock's UTF-8 for ANSI);
+// island-state.ini holds only numbers and goes through the profile functions. GetDpiForMonitor
+// is used only when shcore.dll is already loaded; without it the factor is 1.
+#include "island_files.h"
+
+#include <climits>
+#include <vector>
+
+#include "base/win.h"
+#include "ini_text.h"
+#include "island_names.h"
+
+namespace {
+
+std::wstring FilePath(const wchar_t* name) { return GetAppDataDir() + L"\\" + name; }
+
+std::wstring AnsiToWide(std::string_view bytes) {
+    if (bytes.empty()) return {};
+    int n = MultiByteToWideChar(CP_ACP, 0, bytes.data(), int(bytes.size()), nullptr, 0);
+    std::wstring out(n > 0 ? n : 0, L'\0');
+    if (n > 0) MultiByteToWideChar(CP_ACP, 0, bytes.data(), int(bytes.size()), out.data(), n);
+    return out;
+}
+
+std::string ReadWholeFile(const std::wstring& path) {
+    // Shared for all access, so the dock's replace never waits on the island.
+    vm::UniqueHandle file(CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                      nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+    if (!file) return {};
+    LARGE_INTEGER size{};
+    if (!GetFileSizeEx(file.get(), &size) || size.QuadPart > 16 * 1024 * 1024) return {};
+    std::string bytes(size_t(size.QuadPart), '\0');
+    DWORD got = 0;
+    if (!bytes.empty() && !ReadFile(file.get(), bytes.data(), DWORD(bytes.size()), &got, nullptr)) return {};
+    bytes.resize(got);
+    return bytes;
+}
+
+BOOL CALLBACK CollectMonitorProc(HMONITOR monitor, HDC, LPRECT, LPARAM data) {
+    reinterpret_cast<std::vector<HMONITOR>*>(data)->push_back(monitor);
+    return TRUE;
+}
+
+HMONITOR PrimaryMonitor() { return MonitorFromPoint(POINT{0, 0}, MONITOR_DEFAULTTOPRIMARY); }
+
+}  // namespace
+
+std::wstring GetAppDataDir() {
+    std::wstring dir = vm::get_env(L"APPDATA").value_or(L"") + kDataFolderName;
+    CreateDirectoryW(dir.c_str(), nullptr);
+    return dir;
+}
+
+SettingsReader ReadSettingsFile() {
+    std::wstring text = DecodeIniBytes(ReadWholeFile(FilePath(kSettingsFileName)), AnsiToWide);
+    return SettingsReader(ParseIniSection(text, kSettingsSection));
+}
+
+std::wstring ReadSettingString(std::wstring_view key) { return ReadSettingsFile().Read(key); }
+int ReadSettingInt(std::wstring_view key) { return WToi(ReadSettingString(key)); }
+std::wstring ReadSettingWithAliases(std::wstring_view key, std::wstring_view older1, std::wstring_view older2) {
+    return ReadSettingsFile().ReadWithAliases(key, older1, older2);
+}
+
+int ParseStateInt(std::wstring_view t) {
+    size_t i = 0;
+    while (i < t.size() && (t[i] == L' ' || t[i] == L'\t')) ++i;
+    bool negative = false;
+    if (i < t.size() && (t[i] == L'-' || t[i] == L'+')) negative = t[i++] == L'-';
+    long long v = 0;
+    for (; i < t.size() && t[i] >= L'0' && t[i] <= L'9'; ++i) {
+        v = v * 10 + (t[i] - L'0');
+        if (v > 1LL << 32) v = 1LL << 32;
+    }
+    if (negative) v = -v;
+    return int(std::max<long long>(INT_MIN, std::min<long long>(INT_MAX, v)));
+}
+
+int ReadStateInt(std::wstring_view key, int fallback) {
+    // The profile's integer call is unsigned; read the text and tell a missing key by a
+    // default no file can hold.
+    static constexpr wchar_t kMissing[] = L"\x01";
+    std::wstring path = FilePath(kStateFileName);
+    wchar_t buf[64] = {};
+    GetPrivateProfileStringW(kStateSection, std::wstring(key).c_str(), kMissing, buf, 64, path.c_str());
+    if (std::wstring_view(buf) == kMissing) return fallback;
+    return ParseStateInt(buf);
+}
+
+void WriteStateInt(std::wstring_view key, int value) {
+    std::wstring path = FilePath(kStateFileName);
+    WritePrivateProfileStringW(kStateSection, std::wstring(key).c_str(), std::to_wstring(value).c_str(), path.c_str());
+}
+
+HMONITOR MonitorFromIndex(int index) {
+    if (index == -1) {
+        POINT p{};
+        if (GetCursorPos(&p)) return MonitorFromPoint(p, MONITOR_DEFAULTTONEAREST);
+        return PrimaryMonitor();
+    }
+    if (index >= 1) {
+        std::vector<HMONITOR> monitors;
+        EnumDisplayMonitors(nullptr, nullptr, CollectMonitorProc, reinterpret_cast<LPARAM>(&monitors));
+        if (size_t(index) <= monitors.size() && monitors[index - 1]) return monitors[index - 1];
+    }
+    return PrimaryMonitor();
+}
+
+double MonitorDpiFactor(HMONITOR monitor) {
+    using GetDpiForMonitorFn = HRESULT(WINAPI*)(HMONITOR, int, UINT*, UINT*);
+    static GetDpiForMonitorFn getDpi = [] {
+        HMODULE shcore = GetModuleHandleW(L"shcore.dll");
+        return shcore ? reinterpret_cast<GetDpiForMonitorFn>(reinterpret_cast<void*>(GetProcAddress(shcore, "GetDpiForMonitor"))) : nullptr;
+    }();
+    if (!getDpi || !monitor) return 1.0;
+    UINT x = 0, y = 0;
+    if (FAILED(getDpi(monitor, 0 /* MDT_EFFECTIVE_DPI */, &x, &y)) || x == 0) return 1.0;
+    return x / 96.0;
+}
+
+std::wstring UserLocaleName() {
+    wchar_t name[LOCALE_NAME_MAX_LENGTH] = {};
+    if (GetUserDefaultLocaleName(name, LOCALE_NAME_MAX_LENGTH) <= 0) return {};
+    return name;
+}

@@ -1,0 +1,71 @@
+// Definitions of the shared flags and the clock.
+#include "island_shared.h"
+
+#include <chrono>
+
+#include "base/win.h"
+#include "island_names.h"
+
+std::atomic<bool> IslandRunning{false};
+std::atomic<bool> QuietHoursActive{false};
+std::atomic<bool> RepaintFlag{false};
+std::atomic<bool> AutoHiddenFlag{false};
+std::atomic<bool> ManuallyHiddenFlag{false};
+std::atomic<double> VisibleUntil{0.0};
+std::atomic<bool> PinnedExpandedFlag{false};
+std::atomic<bool> ExpandedByClick{false};
+std::atomic<bool> AudioDeviceChanged{true};
+std::atomic<bool> DragHover{false};
+std::atomic<HWND> IslandWindow{nullptr};
+std::atomic<bool> SpectrumWanted{false};
+std::atomic<bool> LyricsPageAvailable{false};
+std::atomic<bool> OutputIsBluetooth{false};
+std::atomic<int> CurrentPage{0};
+std::atomic<double> LyricsViewShownAt{0.0};
+std::atomic<int> EffectiveLyricsOffsetMs{0};
+std::atomic<int> EffectiveLyricsOffsetBtMs{0};
+std::atomic<int> PillOpacityOverrideValue{-1};
+std::atomic<bool> GameOverlayPinnedFlag{false};
+std::atomic<bool> SpectrumBandsWanted{false};
+std::atomic<bool> FileTrayPagerOn{true};
+std::atomic<bool> FileTrayScrollOn{false};
+HANDLE StopEvent = nullptr;
+HANDLE WeatherWakeEvent = nullptr;
+HANDLE MediaWakeEvent = nullptr;
+std::atomic<DWORD> KeyboardHookThreadId{0};
+std::atomic<DWORD> MouseHookThreadId{0};
+std::mutex SettingsMutex;
+std::mutex LiveStateMutex;
+std::mutex TrayFileMutex;
+
+double SecondsSinceStart() {
+    static const auto start = std::chrono::steady_clock::now();
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+std::uint64_t BitmapPixels::NextImageId() {
+    static std::atomic<std::uint64_t> next{1};
+    return next.fetch_add(1);
+}
+
+void SurfaceIsland() {
+    static std::atomic<double> lastPost{-1.0};
+    const bool wasHidden = AutoHiddenFlag.exchange(false);
+    const double now = SecondsSinceStart();
+    const double last = lastPost.load();
+    if (!wasHidden && last >= 0 && now - last < 0.45) return;
+    lastPost = now;
+    if (HWND window = IslandWindow.load()) PostMessageW(window, WM_ISLAND_SHOW, 0, 0);
+}
+
+DWORD GetParentProcessId() {
+    wchar_t buf[32] = {};
+    DWORD n = GetEnvironmentVariableW(kParentPidVariable, buf, 32);
+    if (n == 0 || n >= 32) return 0;
+    unsigned long long v = 0;
+    for (DWORD i = 0; i < n && buf[i] >= L'0' && buf[i] <= L'9'; ++i) {
+        v = v * 10 + (buf[i] - L'0');
+        if (v > 0xFFFFFFFFull) return 0;
+    }
+    return DWORD(v);
+}

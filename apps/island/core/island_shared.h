@@ -1,0 +1,125 @@
+#pragma once
+// The one header the island's core and modules share: the records, flags, events, locks and
+// private messages they meet at. The core's names are the names; the modules' other names for
+// the same things are aliases in the table at the end, so there is one object behind each.
+#include <windows.h>
+
+#include <atomic>
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <vector>
+
+// What the pill shows; 13 has no producer.
+enum class ActivityKind : int {
+    Idle = 0, Media = 1, Progress = 2, Clipboard = 3, Notification = 4, Volume = 5, Brightness = 6,
+    Battery = 7, LockKeys = 8, Device = 9, Bluetooth = 10, Timer = 11, DoNotDisturb = 12,
+    Lookup = 14, SongRecognition = 15,
+};
+
+enum class IslandPage : int { Media = 0, Calendar = 1, Weather = 2, HardwareMonitor = 3, FileTray = 4, Lyrics = 5 };
+
+// Private messages of the island window.
+inline constexpr UINT WM_ISLAND_REPAINT = 0x8442;   // only sets RepaintFlag
+inline constexpr UINT WM_ISLAND_SHOW = 0x8443;      // taken out of the queue by the render loop
+inline constexpr UINT WM_ISLAND_LOCKKEYS = 0x8444;
+inline constexpr UINT WM_ISLAND_UNHIDE = 0x8446;    // 0x8445 is not used
+inline constexpr UINT WM_ISLAND_HOTKEYS = 0x8447;
+inline constexpr UINT WM_ISLAND_BACKDROP = 0x8448;
+
+// Seconds of the steady clock since its first call; the time base of every expiry.
+double SecondsSinceStart();
+
+// Running state and quiet hours.
+extern std::atomic<bool> IslandRunning;
+extern std::atomic<bool> QuietHoursActive;
+
+// Values other threads hand to the UI thread, each followed by a wake-up.
+extern std::atomic<bool> RepaintFlag;
+extern std::atomic<bool> AutoHiddenFlag;
+extern std::atomic<bool> ManuallyHiddenFlag;
+extern std::atomic<double> VisibleUntil;
+extern std::atomic<bool> PinnedExpandedFlag;
+extern std::atomic<bool> ExpandedByClick;
+extern std::atomic<bool> AudioDeviceChanged;
+extern std::atomic<bool> DragHover;
+
+// Published by the UI thread.
+extern std::atomic<HWND> IslandWindow;
+extern std::atomic<bool> SpectrumWanted;
+extern std::atomic<bool> LyricsPageAvailable;
+extern std::atomic<bool> OutputIsBluetooth;
+extern std::atomic<int> CurrentPage;
+extern std::atomic<double> LyricsViewShownAt;
+
+// Published by every settings load.
+extern std::atomic<int> EffectiveLyricsOffsetMs;
+extern std::atomic<int> EffectiveLyricsOffsetBtMs;
+extern std::atomic<int> PillOpacityOverrideValue;
+extern std::atomic<bool> GameOverlayPinnedFlag;
+extern std::atomic<bool> SpectrumBandsWanted;
+extern std::atomic<bool> FileTrayPagerOn;
+extern std::atomic<bool> FileTrayScrollOn;
+// UiLanguageIndex lives in translate.h.
+
+// Events made by StartIsland (null when missing).
+extern HANDLE StopEvent;        // manual reset; every thread ends when it is set
+extern HANDLE WeatherWakeEvent; // auto reset
+extern HANDLE MediaWakeEvent;   // auto reset
+extern std::atomic<DWORD> KeyboardHookThreadId;
+extern std::atomic<DWORD> MouseHookThreadId;
+
+// Locks: never held together by the UI thread; TrayFileMutex is taken before LiveStateMutex.
+extern std::mutex SettingsMutex;
+extern std::mutex LiveStateMutex;
+extern std::mutex TrayFileMutex;
+
+// Asks for the island to be shown; never blocks, takes no lock.
+void SurfaceIsland();
+
+// The process id in VELMORAN_PARENT_PID; 0 when missing, empty or not a number that fits.
+DWORD GetParentProcessId();
+
+// The island's immutable shared image: premultiplied B8G8R8A8, rows top-down.
+struct BitmapPixels {
+    std::vector<std::uint8_t> bytes;
+    std::uint32_t width = 0;
+    std::uint32_t height = 0;
+    std::uint64_t id = NextImageId();
+    float accent[4] = {0, 0, 0, 0};
+
+    static std::uint64_t NextImageId();
+    bool empty() const { return bytes.empty(); }
+};
+
+// Thread procedures started by StartIsland, in their start order.
+DWORD WINAPI UiThreadProc(void*);
+DWORD WINAPI MediaThreadProc(void*);
+DWORD WINAPI AudioCaptureThreadProc(void*);
+DWORD WINAPI WeatherThreadProc(void*);
+DWORD WINAPI LyricsThreadProc(void*);
+DWORD WINAPI KeyboardHookThreadProc(void*);
+DWORD WINAPI MouseHookThreadProc(void*);
+DWORD WINAPI BluetoothThreadProc(void*);
+
+// The quiet-hours state subscription's callback (runs on a system thread).
+using WnfStateName = std::uint64_t;
+inline constexpr WnfStateName WNF_QUIET_HOURS_STATE = 0x0D83063EA3BF1C75ull;
+LONG NTAPI QuietHoursCallback(WnfStateName stateName, ULONG changeStamp, void* typeId, void* context,
+                              const void* buffer, ULONG bufferSize);
+
+// What a settings load asks of the live state when a module is switched off.
+void EndVolumeActivity();
+void EndBrightnessActivityAndForgetReading();
+
+// The modules' names for the core's objects (one object each).
+inline std::atomic<bool>& AudioDeviceChangedFlag = AudioDeviceChanged;
+inline std::atomic<bool>& AudioOutputIsBluetooth = OutputIsBluetooth;
+inline std::atomic<bool>& ClickExpandedFlag = ExpandedByClick;
+inline std::atomic<bool>& DragHoverFlag = DragHover;
+inline std::atomic<int>& ExpandedPageIndex = CurrentPage;
+inline std::atomic<double>& LyricsShownAt = LyricsViewShownAt;
+inline std::atomic<bool>& ManuallyHidden = ManuallyHiddenFlag;
+inline std::atomic<bool>& SpectrumCaptureWanted = SpectrumWanted;
+inline std::atomic<bool>& QuietState = QuietHoursActive;
+inline std::mutex& TrayFileLock = TrayFileMutex;

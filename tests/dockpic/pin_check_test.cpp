@@ -1,0 +1,30 @@
+#include <gtest/gtest.h>
+
+#include <windows.h>
+
+#include <filesystem>
+#include <fstream>
+
+#include "base/text.h"
+#include "pin_rules.h"
+
+namespace vm {
+namespace {
+
+TEST(PinCheck, RealFileSystem) {
+    wchar_t tmp[MAX_PATH] = {};
+    GetTempPathW(MAX_PATH, tmp);
+    const std::filesystem::path dir = std::filesystem::path(tmp) / L"velmoran-pin-check";
+    std::filesystem::create_directories(dir);
+    const std::filesystem::path here = dir / L"here.exe";
+    { std::ofstream(here) << "x"; }
+    EXPECT_EQ(check_pin_target(wide_to_utf8(here.wstring())), PinTarget::Present);
+    EXPECT_EQ(check_pin_target(wide_to_utf8((dir / L"gone.exe").wstring())), PinTarget::Missing);
+    EXPECT_EQ(check_pin_target(wide_to_utf8((dir / L"no-dir" / L"gone.exe").wstring())),
+              PinTarget::Missing);
+    EXPECT_EQ(check_pin_target("shell:AppsFolder\\Contoso.App_1!App"), PinTarget::Present);
+    std::filesystem::remove_all(dir);
+}
+
+}  // namespace
+}  // namespace vm

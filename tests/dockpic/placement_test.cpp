@@ -1,0 +1,158 @@
+#include <gtest/gtest.h>
+
+#include "placement.h"
+
+namespace vm {
+namespace {
+
+DockGeometry geometry(DockEdge edge, bool auto_hide = false, std::vector<std::uint8_t> shapes = {0, 1, 0}) {
+    GeometryInput in;
+    in.monitor = {0, 0, 1920, 1080};
+    in.edge = edge;
+    in.auto_hide = auto_hide;
+    in.k = 77.0f / 48.0f;
+    in.metrics = requested_metrics(48, 12, 9, 1);
+    return compute_geometry(shapes, in);
+}
+
+TEST(Placement, FullBackBar) {
+    const ScreenRect mon{0, 0, 1920, 1080};
+    DockGeometry g = geometry(DockEdge::Bottom);
+    // Work area not (yet) reserved: the strip is the appbar thickness.
+    EXPECT_EQ(full_back_bar_rect(g, mon, mon), (ScreenRect{0, 1014, 1920, 1080}));
+    // Windows left more: up to the inset, at most a third of the monitor.
+    EXPECT_EQ(full_back_bar_rect(g, mon, ScreenRect{0, 0, 1920, 1000}), (ScreenRect{0, 1000, 1920, 1080}));
+    EXPECT_EQ(full_back_bar_rect(g, mon, ScreenRect{0, 0, 1920, 100}), (ScreenRect{0, 720, 1920, 1080}));
+    // Another primary monitor: the appbar thickness.
+    EXPECT_EQ(full_back_bar_rect(g, ScreenRect{0, 0, 800, 600}, ScreenRect{0, 0, 800, 500}),
+              (ScreenRect{0, 1014, 1920, 1080}));
+    EXPECT_EQ(full_back_bar_rect(geometry(DockEdge::Right), mon, mon), (ScreenRect{1854, 0, 1920, 1080}));
+
+    PlacementState s;
+    EXPECT_TRUE(full_back_bar_shown(s, 66));
+    EXPECT_FALSE(full_back_bar_shown(s, 0));
+    s.auto_hide = true;
+    EXPECT_FALSE(full_back_bar_shown(s, 66));
+}
+
+TEST(Placement, TaskbarBackBar) {
+    const ScreenRect m{0, 0, 1920, 1080};
+    struct Case { const char* name; DockEdge edge; ScreenRect work, bar, want; };
+    const Case cases[] = {
+        {"top taskbar", DockEdge::Bottom, {0, 40, 1920, 1014}, {0, 0, 1920, 40}, {0, 0, 1920, 40}},
+        {"on the dock's edge", DockEdge::Bottom, {0, 0, 1920, 1040}, {0, 1040, 1920, 1080}, {}},
+        {"bottom taskbar, dock on top", DockEdge::Top, {0, 66, 1920, 1040}, {0, 1040, 1920, 1080}, {0, 1040, 1920, 1080}},
+        {"auto-hide taskbar not excluded", DockEdge::Bottom, {0, 0, 1920, 1014}, {0, 0, 1920, 40}, {}},
+        {"left taskbar", DockEdge::Bottom, {60, 0, 1920, 1014}, {0, 0, 60, 1080}, {0, 0, 60, 1080}},
+        {"right taskbar", DockEdge::Bottom, {0, 0, 1860, 1014}, {1860, 0, 1920, 1080}, {1860, 0, 1920, 1080}},
+        {"too thin", DockEdge::Bottom, {0, 2, 1920, 1014}, {0, 0, 1920, 2}, {}},
+        {"neither span", DockEdge::Bottom, {0, 0, 1920, 1014}, {10, 10, 200, 50}, {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(taskbar_back_bar_rect(c.edge, m, c.work, c.bar), c.want);
+    }
+    EXPECT_EQ(taskbar_back_bar_rect(DockEdge::Bottom, m, m, std::nullopt), ScreenRect{});
+}
+
+TEST(Placement, BackBarPixels) {
+    EXPECT_EQ(back_bar_alpha(0x80), 236);
+    EXPECT_EQ(back_bar_alpha(0xF0), 240);
+    // Red 255, green 0, blue 128, alpha 0x80 -> alpha 236, premultiplied, BGRA.
+    EXPECT_EQ(back_bar_pixel(0x808000FFu), (236u << 24) | (236u << 16) | (0u << 8) | ((128u * 236 + 127) / 255));
+}
+
+TEST(Placement, InputWindowAndRegion) {
+    DockGeometry g = geometry(DockEdge::Bottom);
+    PlacementState s;
+    EXPECT_EQ(input_window_rect(g, s), g.input_rect);
+    s.auto_hide = true;
+    EXPECT_EQ(input_window_rect(g, s), g.reveal_strip);
+    s.pointer_inside = true;
+    EXPECT_EQ(input_window_rect(g, s), g.input_rect_active);
+
+    PlacementState ct;
+    ct.click_through = true;
+    const ScreenPoint o{g.input_rect.left, g.input_rect.top};
+    auto region = input_region_rects(g, ct, o);
+    ASSERT_TRUE(region.has_value());
+    ASSERT_EQ(region->size(), 2u);  // icons only, not the separator
+    EXPECT_EQ((*region)[0], (ScreenRect{14, 14, 62, 62}));
+    ct.pointer_inside = true;
+    EXPECT_FALSE(input_region_rects(g, ct, o).has_value());
+    ct.pointer_inside = false;
+    EXPECT_FALSE(input_region_rects(geometry(DockEdge::Bottom, false, {1, 1}), ct, o).has_value());
+    ct.auto_hide = true;
+    EXPECT_FALSE(input_region_rects(g, ct, o).has_value());
+
+    PlacementState v;
+    EXPECT_TRUE(visual_window_shown(v) && input_window_shown(v));
+    v.dodging = true;
+    EXPECT_FALSE(visual_window_shown(v));
+    EXPECT_FALSE(input_window_shown(v));
+    v.reveal_at_rest = false;  // still fading out
+    EXPECT_TRUE(visual_window_shown(v));
+    v = {};
+    v.fullscreen_front = true;
+    EXPECT_FALSE(visual_window_shown(v) || input_window_shown(v));
+}
+
+TEST(Placement, Anchors) {
+    DockGeometry g = geometry(DockEdge::Bottom);
+    auto a = item_anchor_point(g, -1000, 0, 0);
+    ASSERT_TRUE(a);
+    EXPECT_EQ(*a, (ScreenPoint{g.bar_origin.x + 9 + 24, g.bar_origin.y + 9}));
+    EXPECT_FALSE(item_anchor_point(g, 0, 0, 3));
+    // Left edge: the screen-centre side is to the right of the bar.
+    DockGeometry l = geometry(DockEdge::Left);
+    EXPECT_EQ(*item_anchor_point(l, -1000, 0, 0), (ScreenPoint{l.bar_origin.x + 66 - 9, l.bar_origin.y + 33}));
+    // The preview anchor sits at the fully magnified icon's top even at rest.
+    auto p = preview_anchor_point(g, -1000, 0, 0, true);
+    EXPECT_EQ(p->y, g.bar_origin.y + 9 + 48 - 77);
+    EXPECT_EQ(preview_anchor_point(g, -1000, 0, 0, false)->y, g.bar_origin.y + 9);
+}
+
+struct Mark {
+    std::string app_id;
+    DockClock::time_point at;
+};
+struct Bouncing {
+    std::optional<float> duration;
+    DockClock::time_point start;
+};
+
+TEST(Placement, LaunchMarksAndBounces) {
+    const auto t0 = DockClock::now();
+    std::vector<Mark> marks;
+    note_launch_mark(marks, "a", t0, true);
+    note_launch_mark(marks, "b", t0, true);
+    note_launch_mark(marks, "a", t0 + std::chrono::seconds(5), true);
+    ASSERT_EQ(marks.size(), 2u);
+    EXPECT_EQ(marks[1].app_id, "a");
+    EXPECT_EQ(marks[1].at, t0 + std::chrono::seconds(5));
+    note_launch_mark(marks, "c", t0 + std::chrono::seconds(20), false);  // b is 20 s old
+    ASSERT_EQ(marks.size(), 1u);
+    EXPECT_EQ(marks[0].app_id, "a");
+
+    std::map<std::string, Bouncing> bounces;
+    BounceRules rules;
+    EXPECT_TRUE(start_bounce(bounces, "a", false, t0, rules));
+    EXPECT_TRUE(start_bounce(bounces, "a", true, t0 + std::chrono::seconds(1), rules));
+    EXPECT_EQ(bounces["a"].start, t0);  // not restarted
+    EXPECT_FALSE(bounces["a"].duration.has_value());
+    rules.bounce_on_open = false;
+    EXPECT_FALSE(start_bounce(bounces, "b", false, t0, rules));
+    EXPECT_TRUE(start_bounce(bounces, "b", true, t0, rules));
+    EXPECT_EQ(bounces["b"].duration, 2.1f);
+    rules.reduced_motion = true;
+    EXPECT_FALSE(start_bounce(bounces, "c", true, t0, rules));
+
+    std::map<std::int64_t, ScreenRect> rects;
+    remember_rect(rects, 7, {1, 2, 3, 4}, false);
+    EXPECT_EQ(rects.at(7), (ScreenRect{1, 2, 3, 4}));
+    remember_rect(rects, 7, {0, 0, 9, 9}, true);
+    EXPECT_EQ(rects.count(7), 0u);
+}
+
+}  // namespace
+}  // namespace vm
