@@ -121,10 +121,10 @@ Reply get_config(Invocation& inv) {
     return Reply::value(write_config_json(c));
 }
 
-Reply default_config(Invocation& inv) {
-    Config c = Config::defaults();
-    remember_page_record(inv.page, c);
-    return Reply::value(write_config_json(c));
+// Not remembered as the page's record: the page takes values from the defaults into its own
+// copy (resets, slider marks), so a reset value equal to the default must still count as changed.
+Reply default_config(Invocation&) {
+    return Reply::value(write_config_json(Config::defaults()));
 }
 
 Reply set_config(Invocation& inv) {
