@@ -41,6 +41,42 @@ await step("start-up: the stored theme first, the window shown while get_config 
   await page.close();
 });
 
+// Answers the named command with an error, as the program does when it fails.
+const failing = (cmd) => async (p) => {
+  await p.route("**/ipc", async (route) => {
+    const body = route.request().postData() || "";
+    if (body.includes(`"cmd":"${cmd}"`)) {
+      await route.fulfill({ contentType: "application/json", body: JSON.stringify({ id: JSON.parse(body).id, ok: false, error: "refused" }) });
+    } else await route.continue();
+  });
+};
+
+await step("get_autostart failing alone: the load-failure text, and the window still closes", async () => {
+  const { page, program } = await world.open({ before: failing("get_autostart") });
+  await page.getByText("Could not load settings. Close and reopen Velmoran Settings.").waitFor();
+  await waitFor("the window shown", async () => (await runProbe("visible", "app.velmoran.settings.main")).code === 0);
+  assertEqual((await runProbe("close", "app.velmoran.settings.main")).code, 0, "close posted");
+  assertEqual(await program.waitExit(), 0, "exit code");
+  await page.close();
+});
+
+await step("default_config failing: no default marks, and Restore defaults shows the error line", async () => {
+  const { page, program } = await world.open({ before: failing("default_config") });
+  await loaded(page);
+  await page.locator(".nav-item", { hasText: "System" }).click();
+  await waitFor("the version", async () => (await page.locator(".about-version").textContent()) === "Version 1.1.0");
+  await page.locator(".nav-item", { hasText: "Dock" }).click();
+  assertEqual(await page.locator(".slider-mark:not([hidden])").count(), 0, "no default marks");
+  assertEqual(await page.locator(".slider-reset:not([hidden])").count(), 0, "no reset buttons");
+  await page.locator(".nav-item", { hasText: "System" }).click();
+  await row(page, "Restore defaults").getByRole("button").click();
+  await row(page, "Restore defaults").getByRole("button", { name: "Confirm" }).click();
+  await page.getByRole("alert").filter({ hasText: "The settings could not be saved." }).waitFor();
+  await page.getByRole("button", { name: "Close" }).click();
+  assertEqual(await program.waitExit(), 0, "exit code");
+  await page.close();
+});
+
 const { page, program } = await world.open();
 await loaded(page);
 
