@@ -191,10 +191,13 @@ await step("search: words in any order, empty containers hidden, spaces only, no
   assertEqual(page.errors, [], "page errors");
 });
 
-await step("a failing contact link shows the error line", async () => {
+await step("a failing contact link or start-with-Windows switch shows the error line; the switch goes back", async () => {
   // Under Wine without a mail program the shell may succeed or fail; force the failure.
+  let release;
+  const gate = new Promise((r) => { release = r; });
   await page.route("**/ipc", async (route) => {
-    if (/"cmd":"open_contact"/.test(route.request().postData() || "")) {
+    if (/"cmd":"set_autostart"/.test(route.request().postData() || "")) await gate;
+    if (/"cmd":"(open_contact|set_autostart)"/.test(route.request().postData() || "")) {
       await route.fulfill({ contentType: "application/json", body: JSON.stringify({ id: JSON.parse(route.request().postData()).id, ok: false, error: "no handler" }) });
     } else await route.continue();
   });
@@ -202,6 +205,12 @@ await step("a failing contact link shows the error line", async () => {
   await page.getByRole("link", { name: "Send feedback / Report a problem" }).click();
   await page.getByRole("alert").filter({ hasText: "The settings could not be saved." }).waitFor();
   assert(page.url().startsWith("http://127.0.0.1"), "the page did not navigate");
+  const login = row(page, "Open Velmoran at login").getByRole("switch");
+  assertEqual(await login.getAttribute("aria-checked"), "false", "start with Windows off");
+  await login.click();
+  assertEqual(await login.getAttribute("aria-checked"), "true", "shown on at once");
+  release();
+  await waitFor("the switch back off", async () => (await login.getAttribute("aria-checked")) === "false");
   await page.unroute("**/ipc");
 });
 
