@@ -51,8 +51,6 @@ void drop_app(App& app) {
         SHAppBarMessage(ABM_REMOVE, &data);
         app.appbar.registered = false;
     }
-    if (app.full_back_bar && app.full_back_bar->window) DestroyWindow(app.full_back_bar->window);
-    if (app.taskbar_back_bar && app.taskbar_back_bar->window) DestroyWindow(app.taskbar_back_bar->window);
     app.full_back_bar.reset();
     app.taskbar_back_bar.reset();
     app.model = DockModel{};

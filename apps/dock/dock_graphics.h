@@ -1,7 +1,7 @@
 #pragma once
 // The dock's graphics objects: the WARP Direct3D device, the Direct2D device over it, the shared
-// DirectWrite factory. FIXME: the composition layer's compositor and the visual window's target
-// join these when the layer lands.
+// DirectWrite factory, and the composition layer's compositor, graphics device and the visual
+// window's target (made by the first recomposition).
 #include <windows.h>
 #include <d2d1_1.h>
 #include <d3d11.h>
@@ -11,6 +11,7 @@
 #include <memory>
 
 #include "base/result.h"
+#include "comp/compositor.h"
 
 namespace vm {
 
@@ -18,6 +19,9 @@ struct GraphicsObjects {
     Microsoft::WRL::ComPtr<ID3D11Device> d3d_device;
     Microsoft::WRL::ComPtr<ID2D1Device> d2d_device;
     Microsoft::WRL::ComPtr<IDWriteFactory> dwrite_factory;
+    std::unique_ptr<comp::Compositor> compositor;
+    std::shared_ptr<comp::GraphicsDevice> device;
+    std::shared_ptr<comp::WindowTarget> target;
 };
 
 Result<std::unique_ptr<GraphicsObjects>> create_graphics();

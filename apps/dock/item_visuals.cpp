@@ -34,11 +34,11 @@ std::optional<std::size_t> hovered_slot(const MagnifiedLayout& m, float cursor, 
     return std::nullopt;
 }
 
-PointF label_position(DockEdge edge, float t, float scale, float x, float top, float w, float lw,
+FloatPoint label_position(DockEdge edge, float t, float scale, float x, float top, float w, float lw,
                       float lh) {
     const float c = x + w / 2.0f;
     const float g = 8.0f * scale;
-    PointF p;
+    FloatPoint p;
     switch (edge) {
     case DockEdge::Top: p = {c - lw / 2.0f, t - top + g}; break;
     case DockEdge::Left: p = {t - top + g, c - lh / 2.0f}; break;
@@ -133,7 +133,7 @@ ItemFrame compute_item_frame(const DockGeometry& g, const VisualInputs& in) {
         // The indicator stays with the unlifted slot, at the inset from the screen-side edge.
         const VisualBox ind = turn(g.edge, t, base_x + (base_w - ind_along) / 2.0f, ind_inset,
                                    ind_along, ind_across);
-        s.indicator = whole ? PointF{round_px(ind.x), round_px(ind.y)} : PointF{ind.x, ind.y};
+        s.indicator = whole ? FloatPoint{round_px(ind.x), round_px(ind.y)} : FloatPoint{ind.x, ind.y};
         s.indicator_visible = dragged != i;
 
         if (label_slot == i && i < in.has_label.size() && in.has_label[i]) {

@@ -12,7 +12,7 @@ namespace vm {
 
 struct VisualDrag {
     std::size_t slot = 0;
-    PointI point;  // screen
+    ScreenPoint point;  // screen
     bool remove_on_drop = false;
 };
 
@@ -47,28 +47,28 @@ struct SlotFrame {
     VisualBox glow;
     bool glow_visible = true;
     VisualBox badge;
-    PointF indicator;
+    FloatPoint indicator;
     bool indicator_visible = true;
     bool label_visible = false;
-    PointF label;
+    FloatPoint label;
 };
 
 struct ItemFrame {
     std::optional<std::size_t> hovered;
-    PointF root_offset;
+    FloatPoint root_offset;
     float root_opacity = 1;
     VisualBox background;  // shadow, background and border
-    PointF border_size;
+    FloatPoint border_size;
     std::vector<SlotFrame> slots;
     bool remove_label_visible = false;
-    PointF remove_label;
+    FloatPoint remove_label;
 };
 
 // Hovered slot: the first icon whose rectangle, widened by half a gap, holds the cursor.
 std::optional<std::size_t> hovered_slot(const MagnifiedLayout& m, float cursor, float gap);
 
 // A label bubble next to a slot (c = x + w / 2), in the items container's frame.
-PointF label_position(DockEdge edge, float thickness, float scale, float x, float top, float w,
+FloatPoint label_position(DockEdge edge, float thickness, float scale, float x, float top, float w,
                       float lw, float lh);
 
 ItemFrame compute_item_frame(const DockGeometry& g, const VisualInputs& in);

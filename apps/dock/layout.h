@@ -13,35 +13,24 @@ enum class DockEdge : std::uint8_t { Bottom = 0, Top = 1, Left = 2, Right = 3 };
 
 inline bool is_vertical(DockEdge e) { return e == DockEdge::Left || e == DockEdge::Right; }
 
-}  // namespace vm
-
-// The dock's shared screen values (RectI, PointI, PointF) when the runtime provides them.
-#if __has_include("geometry.h")
-#include "geometry.h"
-#else
-namespace vm {
-struct RectI {
+// Screen values; the runtime knows them as RectI, PointI and PointF (geometry.h).
+struct ScreenRect {
     std::int32_t left = 0, top = 0, right = 0, bottom = 0;
     std::int32_t width() const { return right - left; }
     std::int32_t height() const { return bottom - top; }
     bool empty() const { return right <= left || bottom <= top; }
-    bool operator==(const RectI&) const = default;
+    bool operator==(const ScreenRect&) const = default;
 };
-struct PointI {
+
+struct ScreenPoint {
     std::int32_t x = 0, y = 0;
-    bool operator==(const PointI&) const = default;
+    bool operator==(const ScreenPoint&) const = default;
 };
-struct PointF {
+
+struct FloatPoint {
     float x = 0, y = 0;
+    bool operator==(const FloatPoint&) const = default;
 };
-}  // namespace vm
-#endif
-
-namespace vm {
-
-using ScreenRect = RectI;
-using ScreenPoint = PointI;
-using FloatPoint = PointF;
 
 // Halves away from zero, as every length of the dock is rounded.
 float round_px(float v);
@@ -67,6 +56,8 @@ struct DockLayout {
     float length = 0;     // rounded
     float thickness = 0;  // rounded
 };
+
+using MagRect = ItemRect;
 
 struct MagnifiedLayout {
     std::vector<ItemRect> rects;

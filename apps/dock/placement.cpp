@@ -129,4 +129,20 @@ std::optional<ScreenPoint> preview_anchor_point(const DockGeometry& g, float cur
 }
 
 
+void note_launch_mark(std::vector<PendingLaunch>& marks, const std::string& id,
+                      DockClock::time_point now, bool mark) {
+    std::erase_if(marks, [&](const PendingLaunch& p) {
+        return p.id == id || now - p.at >= std::chrono::seconds(20);
+    });
+    if (mark) marks.push_back({id, now});
+}
+
+bool start_bounce(std::map<std::string, Bounce>& bounces, const std::string& id, bool attention,
+                  DockClock::time_point now, const BounceRules& rules) {
+    if (rules.reduced_motion || !rules.animations_on) return false;
+    if (!attention && !rules.bounce_on_open) return false;
+    if (!bounces.count(id)) bounces[id] = Bounce{attention, 2.1f, now};
+    return true;
+}
+
 }  // namespace vm

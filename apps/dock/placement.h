@@ -60,39 +60,29 @@ std::optional<ScreenPoint> item_anchor_point(const DockGeometry& g, float cursor
 std::optional<ScreenPoint> preview_anchor_point(const DockGeometry& g, float cursor, float amount,
                                                 std::size_t index, bool magnification);
 
+struct PendingLaunch {
+    std::string id;
+    DockClock::time_point at;
+};
+
+struct Bounce {
+    bool has_duration = false;
+    float duration = 2.1f;  // seconds: three bounces of 0.7 s
+    DockClock::time_point start;
+};
+
 // Drops the marks of this app and those 20 s old, then records one when `mark` is set.
-// Marks are records with `app_id` and `at`.
-template <class Marks>
-void note_launch_mark(Marks& marks, const std::string& id, DockClock::time_point now, bool mark) {
-    std::erase_if(marks, [&](const auto& p) {
-        return p.app_id == id || now - p.at >= std::chrono::seconds(20);
-    });
-    if (mark) marks.push_back({id, now});
-}
+void note_launch_mark(std::vector<PendingLaunch>& marks, const std::string& id,
+                      DockClock::time_point now, bool mark);
 
 struct BounceRules {
     bool reduced_motion = false;
     bool animations_on = true;
     bool bounce_on_open = true;
 };
-
-// An attention bounce lasts three bounces of 0.7 s; a launch bounces until its window shows.
-inline constexpr float kAttentionBounceSeconds = 2.1f;
-
-// True when the loop must animate (a bounce was added or already runs). Entries are records
-// of an optional duration and a start.
-template <class Bounces>
-bool start_bounce(Bounces& bounces, const std::string& id, bool attention,
-                  DockClock::time_point now, const BounceRules& rules) {
-    if (rules.reduced_motion || !rules.animations_on) return false;
-    if (!attention && !rules.bounce_on_open) return false;
-    if (!bounces.count(id)) {
-        std::optional<float> duration;
-        if (attention) duration = kAttentionBounceSeconds;
-        bounces.emplace(id, typename Bounces::mapped_type{duration, now});
-    }
-    return true;
-}
+// True when the loop must animate (a bounce was added or already runs).
+bool start_bounce(std::map<std::string, Bounce>& bounces, const std::string& id, bool attention,
+                  DockClock::time_point now, const BounceRules& rules);
 
 // The last normal rectangle of each application window; a maximised one is forgotten.
 template <class Rects, class Window>

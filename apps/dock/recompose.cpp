@@ -1,45 +1,281 @@
-// FIXME: stand-ins for the picture's runtime half (slots, geometry, scene, placement); its own
-// module replaces this file. They compose the slots and record a layout key, so the runtime
-// around them behaves as it will.
+// The dock's picture pipeline: compose the slots, compare the key of every input of the
+// picture with the last complete run, and only on a change fit the metrics, resolve the
+// theme, build the scene, place the windows, place the visuals and reserve the screen strip.
 #include "recompose.h"
 
+#include <algorithm>
+#include <cmath>
+
 #include "app.h"
+#include "cmdline_os.h"
+#include "dock_graphics.h"
 #include "dock_messages.h"
+#include "dock_shell.h"
 #include "events.h"
+#include "pin_rules.h"
+#include "screen_space.h"
 
 namespace vm {
 
-Status recompose_dock(App& app) {
-    SlotInputs in;
-    in.side_dock = false;
-    in.show_start = app.config.showStart;
-    in.show_recents = app.config.showRecents;
-    in.show_minimized = app.config.showMinimized;
-    app.slots = compose_slots(app.model, in);
-    if (!app.layout_key) {
-        auto monitor = primary_monitor_info();
-        LayoutKey key;
-        key.monitor = monitor ? monitor->monitor : RectI{};
-        app.layout_key = key;
+namespace {
+
+PictureAppearance picture_appearance(const Appearance& a) {
+    PictureAppearance p;
+    p.palette = static_cast<ThemePalette>(a.palette);
+    p.transparency = a.transparency;
+    p.opacity = a.opacity;
+    p.roundness = a.roundness;
+    p.shadow = a.shadow;
+    return p;
+}
+
+PictureStyle picture_style(const DockStyle& s) {
+    PictureStyle p;
+    p.tint_color = s.tintColor;
+    p.blur = s.blur;
+    p.border = static_cast<ThemeBorder>(s.border);
+    p.border_color = s.borderColor;
+    p.border_width = s.borderWidth;
+    p.sheen = s.sheen;
+    p.indicator = static_cast<ThemeIndicator>(s.indicator);
+    p.indicator_color = s.indicatorColor;
+    p.indicator_opacity = s.indicatorOpacity;
+    p.icon_gap = s.iconGap;
+    return p;
+}
+
+DockEdge edge_of(DockPosition p) { return static_cast<DockEdge>(p); }
+
+// The back bar's colour: red in the lowest byte, alpha in the highest.
+std::uint32_t back_bar_colour_of(const DockTheme& t) {
+    const Argb& c = t.background;
+    return static_cast<std::uint32_t>(c.r) | (static_cast<std::uint32_t>(c.g) << 8) |
+           (static_cast<std::uint32_t>(c.b) << 16) | (static_cast<std::uint32_t>(c.a) << 24);
+}
+
+// The compositor, its graphics device and the visual window's target, made once.
+Status ensure_composition(App& app) {
+    GraphicsObjects& g = *app.graphics;
+    if (!g.compositor) {
+        auto c = comp::Compositor::create();
+        if (!c) return c.error();
+        g.compositor = std::move(c.value());
     }
+    if (!g.device) {
+        auto d = g.compositor->create_graphics_device(g.d2d_device);
+        if (!d) return d.error();
+        g.device = std::move(d.value());
+    }
+    if (!g.target) {
+        auto t = g.compositor->create_desktop_window_target(app.visual_window, true);
+        if (!t) return t.error();
+        g.target = std::move(t.value());
+    }
+    return Ok{};
+}
+
+}  // namespace
+
+Status recompose_dock(App& app) {
+    // 1. Inputs.
+    const std::optional<MonitorInfo> mon = primary_monitor_info();
+    if (!mon) return Err{"no se pudo consultar el monitor principal"};
+    const bool light = system_uses_light_theme();
+    const bool transparency = transparency_enabled();
+    const Config& cfg = app.config;
+    const float k = magnification_factor(cfg.magnification, cfg.reducedMotion, cfg.iconSize,
+                                         cfg.magnifiedSize);
+    const DockEdge edge = edge_of(cfg.position);
+    const bool side = is_side_mode();
+
+    // 2. Slots.
+    SlotInputs in;
+    in.side_dock = side;
+    in.show_start = cfg.showStart;
+    in.show_recents = cfg.showRecents;
+    in.show_minimized = cfg.showMinimized;
+    in.tray = {cfg.systemTray.overflow, cfg.systemTray.network, cfg.systemTray.volume,
+               cfg.systemTray.quickSettings, cfg.systemTray.notifications};
+    in.tray_status = {app.tray_volume_percent, app.tray_volume_state, app.tray_network_kind,
+                      app.tray_wifi_level, app.tray_notifications_waiting != 0};
+    // FIXME: the pulse of the notifications item needs the notification centre's arrival times.
+    in.notification_pulse = false;
+    for (HWND h : app.minimized_windows)
+        in.minimized_windows.push_back(static_cast<std::int64_t>(reinterpret_cast<std::intptr_t>(h)));
+    std::vector<DockSlot> slots = compose_slots(app.model, in);
+
+    // 3. Nothing to do when every input of the picture is as it was.
+    LayoutKey key;
+    key.style = picture_style(cfg.style);
+    key.slots = slots;
+    key.monitor = mon->monitor;
+    key.appearance = picture_appearance(cfg.appearance);
+    key.scale = mon->scale;
+    key.system_light = light;
+    key.transparency = transparency;
+    key.recycle_bin_full = app.recycle_bin_full;
+    key.auto_hide = cfg.autoHide;
+    key.icon_size = cfg.iconSize;
+    key.k = k;
+    key.show_indicators = cfg.showIndicators;
+    key.edge_gap = cfg.edgeGap;
+    key.dock_padding = cfg.dockPadding;
+    key.full_bar = cfg.fullBar;
+    key.position = edge;
+    if (app.layout_key && *app.layout_key == key) return Ok{};
+
+    // 4. Metrics and theme.
+    const std::vector<std::uint8_t> shapes = slot_shapes(slots);
+    const float w = static_cast<float>(mon->monitor.width());
+    const float h = static_cast<float>(mon->monitor.height());
+    const DockMetrics wanted = requested_metrics(cfg.iconSize, cfg.style.iconGap, cfg.dockPadding,
+                                                 mon->scale);
+    const DockMetrics fitted = is_vertical(edge)
+                                   ? fit_dock_metrics(shapes, wanted, k, h, w, mon->scale)
+                                   : fit_dock_metrics(shapes, wanted, k, w, h, mon->scale);
+    const DockTheme theme = resolve_theme(key.appearance, key.style, light, transparency);
+
+    // 5, 6. Install the slots. FIXME: labels and icons are made here once item icons exist.
+    app.slots = slots;
+
+    // 7. Geometry, scene, placement.
+    GeometryInput gi;
+    gi.monitor = mon->monitor;
+    gi.scale = mon->scale;
+    gi.edge = edge;
+    gi.edge_gap = cfg.edgeGap;
+    gi.auto_hide = cfg.autoHide;
+    gi.k = k;
+    gi.metrics = fitted;
+    DockGeometry geometry = compute_geometry(shapes, gi);
+
+    if (Status st = ensure_composition(app); !st) return st;
+    GraphicsObjects& g = *app.graphics;
+    SceneParams params;
+    for (const DockSlot& s : app.slots) {
+        SceneSlot ss;
+        ss.indicator = s.running != 0 && cfg.showIndicators;
+        ss.pulse = s.pulse != 0;
+        params.slots.push_back(std::move(ss));
+    }
+    params.bar_offset = geometry.bar_offset;
+    params.layout = &geometry.layout;
+    params.scale = mon->scale;
+    params.corner_ratio = static_cast<float>(cfg.appearance.roundness) / 100.0f;
+    params.theme = theme;
+    params.border_width = static_cast<float>(cfg.style.borderWidth);
+    params.border = key.style.border;
+    params.indicator = key.style.indicator;
+    params.sheen = cfg.style.sheen;
+    params.blur = cfg.style.blur;
+    params.edge = edge;
+    params.reduced_motion = cfg.reducedMotion;
+    auto scene = build_scene(*g.compositor, *g.device, params);
+    if (!scene) return scene.error();
+    g.target->set_root(scene->root);
+
+    app.layout_key = std::move(key);
+    app.scene = std::move(scene.value());
+    static_cast<DockGeometry&>(app) = std::move(geometry);
+    app.back_bar_colour = back_bar_colour_of(theme);
+    app.item_cache_light = theme.light_palette;
+    app.glyph_light = theme.dark_foreground;
+
+    if (Status st = place_dock_window(app); !st) return st;
     arm_timer(app.input_window, TIMER_TRIM_MEMORY);
+    if (Status st = update_item_visuals(app); !st) return st;
+
+    if (app.appbar.registered) {
+        const AppBarEdge ab = appbar_edge_from_dock_edge(static_cast<std::uint32_t>(edge));
+        if (reserve_appbar_space(app.appbar.state, app.visual_window, ab, mon->monitor,
+                                 app.appbar_thickness) == Negotiation::RetryLater)
+            arm_timer(app.input_window, TIMER_APPBAR);
+    }
     return Ok{};
 }
 
 void clear_layout(App& app) {
     app.layout_key.reset();
+    if (app.graphics && app.graphics->target) app.graphics->target->set_root(nullptr);
     app.scene = DockScene{};
     static_cast<DockGeometry&>(app) = DockGeometry{};
 }
 
-Status place_dock_window(App&) { return Ok{}; }
-Status update_item_visuals(App&) { return Ok{}; }
-bool prune_missing_pins(App&) { return false; }
-Status sync_taskbar_pins(App&) { return Ok{}; }
-std::optional<BackBar> create_back_bar() { return std::nullopt; }
-void sync_transitions_disabled(App&) {}
-void start_attention_bounce(App&, const std::string&) {}
-std::optional<ItemAnchor> item_anchor(const App&, std::size_t) { return std::nullopt; }
-void note_launch(App&, const std::string&) {}
+Status update_item_visuals(App& app) {
+    if (!app.layout_key || !app.scene.root) return Ok{};
+    VisualInputs in;
+    in.cursor_along = app.cursor_along;
+    in.magnify = app.magnify_spring.value;
+    in.pointer_inside = app.pointer_inside;
+    in.hide = app.hide_spring.value;
+    in.hide_at_rest = app.hide_spring.at_rest();
+    in.reveal = app.reveal_spring.value;
+    in.side_dock = is_side_mode();
+    in.bounces_empty = app.bounces.empty();
+    const auto now = Clock::now();
+    in.lifts.assign(app.slots.size(), 0.0f);
+    for (std::size_t i = 0; i < app.slots.size(); ++i) {
+        const auto& id = app.slots[i].id;
+        if (!id) continue;
+        auto it = app.bounces.find(*id);
+        if (it == app.bounces.end()) continue;
+        const float age = std::chrono::duration<float>(now - it->second.start).count();
+        in.lifts[i] = app.icon_px * 0.5f * std::fabs(std::sin(age * 3.14159265f / 0.7f));
+    }
+    if (app.drag) {
+        for (std::size_t i = 0; i < app.slots.size(); ++i)
+            if (app.slots[i].id == app.drag->id) {
+                in.drag = VisualDrag{i, app.drag->point, app.drag->remove_on_drop};
+                break;
+            }
+    }
+    in.label_hidden_slot = app.label_hidden_slot;
+    // FIXME: the previews popup tells whether it is shown once it exists.
+    in.previews_shown = false;
+    fill_visual_inputs(app.scene, in);
+    const ItemFrame frame = compute_item_frame(app, in);
+    app.hovered_slot = frame.hovered;
+    if (app.label_hidden_slot && app.label_hidden_slot != frame.hovered) app.label_hidden_slot.reset();
+    apply_item_frame(app.scene, frame);
+    return Ok{};
+}
+
+bool prune_missing_pins(App& app) {
+    const std::vector<std::string> gone = pins_to_prune(app.model.pinned, check_pin_target);
+    for (const auto& id : gone) unpin(app.model, id);
+    return !gone.empty();
+}
+
+Status sync_taskbar_pins(App& app) {
+    if (is_side_mode()) return Ok{};
+    const bool pruned = prune_missing_pins(app);
+    std::optional<std::vector<std::string>> read = read_taskbar_pins();
+    if (!read) {
+        if (pruned) {
+            save_dock_pins(app.model, app.config);
+            return recompose_dock(app);
+        }
+        return Ok{};
+    }
+    const std::optional<std::vector<std::string>> recorded = app.config.taskbarPins;
+    app.config.taskbarPins = *read;
+    if (!recorded) {
+        save_dock_pins(app.model, app.config);
+        return Ok{};
+    }
+    if (*recorded == *read) {
+        if (pruned) {
+            save_dock_pins(app.model, app.config);
+            return recompose_dock(app);
+        }
+        return Ok{};
+    }
+    for (const auto& id : *read)
+        if (!contains_id(*recorded, id)) pin(app.model, id);
+    for (const auto& id : *recorded)
+        if (!contains_id(*read, id)) unpin(app.model, id);
+    save_dock_pins(app.model, app.config);
+    return recompose_dock(app);
+}
 
 }  // namespace vm

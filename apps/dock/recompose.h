@@ -1,35 +1,31 @@
 #pragma once
 // What the dock's runtime calls of the dock picture: the recomposition pipeline, placement, the
 // item visuals, pin pruning and the Windows taskbar pins, back bars, bounces and anchors.
-// FIXME: recompose.cpp holds stand-ins until the picture's runtime half replaces it; the
-// picture's pure modules (model, slots, layout, placement) are already the real ones.
 #include <windows.h>
 
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <vector>
 
+#include "back_bars.h"
 #include "base/result.h"
+#include "dock_messages.h"
 #include "dock_model.h"
+#include "dock_services.h"
 #include "dock_slots.h"
 #include "geometry.h"
 #include "layout.h"
 #include "placement.h"
+#include "scene.h"
 
 namespace vm {
 
 struct App;
 
-struct DockScene {};
+// FIXME: the labels and icons of a slot arrive with the item icons; until then every slot
+// shows an empty icon square.
 struct ItemVisuals {};
-
-struct BackBar {
-    HWND window = nullptr;
-    std::int32_t width = 0, height = 0;
-    std::uint8_t red = 0, green = 0, blue = 0, alpha = 0;
-    bool cached = false;
-    bool visible = false;
-};
 
 // The full pipeline; recomposes only when an input of the picture changed.
 Status recompose_dock(App& app);
@@ -40,9 +36,8 @@ Status update_item_visuals(App& app);
 // True when pins whose target is gone were removed.
 bool prune_missing_pins(App& app);
 Status sync_taskbar_pins(App& app);
-std::optional<BackBar> create_back_bar();
 void sync_transitions_disabled(App& app);
-void start_attention_bounce(App& app, const std::string& app_id);
+void start_attention_bounce(App& app, const std::string& app_id, bool attention = true);
 
 struct ItemAnchor {
     PointI point;
@@ -50,5 +45,22 @@ struct ItemAnchor {
 };
 std::optional<ItemAnchor> item_anchor(const App& app, std::size_t slot);
 void note_launch(App& app, const std::string& id);
+void remember_window_rect(App& app, HWND window);
+
+// What the window-previews popup receives.
+struct PreviewRequest {
+    std::vector<HWND> windows;
+    std::int32_t anchor_x = 0, anchor_y = 0;
+    RECT dock_rect{};
+    HWND owner = nullptr;
+    std::uint32_t reply_message = WM_PREVIEWS_REPLY;
+    std::uint8_t light = 0;
+    std::uint8_t edge = 0;
+};
+std::optional<PreviewRequest> preview_request_for_item(const App& app, const std::string& app_id);
+
+// Plain activation of an app's windows (the genie restore comes with the flights).
+std::optional<DockAction> activation_action(App& app, const std::vector<HWND>& windows);
+std::optional<DockAction> activation_action_for_window(App& app, HWND window);
 
 }  // namespace vm

@@ -112,38 +112,29 @@ TEST(Placement, Anchors) {
     EXPECT_EQ(preview_anchor_point(g, -1000, 0, 0, false)->y, g.bar_origin.y + 9);
 }
 
-struct Mark {
-    std::string app_id;
-    DockClock::time_point at;
-};
-struct Bouncing {
-    std::optional<float> duration;
-    DockClock::time_point start;
-};
-
 TEST(Placement, LaunchMarksAndBounces) {
     const auto t0 = DockClock::now();
-    std::vector<Mark> marks;
+    std::vector<PendingLaunch> marks;
     note_launch_mark(marks, "a", t0, true);
     note_launch_mark(marks, "b", t0, true);
     note_launch_mark(marks, "a", t0 + std::chrono::seconds(5), true);
     ASSERT_EQ(marks.size(), 2u);
-    EXPECT_EQ(marks[1].app_id, "a");
+    EXPECT_EQ(marks[1].id, "a");
     EXPECT_EQ(marks[1].at, t0 + std::chrono::seconds(5));
     note_launch_mark(marks, "c", t0 + std::chrono::seconds(20), false);  // b is 20 s old
     ASSERT_EQ(marks.size(), 1u);
-    EXPECT_EQ(marks[0].app_id, "a");
+    EXPECT_EQ(marks[0].id, "a");
 
-    std::map<std::string, Bouncing> bounces;
+    std::map<std::string, Bounce> bounces;
     BounceRules rules;
     EXPECT_TRUE(start_bounce(bounces, "a", false, t0, rules));
     EXPECT_TRUE(start_bounce(bounces, "a", true, t0 + std::chrono::seconds(1), rules));
     EXPECT_EQ(bounces["a"].start, t0);  // not restarted
-    EXPECT_FALSE(bounces["a"].duration.has_value());
+    EXPECT_FALSE(bounces["a"].has_duration);
     rules.bounce_on_open = false;
     EXPECT_FALSE(start_bounce(bounces, "b", false, t0, rules));
     EXPECT_TRUE(start_bounce(bounces, "b", true, t0, rules));
-    EXPECT_EQ(bounces["b"].duration, 2.1f);
+    EXPECT_TRUE(bounces["b"].has_duration);
     rules.reduced_motion = true;
     EXPECT_FALSE(start_bounce(bounces, "c", true, t0, rules));
 

@@ -59,7 +59,7 @@ Bytes rgb_planes(uint32_t size, uint8_t r, uint8_t g, uint8_t b) {
 }
 
 Bytes small_png(uint32_t side) {
-    fixture::PngSpec s;
+    fixture::PngPlan s;
     s.width = s.height = side;
     s.sample = [](uint32_t, uint32_t, int c) { return c == 3 ? 255u : 80u; };
     return fixture::make_png(s);
@@ -281,6 +281,20 @@ TEST(IconChoice, FrameCentresTheVisibleBox) {
     for (uint32_t y = 100; y < 200; ++y)
         for (uint32_t x = 50; x < 250; ++x) wide.pixels[(y * 512 + x) * 4 + 3] = 255;
     EXPECT_EQ(vm::frame_icon_content(wide).width, 217u);
+
+    // Content wider than the largest canvas (4096) is cut at both ends, never written past it.
+    vm::RgbaImage strip{Bytes(5000 * 4, 255), 5000, 1};
+    for (uint32_t x = 0; x < 5000; ++x) strip.pixels[x * 4] = uint8_t(x % 251);
+    const vm::RgbaImage cut = vm::frame_icon_content(strip);
+    ASSERT_EQ(cut.width, 4096u);
+    ASSERT_EQ(cut.pixels.size(), 4096u * 4096 * 4);
+    const size_t row = 2047;  // (4096 - 1) / 2
+    EXPECT_EQ(cut.pixels[(row * 4096) * 4], (452 % 251));  // first column shows source column 452
+    EXPECT_EQ(cut.pixels[(row * 4096) * 4 + 3], 255);
+    EXPECT_EQ(cut.pixels[((row - 1) * 4096) * 4 + 3], 0);
+
+    // An empty list has no best image to give but must not fail.
+    EXPECT_EQ(vm::best_icon_image({}, 32).width, 0u);
 }
 
 }  // namespace

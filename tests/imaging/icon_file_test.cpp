@@ -26,7 +26,7 @@ void write_file(const std::wstring& path, const std::vector<uint8_t>& bytes, uin
 
 TEST(IconFileRead, OnlyRegularFilesUpToTheLimit) {
     fixture::TempDir dir(L"vm-icon-file");
-    fixture::PngSpec s;
+    fixture::PngPlan s;
     s.width = 5;
     s.height = 3;
     s.sample = [](uint32_t x, uint32_t, int c) { return c == 3 ? 255u : x * 40; };

@@ -31,7 +31,7 @@ inline int channels(uint8_t colour) {
     }
 }
 
-struct PngSpec {
+struct PngPlan {
     uint32_t width = 1, height = 1;
     uint8_t depth = 8, colour = 6;
     bool interlace = false;
@@ -49,7 +49,7 @@ inline std::vector<uint8_t> ihdr(uint32_t w, uint32_t h, uint8_t depth, uint8_t 
 }
 
 // Filter-0 scanlines of the pixels (x0 + i*dx, y0 + j*dy).
-inline void append_rows(std::vector<uint8_t>& raw, const PngSpec& s, uint32_t x0, uint32_t y0, uint32_t dx, uint32_t dy) {
+inline void append_rows(std::vector<uint8_t>& raw, const PngPlan& s, uint32_t x0, uint32_t y0, uint32_t dx, uint32_t dy) {
     const int ch = channels(s.colour);
     for (uint32_t y = y0; y < s.height; y += dy) {
         if (x0 >= s.width) return;
@@ -74,7 +74,7 @@ inline void append_rows(std::vector<uint8_t>& raw, const PngSpec& s, uint32_t x0
     }
 }
 
-inline std::vector<uint8_t> make_png(const PngSpec& s) {
+inline std::vector<uint8_t> make_png(const PngPlan& s) {
     std::vector<uint8_t> raw;
     if (!s.interlace) {
         append_rows(raw, s, 0, 0, 1, 1);

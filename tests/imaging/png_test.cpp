@@ -8,7 +8,7 @@
 
 namespace {
 
-using fixture::PngSpec;
+using fixture::PngPlan;
 
 uint32_t pattern(uint32_t x, uint32_t y, int c, uint8_t depth) {
     const uint32_t v = x * 37 + y * 101 + uint32_t(c) * 53 + x * y * 7;
@@ -17,7 +17,7 @@ uint32_t pattern(uint32_t x, uint32_t y, int c, uint8_t depth) {
 }
 
 // What every decoder must give: 8-bit RGBA with the file's transparency applied.
-vm::RgbaImage expected(const PngSpec& s) {
+vm::RgbaImage expected(const PngPlan& s) {
     vm::RgbaImage out;
     out.width = s.width;
     out.height = s.height;
@@ -60,8 +60,8 @@ struct Kind {
     bool key;  // tRNS colour key on grey or RGB, or palette alpha
 };
 
-PngSpec spec_of(const Kind& k, bool interlace) {
-    PngSpec s;
+PngPlan plan_of(const Kind& k, bool interlace) {
+    PngPlan s;
     s.width = 13;
     s.height = 11;
     s.colour = k.colour;
@@ -101,7 +101,7 @@ TEST(PngDecode, EveryColourTypeAndDepthComesOutAs8BitRgba) {
     for (bool interlace : {false, true}) {
         for (const Kind& k : kinds) {
             SCOPED_TRACE(std::string(k.name) + (interlace ? " adam7" : ""));
-            const PngSpec s = spec_of(k, interlace);
+            const PngPlan s = plan_of(k, interlace);
             const auto bytes = fixture::make_png(s);
             auto image = vm::decode_png_rgba(bytes);
             ASSERT_TRUE(image.ok()) << image.error().text();
@@ -125,7 +125,7 @@ TEST(PngDecode, SizeLimitComesFromTheHeader) {
     fixture::chunk(tall, "IHDR", fixture::ihdr(1, 4000000000u, 8, 0, false));
     EXPECT_EQ(vm::decode_png_rgba(tall).error().kind, vm::ImagingError::Kind::TooLarge);
 
-    PngSpec s;
+    PngPlan s;
     s.width = s.height = 2048;
     s.colour = 6;
     s.sample = [](uint32_t x, uint32_t, int c) { return c == 3 ? 255u : x & 255; };
@@ -137,7 +137,7 @@ TEST(PngDecode, SizeLimitComesFromTheHeader) {
 }
 
 TEST(PngDecode, DamagedFilesFailWithTheirTexts) {
-    PngSpec s;
+    PngPlan s;
     s.width = 8;
     s.height = 8;
     s.sample = [](uint32_t x, uint32_t y, int c) { return (x * 31 + y * 17 + c) & 255; };

@@ -226,7 +226,9 @@ TEST(ProgramIcons, DisplayNames) {
 TEST(ProgramIcons, ShellIconsAreRealPictures) {
     const std::wstring win = windows_dir();
     for (auto [path, size] : {std::pair{win + L"\\notepad.exe", 48u}, std::pair{win + L"\\explorer.exe", 96u},
-                              std::pair{win + L"\\system32\\notepad.exe", 32u}}) {
+                              std::pair{win + L"\\system32\\notepad.exe", 32u},
+                              std::pair{std::wstring(L"::{645FF040-5081-101B-9F08-00AA002F954E}"), 48u},  // Recycle Bin
+                              std::pair{win, 64u}}) {
         SCOPED_TRACE(vm::wide_to_utf8(path) + " at " + std::to_string(size));
         auto icon = vm::shell_item_icon(vm::wide_to_utf8(path), size);
         ASSERT_TRUE(icon.ok()) << icon.error().text();
@@ -239,6 +241,49 @@ TEST(ProgramIcons, ShellIconsAreRealPictures) {
     EXPECT_EQ(missing.error().text(), "el shell no pudo generar el icono de `c:\\nowhere\\missing.exe`");
     const vm::ShellIconError pixels{vm::ShellIconError::Kind::Pixels, "c:\\a.exe", 0, {}};
     EXPECT_EQ(pixels.text(), "no se pudieron leer los p\xC3\xADxeles del icono de `c:\\a.exe`");
+}
+
+// A 32 x 32 icon file without alpha: 24-bit colour, left half red, right half masked out.
+Bytes masked_ico() {
+    Bytes out = {0, 0, 1, 0, 1, 0};  // icon directory with one image
+    const uint32_t colour = 32 * 32 * 3, mask = 32 * 4, size = 40 + colour + mask;
+    auto put = [&](uint64_t v, int n) {
+        for (int i = 0; i < n; ++i) out.push_back(uint8_t(v >> (8 * i)));
+    };
+    out.insert(out.end(), {32, 32, 0, 0});
+    put(1, 2);    // planes
+    put(24, 2);   // bits
+    put(size, 4);
+    put(22, 4);   // offset of the image
+    put(40, 4);   // BITMAPINFOHEADER
+    put(32, 4);
+    put(64, 4);   // colour and mask rows
+    put(1, 2);
+    put(24, 2);
+    put(0, 4);
+    put(colour + mask, 4);
+    put(0, 16);
+    for (int y = 0; y < 32; ++y)
+        for (int x = 0; x < 32; ++x) out.insert(out.end(), {0, 0, uint8_t(x < 16 ? 255 : 0)});
+    for (int y = 0; y < 32; ++y) out.insert(out.end(), {0x00, 0x00, 0xFF, 0xFF});
+    return out;
+}
+
+TEST(ProgramIcons, IconsWithoutAlphaKeepTheirMask) {
+    fixture::TempDir dir(L"vm-masked-icon");
+    const std::wstring path = dir.file(L"masked.ico");
+    write_all(path, masked_ico());
+    auto icon = vm::shell_item_icon(vm::wide_to_utf8(path), 32);
+    ASSERT_TRUE(icon.ok()) << icon.error().text();
+    ASSERT_EQ(icon->width, 32u);
+    ASSERT_EQ(icon->height, 32u);
+    for (uint32_t y = 0; y < 32; ++y)
+        for (uint32_t x = 0; x < 32; ++x) {
+            const uint8_t* p = icon->pixels.data() + (y * 32 + x) * 4;
+            SCOPED_TRACE(std::to_string(x) + "," + std::to_string(y));
+            const std::vector<uint8_t> got(p, p + 4);
+            ASSERT_EQ(got, x < 16 ? (std::vector<uint8_t>{0, 0, 255, 255}) : (std::vector<uint8_t>{0, 0, 0, 0}));
+        }
 }
 
 TEST(ProgramIcons, CacheWritesAndRebuildsRecords) {

@@ -117,13 +117,13 @@ TEST_F(AutostartTest, PlantedTaskFileIsNeitherUsedNorTouched) {
     ASSERT_TRUE(apply_autostart(kDockPath).ok());
     EXPECT_EQ(read_file(planted), std::string("planted"));
     EXPECT_EQ(task_files_in(temp_.path()).size(), 1u);  // only the planted one
+    // Task Scheduler read our document (Wine keeps only part of it, the description among it).
     std::optional<std::string> stored = read_file(task_store_file());
-    if (stored) {
-        // The registered task runs the dock, with the path escaped in the document.
-        std::string utf16;
-        for (char c : std::string_view("Velmoran &amp; Co")) utf16 += std::string{c, '\0'};
-        EXPECT_TRUE(stored->find("Velmoran &amp; Co") != std::string::npos || stored->find(utf16) != std::string::npos);
-    }
+    ASSERT_TRUE(stored.has_value());
+    const char description[] = "Starts the Velmoran dock when you sign in.";
+    std::string utf16;
+    for (char c : std::string_view(description)) utf16 += std::string{c, '\0'};
+    EXPECT_TRUE(stored->find(description) != std::string::npos || stored->find(utf16) != std::string::npos);
 }
 
 TEST_F(AutostartTest, TaskThatCannotBeRemovedIsAFailure) {

@@ -30,7 +30,9 @@ TEST(SystemInfo, BuildFlagFollowsTheRegistry) {
         text = wide_to_utf8(std::wstring_view(buf, wcsnlen(buf, 16)));
     EXPECT_EQ(windows_build(), is_new_shell_build(text));
     EXPECT_EQ(windows_build(), windows_build());
-    if (!windows_build()) EXPECT_FALSE(transparency_enabled());
+    if (!windows_build()) {
+        EXPECT_FALSE(transparency_enabled());
+    }
 }
 
 TEST(SystemInfo, LightThemeFlag) {

@@ -124,7 +124,9 @@ TEST(WindowQueries, HiddenAndBounds) {
     ASSERT_TRUE(r.has_value());
     EXPECT_GT(r->right, r->left);
     ShowWindow(w, SW_MINIMIZE);
-    if (IsIconic(w)) EXPECT_FALSE(visible_window_bounds(w).has_value());
+    if (IsIconic(w)) {
+        EXPECT_FALSE(visible_window_bounds(w).has_value());
+    }
     DestroyWindow(w);
     EXPECT_TRUE(is_window_hidden(w));
 }

@@ -83,7 +83,7 @@ TEST(EndTask, NeverEndsExplorerOrTheDockItself) {
 TEST(ShellOperations, RecentDocumentsAndWorkingSet) {
     HRESULT init = CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
     // No recent list for an unknown app (or no document lists at all): empty, never a failure.
-    EXPECT_LE(recent_documents("Velmoran.Test.NoSuchApp").size(), 0u);
+    EXPECT_TRUE(recent_documents("Velmoran.Test.NoSuchApp").empty());
     EXPECT_LE(recent_documents("").size(), 8u);
     trim_working_set();
     if (SUCCEEDED(init)) CoUninitialize();

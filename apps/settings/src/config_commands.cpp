@@ -121,9 +121,9 @@ Reply get_config(Invocation& inv) {
     return Reply::value(write_config_json(c));
 }
 
-// Not remembered as the page's record: the page takes values from the defaults into its own
-// copy (resets, slider marks), so a reset value equal to the default must still count as changed.
 Reply default_config(Invocation&) {
+    // Not remembered: the page applies the defaults to its copy, and a later set_config must
+    // see those keys as changed from the record it was served.
     return Reply::value(write_config_json(Config::defaults()));
 }
 

@@ -61,6 +61,7 @@ std::vector<float> premultiply_to_bgra(const RgbaImage& image) {
 
 LanczosTaps lanczos_taps(uint64_t n, uint64_t m) {
     LanczosTaps taps;
+    if (m == 0) return taps;
     const float scale = float(n) / float(m);
     const float c = std::max(scale, 1.0f);
     const float support = 3.0f * c;

@@ -1,3 +1,6 @@
+// Core Audio: the default render endpoint (eRender, eConsole) and the active outputs. With no
+// sound device the enumerator has no default endpoint: the queries answer none or an empty list
+// and the changes return the system error.
 #include "shell/audio.h"
 
 #include <functiondiscoverykeys_devpkey.h>

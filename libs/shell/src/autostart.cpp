@@ -175,6 +175,18 @@ Result<winrt::IStartupTaskStatics*> startup_statics() {
     return fresh;
 }
 
+// Hands the message to the Windows Runtime error machinery as well, for debuggers and error
+// reports. Wine's RoOriginateErrorW aborts the process, so it is not called there; the text
+// travels in our own error value either way.
+void originate_error(HRESULT hr, std::string_view message) {
+    if (running_under_wine()) return;
+    using OriginateFn = BOOL(WINAPI*)(HRESULT, UINT, PCWSTR);
+    static auto originate = resolve<OriginateFn>(L"combase.dll", "RoOriginateErrorW");
+    if (!originate) return;
+    std::wstring text = utf8_to_wide(message);
+    originate(hr, static_cast<UINT>(text.size()), text.c_str());
+}
+
 }  // namespace
 
 Result<std::unique_ptr<StartupTask>> get_startup_task() {
@@ -204,7 +216,10 @@ Status apply_packaged_autostart(StartupTask& task, bool on) {
     if (!state) return state.error();
     bool enabled = *state == kStartupEnabled || *state == kStartupEnabledByPolicy;
     if (Status flag = write_autostart_flag(enabled); !flag) return flag;
-    if (!enabled) return Err{kStartupOffText, "", static_cast<long>(E_FAIL)};
+    if (!enabled) {
+        originate_error(E_FAIL, kStartupOffText);
+        return Err{kStartupOffText, "", static_cast<long>(E_FAIL)};
+    }
     return Ok{};
 }
 

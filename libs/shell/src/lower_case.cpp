@@ -59,11 +59,6 @@ std::string unicode_lower(std::string_view text) {
             out += static_cast<char>(c >= 'A' && c <= 'Z' ? c + 32 : c);
             continue;
         }
-        // Latin-1 capitals (the generated table lacks them).
-        if (c >= 0xC0 && c <= 0xDE && c != 0xD7) {
-            append_utf8(out, c + 32);
-            continue;
-        }
         if (c == 0x3A3) {
             bool final_sigma = cased_beyond_ignorables(cps, i, -1) && !cased_beyond_ignorables(cps, i, +1);
             append_utf8(out, final_sigma ? 0x3C2 : 0x3C3);

@@ -1,3 +1,5 @@
+// Build number, theme and transparency flags from the registry, animation and battery-saver
+// state from the system. Every unreadable input takes its stated default.
 #include "shell/system_info.h"
 
 #include <dwmapi.h>

@@ -1,4 +1,6 @@
 // Taskbar windows, the AppBar auto-hide state and the layered style that makes them invisible.
+// Without a taskbar window (another shell) the AppBar messages go out with no window and
+// nothing else changes; Wine answers the state messages without changing anything.
 #include "shell/taskbar.h"
 
 #include <dwmapi.h>

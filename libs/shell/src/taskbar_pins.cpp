@@ -1,4 +1,6 @@
-// Pins from the Taskband "Favorites" value and the user's pinned-shortcut folder.
+// Pins from the Taskband "Favorites" value and the user's pinned-shortcut folder. Without the
+// value (another shell, nothing ever pinned) there is no answer; without the folder only the
+// packaged pins found in the value.
 #include "shell/taskbar_pins.h"
 
 #include <windows.h>

@@ -1,4 +1,5 @@
-// End task over Tool Help snapshots, recent documents over IApplicationDocumentLists.
+// End task over Tool Help snapshots, recent documents over IApplicationDocumentLists. A process
+// that cannot be opened is not ended; without the document lists (Wine) there are no documents.
 #include "shell/tasks.h"
 
 #include <psapi.h>

@@ -514,6 +514,16 @@ void Renderer::draw_nine(Layer& l, ID2D1Bitmap* bmp, float sw, float sh, const I
     float fy = in.top + in.bottom > dh ? dh / (in.top + in.bottom) : 1;
     float sx[4] = {0, in.left, sw - in.right, sw};
     float sy[4] = {0, in.top, sh - in.bottom, sh};
+    // Insets that leave no middle (a shadow mask of exactly two corners) stretch the pixels
+    // where the two halves meet.
+    auto widen = [](float* s, float size) {
+        if (s[2] - s[1] >= 1 || size < 1) return;
+        float mid = std::clamp((s[1] + s[2]) / 2, 0.5f, size - 0.5f);
+        s[1] = std::min(s[1], mid - 0.5f);
+        s[2] = std::max(s[2], mid + 0.5f);
+    };
+    widen(sx, sw);
+    widen(sy, sh);
     float dx[4] = {dest.left, dest.left + in.left * fx, dest.right - in.right * fx, dest.right};
     float dy[4] = {dest.top, dest.top + in.top * fy, dest.bottom - in.bottom * fy, dest.bottom};
     for (int j = 0; j < 3; ++j) {

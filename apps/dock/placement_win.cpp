@@ -1,0 +1,187 @@
+// The dock's windows on the screen: both dock windows, the click-through region of the input
+// window, the two back bars, anchors of slots, launch marks, bounces, remembered window
+// rectangles and the system's own minimise transitions.
+#include <windows.h>
+#include <dwmapi.h>
+
+#include "app.h"
+#include "cmdline_os.h"
+#include "dock_graphics.h"
+#include "dock_shell.h"
+#include "placement.h"
+#include "recompose.h"
+#include "screen_space.h"
+
+namespace vm {
+
+namespace {
+
+RECT to_rect(const ScreenRect& r) { return RECT{r.left, r.top, r.right, r.bottom}; }
+
+ScreenRect from_rect(const RECT& r) { return {r.left, r.top, r.right, r.bottom}; }
+
+PlacementState placement_state(const App& app) {
+    PlacementState s;
+    s.fullscreen_front = app.fullscreen_front;
+    s.dodging = app.dodging;
+    s.reveal_at_rest = app.reveal_spring.at_rest();
+    s.pointer_inside = app.pointer_inside;
+    s.dragging = app.drag.has_value();
+    s.auto_hide = app.config.autoHide;
+    s.click_through = app.config.clickThrough;
+    s.full_bar = app.config.fullBar;
+    return s;
+}
+
+void set_input_region(const App& app, const PlacementState& s, const ScreenRect& input) {
+    auto rects = input_region_rects(app, s, {input.left, input.top});
+    if (!rects) {
+        SetWindowRgn(app.input_window, nullptr, TRUE);
+        return;
+    }
+    HRGN region = CreateRectRgn(0, 0, 0, 0);
+    for (const ScreenRect& r : *rects) {
+        HRGN part = CreateRectRgn(r.left, r.top, r.right, r.bottom);
+        CombineRgn(region, region, part, RGN_OR);
+        DeleteObject(part);
+    }
+    // The system owns the region once it takes it.
+    if (!SetWindowRgn(app.input_window, region, TRUE)) DeleteObject(region);
+}
+
+bool client_animations_on() { return client_area_animation_enabled(); }
+
+bool genie_rules(const App& app) {
+    return !is_preview_or_side() && app.config.genie && !app.config.reducedMotion &&
+           app.config.position == DockPosition::Bottom && client_animations_on();
+}
+
+}  // namespace
+
+Status place_dock_window(App& app) {
+    if (!app.layout_key) return Ok{};
+    const PlacementState s = placement_state(app);
+    const std::optional<MonitorInfo> primary = primary_monitor_info();
+    std::optional<ScreenRect> pm, pw;
+    if (primary) {
+        pm = primary->monitor;
+        pw = primary->work;
+    }
+
+    if (app.full_back_bar) {
+        const ScreenRect r = full_back_bar_rect(app, pm, pw);
+        paint_back_bar(*app.full_back_bar, to_rect(r), app.back_bar_colour,
+                       full_back_bar_shown(s, app.appbar_thickness), app.visual_window);
+    }
+    if (app.taskbar_back_bar) {
+        std::optional<ScreenRect> work, bar;
+        if (pm && *pm == app.monitor) work = pw;
+        if (auto b = taskbar_rect()) bar = from_rect(*b);
+        const ScreenRect r = taskbar_back_bar_rect(app.edge, app.monitor, work, bar);
+        paint_back_bar(*app.taskbar_back_bar, to_rect(r), app.back_bar_colour,
+                       taskbar_back_bar_shown(s, r), app.visual_window);
+    }
+
+    const ScreenRect v = app.visual_window_rect;
+    const UINT show_visual = visual_window_shown(s) ? SWP_SHOWWINDOW : SWP_HIDEWINDOW;
+    if (!SetWindowPos(app.visual_window, HWND_TOPMOST, v.left, v.top, v.width(), v.height(),
+                      SWP_NOACTIVATE | show_visual))
+        return last_error("SetWindowPos");
+
+    const ScreenRect in = input_window_rect(app, s);
+    const UINT show_input = input_window_shown(s) ? SWP_SHOWWINDOW : SWP_HIDEWINDOW;
+    if (!SetWindowPos(app.input_window, HWND_TOPMOST, in.left, in.top, in.width(), in.height(),
+                      SWP_NOACTIVATE | show_input))
+        return last_error("SetWindowPos");
+    set_input_region(app, s, in);
+    // Keep the picture above the input window: both are topmost, and where layered windows
+    // are drawn opaquely (Wine) the input window would otherwise cover the bar. The visual
+    // window lets every click through, so the stacking changes nothing for the pointer.
+    SetWindowPos(app.visual_window, HWND_TOPMOST, 0, 0, 0, 0,
+                 SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+    if (app.graphics && app.graphics->target) app.graphics->target->invalidate();
+    return Ok{};
+}
+
+std::optional<ItemAnchor> item_anchor(const App& app, std::size_t slot) {
+    if (!app.layout_key) return std::nullopt;
+    auto p = item_anchor_point(app, app.cursor_along, app.magnify_spring.value, slot);
+    if (!p) return std::nullopt;
+    return ItemAnchor{*p, static_cast<std::uint8_t>(app.config.position)};
+}
+
+std::optional<PreviewRequest> preview_request_for_item(const App& app, const std::string& app_id) {
+    std::vector<HWND> windows = windows_of_app(app, app_id);
+    if (!app.layout_key || !app.hovered_slot) return std::nullopt;
+    auto anchor = preview_anchor_point(app, app.cursor_along, app.magnify_spring.value,
+                                       *app.hovered_slot, app.config.magnification);
+    if (!anchor) return std::nullopt;
+    PreviewRequest r;
+    r.windows = std::move(windows);
+    r.anchor_x = anchor->x;
+    r.anchor_y = anchor->y;
+    GetWindowRect(app.input_window, &r.dock_rect);  // a failure leaves it at zero
+    r.owner = app.visual_window;
+    r.light = app.item_cache_light ? 1 : 0;
+    r.edge = static_cast<std::uint8_t>(app.config.position);
+    return r;
+}
+
+void note_launch(App& app, const std::string& id) {
+    note_launch_mark(app.pending_launches, id, Clock::now(), genie_rules(app));
+    start_attention_bounce(app, id, false);
+}
+
+void start_attention_bounce(App& app, const std::string& id, bool attention) {
+    BounceRules rules;
+    rules.reduced_motion = app.config.reducedMotion;
+    rules.animations_on = client_animations_on();
+    rules.bounce_on_open = app.config.bounceOnOpen;
+    if (start_bounce(app.bounces, id, attention, Clock::now(), rules)) app.last_frame = Clock::now();
+}
+
+void remember_window_rect(App& app, HWND window) {
+    if (app.opening_window && app.opening_window->window == window) return;
+    if (IsIconic(window)) return;
+    RECT r{};
+    if (!GetWindowRect(window, &r)) return;
+    remember_rect(app.window_rects, static_cast<std::int64_t>(reinterpret_cast<std::intptr_t>(window)),
+                  from_rect(r), IsZoomed(window) != FALSE);
+}
+
+void sync_transitions_disabled(App& app) {
+    if (!genie_rules(app)) return;
+    std::erase_if(app.transitions_disabled, [&](HWND h) {
+        return std::none_of(app.windows.begin(), app.windows.end(),
+                            [h](const TrackedWindow& w) { return w.hwnd == h; });
+    });
+    for (const TrackedWindow& w : app.windows) {
+        if (std::find(app.transitions_disabled.begin(), app.transitions_disabled.end(), w.hwnd) !=
+            app.transitions_disabled.end())
+            continue;
+        set_window_transitions(w.hwnd, false);
+        app.transitions_disabled.push_back(w.hwnd);
+    }
+}
+
+std::optional<DockAction> activation_action(App& app, const std::vector<HWND>& windows) {
+    // FIXME: the genie restore flight joins here once flights exist; until then every
+    // activation is the plain one.
+    for (HWND h : windows) {
+        if (std::find(app.minimized_windows.begin(), app.minimized_windows.end(), h) ==
+            app.minimized_windows.end())
+            continue;
+        set_window_transitions(h, true);
+        std::erase(app.transitions_disabled, h);
+    }
+    DockAction a;
+    a.kind = DockAction::Kind::Activate;
+    a.windows = windows;
+    return a;
+}
+
+std::optional<DockAction> activation_action_for_window(App& app, HWND window) {
+    return activation_action(app, std::vector<HWND>{window});
+}
+
+}  // namespace vm
