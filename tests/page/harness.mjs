@@ -64,6 +64,14 @@ export async function step(name, fn) {
   }
 }
 
+// Every program a test started ends with it, however the test ends.
+const started = [];
+process.on("exit", () => { for (const p of started) p.kill(); });
+process.on("unhandledRejection", (e) => {
+  console.log("FAIL " + (e && e.stack ? e.stack : e));
+  process.exit(1);
+});
+
 // A Windows program under the held Wine slot.
 class WinProcess {
   constructor(args, env) {
@@ -74,6 +82,7 @@ class WinProcess {
     this.exited = new Promise((resolve) => this.child.on("exit", (code, signal) => resolve(signal ? -1 : code)));
     this.code = undefined;
     this.exited.then((c) => { this.code = c; });
+    started.push(this);
   }
   async waitExit(ms = DEADLINE_MS) {
     return Promise.race([this.exited, sleep(ms).then(() => { throw new Error("the program did not end"); })]);
