@@ -70,6 +70,40 @@ await step("Restore defaults arms, then brings back everything but the pin lists
   assertEqual(page.errors, [], "page errors");
 });
 
+await step("Quick setup: previews, the pressed preset, applying and undoing only the last one", async () => {
+  await page.locator(".nav-item", { hasText: "Dock" }).click();
+  const presets = page.getByRole("group", { name: "Dock presets" });
+  const preset = (name) => presets.getByRole("button", { name: new RegExp("^" + name.replace("&", "\\&")) });
+  const squares = await preset("Balanced").locator(".preset-square").evaluateAll((n) => n.map((e) => e.style.width));
+  assertEqual(squares, ["12px", "16px", "19px", "16px", "12px"], "Balanced preview");
+  assertEqual(await preset("Balanced").locator(".preset-preview").evaluate((e) => e.style.padding), "3px 5px", "padding");
+  assert(await preset("Minimal").locator(".preset-preview").evaluate((e) => e.classList.contains("preset-preview-hidden")),
+    "Minimal drawn faded");
+  assertEqual(await preset("Balanced").getAttribute("aria-pressed"), "true", "the defaults are Balanced");
+
+  await preset("Compact").click();
+  const status = page.locator(".status-line", { hasText: "Applied" });
+  assertEqual(await status.textContent(), "Applied “Compact”. Undo", "status line");
+  await waitFor("Compact saved", configHas((c) => c.iconSize === 36 && c.magnifiedSize === 58 && c.showRecents === false));
+  await status.getByRole("button", { name: "Undo" }).click();
+  assert(await status.isHidden(), "the status line goes");
+  assertEqual(await preset("Balanced").getAttribute("aria-pressed"), "true", "Balanced again");
+  await waitFor("the earlier values saved", configHas((c) => c.iconSize === 48 && c.magnifiedSize === 77 && c.showRecents === true));
+
+  await preset("Minimal").click();
+  await preset("Large & clear").click();
+  await row(page, "Size").locator("input[type=range]").fill("65");
+  assertEqual(await presets.locator("[aria-pressed=true]").count(), 0, "no preset matches after a change");
+  await row(page, "Size").locator("input[type=range]").fill("64");
+  await page.locator(".status-line", { hasText: "Applied “Large & clear”." }).getByRole("button", { name: "Undo" }).click();
+  assertEqual(await preset("Minimal").getAttribute("aria-pressed"), "true", "back to Minimal, not to before it");
+  await waitFor("Minimal saved", configHas((c) => c.iconSize === 44 && c.autoHide === true && c.edgeGap === 6 && c.fullBar === false));
+
+  await page.getByRole("searchbox", { name: "Search settings" }).fill("compact");
+  assert(await page.locator(".preset-gallery").isHidden(), "never among the search results");
+  await page.getByRole("searchbox", { name: "Search settings" }).fill("");
+});
+
 await page.getByRole("button", { name: "Close" }).click();
 assertEqual(await program.waitExit(), 0, "exit code");
 await finish(world);

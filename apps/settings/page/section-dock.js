@@ -1,5 +1,6 @@
 // The "Dock" section: size, position, behaviour and the tray items of the main dock.
 import { cardGroup, moreOptions, row, segmented, slider, subRow, toggle } from "./controls.js";
+import { quickSetup } from "./quick-setup.js";
 
 function switchRow(ctx, key, label, hint) {
   return row(ctx, {
@@ -113,5 +114,5 @@ export function dockSection(ctx) {
     }),
   })));
 
-  return [sizeAndPosition, behavior, more, tray];
+  return [quickSetup(ctx), sizeAndPosition, behavior, more, tray];
 }
