@@ -16,10 +16,12 @@ await loaded(page);
 
 await step("a slider drag saves once, at least 60 ms after the last movement, with the last value", async () => {
   const size = row(page, "Size").locator("input[type=range]");
+  // Stamped in the capture phase, before the page's own handler starts its wait.
   await size.evaluate((input) => {
     window.__inputs = [];
-    input.addEventListener("input", () => window.__inputs.push(Date.now()));
+    window.addEventListener("input", (e) => { if (e.target === input) window.__inputs.push(Date.now()); }, true);
   });
+  await size.scrollIntoViewIfNeeded();
   const box = await size.boundingBox();
   const at = (v) => box.x + 7 + ((v - 24) / 104) * (box.width - 14);
   const y = box.y + box.height / 2;
