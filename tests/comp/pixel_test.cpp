@@ -10,7 +10,7 @@ using namespace comp_test;
 
 namespace {
 
-class Pixel : public testing::Test {
+class CompPixel : public testing::Test {
 protected:
     void SetUp() override {
         ASSERT_TRUE(gfx().comp && gfx().device) << "no graphics device";
@@ -45,7 +45,7 @@ protected:
 
 }  // namespace
 
-TEST_F(Pixel, ColourSpriteAndRelativeSize) {
+TEST_F(CompPixel, ColourSpriteAndRelativeSize) {
     auto root = c->create_container_visual();
     root->set_relative_size({1, 1});
     ASSERT_TRUE(root->children().insert_at_top(sprite(Color::argb(255, 200, 0, 0), {10, 10}, {5, 5, 0})).ok());
@@ -70,7 +70,7 @@ TEST_F(Pixel, ColourSpriteAndRelativeSize) {
     EXPECT_FALSE(half->children().insert_at_top(root).ok());
 }
 
-TEST_F(Pixel, RoundedGeometricClip) {
+TEST_F(CompPixel, RoundedGeometricClip) {
     auto root = c->create_container_visual();
     auto bg = c->create_container_visual();
     bg->set_size({40, 40});
@@ -100,7 +100,7 @@ TEST_F(Pixel, RoundedGeometricClip) {
     EXPECT_EQ(px.at(14, 24), 0xFFFF0000u);
 }
 
-TEST_F(Pixel, LinearGradientAtItsStops) {
+TEST_F(CompPixel, LinearGradientAtItsStops) {
     auto root = c->create_container_visual();
     auto s = c->create_sprite_visual();
     s->set_size({101, 20});
@@ -144,7 +144,7 @@ TEST_F(Pixel, LinearGradientAtItsStops) {
     EXPECT_NEAR(green(px.at(50, 10)), 188, 8);
 }
 
-TEST_F(Pixel, StrokedRoundedRectangle) {
+TEST_F(CompPixel, StrokedRoundedRectangle) {
     auto root = c->create_container_visual();
     auto shape = c->create_shape_visual();
     shape->set_size({40, 40});
@@ -171,7 +171,7 @@ TEST_F(Pixel, StrokedRoundedRectangle) {
     EXPECT_EQ(px.at(20, 20), 0xFF00FF00u);
 }
 
-TEST_F(Pixel, NineGridShadowRadius22FallsOffSymmetrically) {
+TEST_F(CompPixel, NineGridShadowRadius22FallsOffSymmetrically) {
     const float r = 12;
     const uint32_t n = static_cast<uint32_t>(std::ceil(2 * r)) + 2;
     auto mask_src = c->create_surface_brush(rounded_mask(n, r));
@@ -215,7 +215,7 @@ TEST_F(Pixel, NineGridShadowRadius22FallsOffSymmetrically) {
     EXPECT_NEAR(static_cast<int>(alpha(wide.at(300 + 10, cy))), static_cast<int>(alpha(px.at(260 + 10, cy))), 2);
 }
 
-TEST_F(Pixel, ContainerOpacityAppliesToChildrenAsAGroup) {
+TEST_F(CompPixel, ContainerOpacityAppliesToChildrenAsAGroup) {
     auto root = c->create_container_visual();
     auto group = c->create_container_visual();
     group->set_opacity(0.5f);
@@ -237,7 +237,7 @@ TEST_F(Pixel, ContainerOpacityAppliesToChildrenAsAGroup) {
     EXPECT_NEAR(alpha(px.at(15, 10)), 64, 2);
 }
 
-TEST_F(Pixel, SurfaceBrushStripAndInsetClip) {
+TEST_F(CompPixel, SurfaceBrushStripAndInsetClip) {
     // A picture 20 x 30: green rows 0..14, blue rows 15..29.
     auto surf = gfx().device->create_drawing_surface(20, 30);
     ASSERT_TRUE(surf.ok());
@@ -249,7 +249,14 @@ TEST_F(Pixel, SurfaceBrushStripAndInsetClip) {
         d->context()->FillRectangle(D2D1::RectF(0, 0, 20, 15), b.Get());
         b->SetColor(D2D1::ColorF(0, 0, 1, 1));
         d->context()->FillRectangle(D2D1::RectF(0, 15, 20, 30), b.Get());
-        EXPECT_FALSE(surf.value()->begin_draw().ok());  // one drawing at a time
+        EXPECT_FALSE(surf.value()->begin_draw().ok());  // one drawing of a surface at a time
+        // Another surface may be drawn meanwhile (on a context of its own).
+        auto other = gfx().device->create_drawing_surface(2, 2);
+        ASSERT_TRUE(other.ok());
+        auto od = other.value()->begin_draw();
+        ASSERT_TRUE(od.ok());
+        od->context()->Clear(D2D1::ColorF(1, 0, 0, 1));
+        EXPECT_TRUE(od->end_draw().ok());
     }
     // A flight strip: the picture shifted up by its first row, no stretch, top-left aligned.
     auto brush = c->create_surface_brush(surf.value());
@@ -282,7 +289,7 @@ TEST_F(Pixel, SurfaceBrushStripAndInsetClip) {
     EXPECT_EQ(px.at(10, 20), 0u);
 }
 
-TEST_F(Pixel, RadialGradientAndStretchedIcon) {
+TEST_F(CompPixel, RadialGradientAndStretchedIcon) {
     auto root = c->create_container_visual();
     auto glow = c->create_sprite_visual();
     glow->set_size({40, 40});
@@ -313,7 +320,7 @@ TEST_F(Pixel, RadialGradientAndStretchedIcon) {
     EXPECT_EQ(px.at(67, 8), 0u);
 }
 
-TEST_F(Pixel, PulseGlowAnimatesOpacityOnTheClock) {
+TEST_F(CompPixel, PulseGlowAnimatesOpacityOnTheClock) {
     auto root = c->create_container_visual();
     auto glow = sprite(Color::argb(255, 255, 255, 255), {10, 10});
     glow->set_opacity(0);
@@ -343,7 +350,7 @@ TEST_F(Pixel, PulseGlowAnimatesOpacityOnTheClock) {
     EXPECT_FALSE(glow->is_animating());
 }
 
-TEST_F(Pixel, GenieStripFollowsBendAndShift) {
+TEST_F(CompPixel, GenieStripFollowsBendAndShift) {
     auto d = c->create_property_set();
     d->insert_scalar("bend", 0);
     d->insert_scalar("shift", 0);
@@ -378,4 +385,44 @@ TEST_F(Pixel, GenieStripFollowsBendAndShift) {
     gfx().clock = 52;
     (void)render(root, 10, 10);
     EXPECT_FALSE(c->animating());
+}
+
+TEST_F(CompPixel, TranslucentGradientInsideRoundedClip) {
+    // The dock's background: colour and sheen inside the rounded clip.
+    auto root = c->create_container_visual();
+    auto bg = c->create_container_visual();
+    bg->set_size({100, 70});
+    auto g = c->create_rounded_rectangle_geometry();
+    g->set_size({100, 70});
+    g->set_corner_radius({20, 20});
+    bg->set_clip(c->create_geometric_clip(g));
+    auto fill = sprite(Color::argb(255, 0x2C, 0x2C, 0x2E), {});
+    fill->set_relative_size({1, 1});
+    auto sheen = c->create_sprite_visual();
+    sheen->set_relative_size({1, 1});
+    auto sg = c->create_linear_gradient_brush();
+    sg->set_start_point({0, 0});
+    sg->set_end_point({0, 1});
+    sg->append_color_stop(0, Color::argb(38, 255, 255, 255));
+    sg->append_color_stop(0.55f, Color::argb(0, 255, 255, 255));
+    sheen->set_brush(sg);
+    ASSERT_TRUE(bg->children().insert_at_top(fill).ok());
+    ASSERT_TRUE(bg->children().insert_at_top(sheen).ok());
+    ASSERT_TRUE(root->children().insert_at_top(bg).ok());
+    auto px = render(root, 100, 70);
+    EXPECT_EQ(px.at(50, 60), 0xFF2C2C2Eu);
+    uint32_t top = px.at(50, 1);
+    EXPECT_EQ(alpha(top), 255u);
+    EXPECT_NEAR(red(top), 0x2C + (255 - 0x2C) * 38 / 255, 4);
+}
+
+TEST_F(CompPixel, UnsizedRootFillsTargetForItsClip) {
+    // A flight's root: no size, clipped below the dock item.
+    auto root = c->create_container_visual();
+    root->set_clip(c->create_inset_clip(0, 0, 0, 30));
+    ASSERT_TRUE(root->children().insert_at_top(sprite(Color::argb(255, 0, 0, 255), {100, 100})).ok());
+    auto px = render(root, 100, 100);
+    EXPECT_EQ(px.at(50, 10), 0xFF0000FFu);
+    EXPECT_EQ(px.at(50, 69), 0xFF0000FFu);
+    EXPECT_EQ(px.at(50, 71), 0u);
 }
