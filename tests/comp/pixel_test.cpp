@@ -289,6 +289,40 @@ TEST_F(CompPixel, SurfaceBrushStripAndInsetClip) {
     EXPECT_EQ(px.at(10, 20), 0u);
 }
 
+TEST_F(CompPixel, NewSurfaceDoesNotEndADrawingInProgress) {
+    // A label drawn while another picture's drawing is still open: making the second surface
+    // must not take the first one's context away in the middle.
+    auto first = gfx().device->create_drawing_surface(20, 10);
+    ASSERT_TRUE(first.ok());
+    std::shared_ptr<DrawingSurface> second;
+    {
+        auto d = first.value()->begin_draw();
+        ASSERT_TRUE(d.ok());
+        ComPtr<ID2D1SolidColorBrush> b;
+        d->context()->CreateSolidColorBrush(D2D1::ColorF(1, 0, 0, 1), b.GetAddressOf());
+        d->context()->FillRectangle(D2D1::RectF(0, 0, 10, 10), b.Get());
+        auto made = gfx().device->create_drawing_surface(4, 4);
+        ASSERT_TRUE(made.ok());
+        second = made.value();
+        d->context()->FillRectangle(D2D1::RectF(10, 0, 20, 10), b.Get());
+        EXPECT_TRUE(d->end_draw().ok());
+    }
+    auto root = c->create_container_visual();
+    auto s = c->create_sprite_visual();
+    s->set_brush(c->create_surface_brush(first.value()));
+    s->set_size({20, 10});
+    auto t = c->create_sprite_visual();
+    t->set_brush(c->create_surface_brush(second));
+    t->set_size({4, 4});
+    t->set_offset({0, 12, 0});
+    ASSERT_TRUE(root->children().insert_at_top(s).ok());
+    ASSERT_TRUE(root->children().insert_at_top(t).ok());
+    auto px = render(root, 20, 16);
+    EXPECT_EQ(px.at(5, 5), 0xFFFF0000u);
+    EXPECT_EQ(px.at(15, 5), 0xFFFF0000u);
+    EXPECT_EQ(px.at(2, 14), 0u);  // the new surface starts transparent
+}
+
 TEST_F(CompPixel, RadialGradientAndStretchedIcon) {
     auto root = c->create_container_visual();
     auto glow = c->create_sprite_visual();
