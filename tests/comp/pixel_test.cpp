@@ -215,6 +215,32 @@ TEST_F(CompPixel, NineGridShadowRadius22FallsOffSymmetrically) {
     EXPECT_NEAR(static_cast<int>(alpha(wide.at(300 + 10, cy))), static_cast<int>(alpha(px.at(260 + 10, cy))), 2);
 }
 
+TEST_F(CompPixel, SquareShadowMaskOfTwoPixels) {
+    // Roundness 0: a 2 x 2 mask with insets 1, whose middle is the seam between its halves.
+    auto mask_src = c->create_surface_brush(rounded_mask(2, 0));
+    auto ng = c->create_nine_grid_brush();
+    ng->set_source(mask_src);
+    ng->set_insets(1);
+    auto shadow = c->create_drop_shadow();
+    shadow->set_blur_radius(22);
+    shadow->set_mask(ng);
+    auto root = c->create_container_visual();
+    auto s = c->create_sprite_visual();
+    s->set_size({200, 60});
+    s->set_offset({60, 60, 0});
+    s->set_shadow(shadow);
+    ASSERT_TRUE(root->children().insert_at_top(s).ok());
+    auto px = render(root, 320, 180);
+    EXPECT_GT(alpha(px.at(160, 90)), 200u);
+    int edge = static_cast<int>(alpha(px.at(60, 90)));
+    int corner = static_cast<int>(alpha(px.at(60, 60)));
+    EXPECT_NEAR(edge, 128, 24);
+    // A square corner: a quarter of the solid inside, as a rounded one would not reach.
+    EXPECT_NEAR(corner, 64, 16);
+    EXPECT_NEAR(static_cast<int>(alpha(px.at(259, 90))), edge, 2);
+    EXPECT_NEAR(static_cast<int>(alpha(px.at(259, 119))), corner, 2);
+}
+
 TEST_F(CompPixel, ContainerOpacityAppliesToChildrenAsAGroup) {
     auto root = c->create_container_visual();
     auto group = c->create_container_visual();
