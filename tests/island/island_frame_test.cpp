@@ -7,6 +7,8 @@
 #include "activity_choice.h"
 #include "frame_state.h"
 #include "island_geometry.h"
+#include "island_shared.h"
+#include "settings_load.h"
 #include "island_springs.h"
 #include "pill_texts.h"
 #include "render_pacing.h"
@@ -206,6 +208,15 @@ TEST(IslandPillTexts, WidthsAndTexts) {
     EXPECT_EQ(PillWeatherText(snap.weather, 3800), L"\U0001F321\uFE0F --\u00B0");
     EXPECT_STREQ(WeatherCodeGlyph(999), L"\U0001F321\uFE0F");
 
+    // Whatever number the weather service sends, the text stays within 31 units.
+    for (float t : {3.0e38f, -3.0e38f, 1.0e20f}) {
+        snap.weather.temperature = t;
+        const std::wstring text = PillWeatherText(snap.weather, 200);
+        EXPECT_LE(text.size(), 31u);
+        EXPECT_EQ(text.rfind(L"\u2600\uFE0F ", 0), 0u);
+    }
+    snap.weather.temperature = 21.4f;
+
     auto fixed = [](float clock, float weather) {
         return [=](const std::wstring&, int memo) { return memo == 0 ? clock : weather; };
     };
@@ -370,4 +381,71 @@ TEST(IslandTextRules, StoredTextConversions) {
     EXPECT_EQ(UnescapeToWide("\\x"), L"x");
     EXPECT_EQ(UnescapeToWide("\\n\xC3\xA9"), L"\n\u00E9");
     EXPECT_EQ(Utf8ToWide(""), L"");
+}
+
+TEST(IslandQuietHours, ChangesRaiseTheDoNotDisturbBanner) {
+    const auto banner = [] {
+        std::lock_guard guard(LiveStateMutex);
+        return SharedLiveState().doNotDisturb;
+    };
+    auto call = [](WnfStateName name, ULONG value, ULONG size = 4) {
+        return QuietHoursCallback(name, 0, nullptr, nullptr, &value, size);
+    };
+    // The first call only tells the state the island starts with.
+    EXPECT_EQ(call(WNF_QUIET_HOURS_STATE, 1), 0);
+    EXPECT_TRUE(QuietHoursActive);
+    EXPECT_FALSE(banner().active);
+    // Another state name is none of ours.
+    call(WNF_QUIET_HOURS_STATE + 1, 0);
+    EXPECT_TRUE(QuietHoursActive);
+    // A change raises the banner for 3 s.
+    const double before = SecondsSinceStart();
+    call(WNF_QUIET_HOURS_STATE, 0);
+    const double after = SecondsSinceStart();
+    DoNotDisturbActivity dnd = banner();
+    EXPECT_FALSE(QuietHoursActive);
+    EXPECT_TRUE(dnd.active);
+    EXPECT_FALSE(dnd.quietOn);
+    EXPECT_GE(dnd.endTime, before + 3.0);
+    EXPECT_LE(dnd.endTime, after + 3.0);
+    // Too short a buffer reads as off: no change, no new banner.
+    {
+        std::lock_guard guard(LiveStateMutex);
+        SharedLiveState().doNotDisturb = {};
+    }
+    call(WNF_QUIET_HOURS_STATE, 1, 2);
+    EXPECT_FALSE(banner().active);
+    // With the indicator off the state is kept but nothing is shown.
+    {
+        std::lock_guard guard(SettingsMutex);
+        PublishedSettings().doNotDisturbIndicator = false;
+    }
+    call(WNF_QUIET_HOURS_STATE, 1);
+    EXPECT_TRUE(QuietHoursActive);
+    EXPECT_FALSE(banner().active);
+    {
+        std::lock_guard guard(SettingsMutex);
+        PublishedSettings() = IslandSettings{};
+    }
+}
+
+TEST(IslandSharedServices, WakeRectAndBlocklistReadThePublishedSettings) {
+    IslandSettings published;
+    published.position = 4;
+    published.offsetX = 30;
+    published.scale = 1.5f;
+    published.mediaExpandBlocklist = {L"player"};
+    {
+        std::lock_guard guard(SettingsMutex);
+        PublishedSettings() = published;
+    }
+    EXPECT_EQ(GetIslandWakeRect(), IslandWakeRect(published, IslandWorkArea(published.targetMonitor)));
+    MediaInfo media;
+    media.sourceAppId = L"C:\\Apps\\Player.exe";
+    EXPECT_TRUE(media.IsMediaExpandBlocked());
+    {
+        std::lock_guard guard(SettingsMutex);
+        PublishedSettings() = IslandSettings{};
+    }
+    EXPECT_FALSE(media.IsMediaExpandBlocked());
 }

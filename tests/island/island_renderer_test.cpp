@@ -1,6 +1,9 @@
 // The renderer drawing offscreen: pixels read back from its DIB.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
+
 #include "island_renderer.h"
 #include "island_settings.h"
 #include "pill_frame.h"
@@ -89,6 +92,14 @@ TEST_F(RendererTest, LayersClipToTheirMaskAndFade) {
     }, false));
     EXPECT_EQ(Pixel(50, 50), 0xFFFF0000u);
     EXPECT_EQ(Alpha(Pixel(100, 50)), 0u);
+    // Without a mask a layer only fades what it holds.
+    ASSERT_TRUE(Frame({0, 0, 200, 100}, [&] {
+        ASSERT_TRUE(r_.PushLayer(nullptr, 0.5f));
+        r_.Target()->FillRectangle(D2D1::RectF(0, 0, 200, 100), r_.SolidBrush({1, 1, 1, 1}));
+        r_.PopLayer();
+    }));
+    EXPECT_NEAR(int(Alpha(Pixel(10, 10))), 128, 8);
+    EXPECT_NEAR(int(Alpha(Pixel(190, 90))), 128, 8);
 }
 
 TEST_F(RendererTest, PartialFramesKeepTheRestAndPoolsAreReused) {
@@ -106,6 +117,36 @@ TEST_F(RendererTest, PartialFramesKeepTheRestAndPoolsAreReused) {
         EXPECT_EQ(again, first);
         EXPECT_FLOAT_EQ(again->GetOpacity(), 1.0f);
     }));
+}
+
+TEST_F(RendererTest, LayerPoolIsReusedFromFrameToFrame) {
+    // A steady frame creates no layer: each frame hands out the pool's layers again.
+    std::vector<ID2D1Layer*> first;
+    ASSERT_TRUE(Frame({0, 0, 200, 100}, [&] {
+        for (int i = 0; i < 3; ++i) first.push_back(r_.NextLayer());
+    }));
+    ASSERT_NE(first[0], nullptr);
+    EXPECT_NE(first[0], first[1]);
+    EXPECT_NE(first[1], first[2]);
+    ASSERT_TRUE(Frame({0, 0, 200, 100}, [&] {
+        EXPECT_EQ(r_.NextLayer(), first[0]);
+        EXPECT_EQ(r_.NextLayer(), first[1]);
+    }));
+}
+
+TEST_F(RendererTest, PillWidthsAreMeasuredWithTheClockFormat) {
+    IslandSettings s;
+    s.weather = false;
+    FrameSnapshot snap;
+    const IdlePillMetrics idle = MeasureIdlePill(r_, snap, s, 0);
+    EXPECT_GT(idle.clockWidth, 10);
+    EXPECT_GE(idle.pillWidth, 72);
+    EXPECT_LE(idle.pillWidth, 280);
+    EXPECT_EQ(idle.pillWidth, std::clamp(2 * std::ceil((idle.clockWidth + 28) / 2), 72.0f, 280.0f));
+    EXPECT_TRUE(r_.memos[0].valid);
+    const MediaPillClockMetrics media = MeasureMediaPillClock(r_, s);
+    EXPECT_EQ(media.clockTextWidth, idle.clockWidth);  // the same zeroed text, from the memo
+    EXPECT_EQ(media.mediaPillWidth, media.clockSlotWidth + 150);
 }
 
 TEST_F(RendererTest, FontsResolveToInstalledFamiliesAndMeasure) {

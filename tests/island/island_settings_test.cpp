@@ -308,6 +308,17 @@ TEST(IslandStateOverrides, PresetColoursGiveWayOnlyToRealChoices) {
     EXPECT_EQ(s.textPrimaryColor, Hex(L"#FFFFFF"));
 }
 
+TEST(IslandColors, ApplyThemePresetKeepsOnlyRealColourChoices) {
+    // What the menu's theme items apply: the preset's four colours, each given way to a key
+    // that holds a colour of its own.
+    IslandSettings s;
+    ApplyThemePreset(s, 7, Ini(L"[Settings]\nThemes.TextPrimaryColor=#f7f7f7\nThemes.ContourBorderHex=#010203\n"));
+    EXPECT_EQ(s.pillBgColor, Hex(L"#F5F6F8"));
+    EXPECT_EQ(s.textPrimaryColor, Hex(L"#14161A"));  // a known default keeps the preset's
+    EXPECT_EQ(s.textSecondaryColor, Hex(L"#5B6270"));
+    EXPECT_EQ(s.contourBorderColor, Hex(L"#010203"));
+}
+
 TEST(IslandStateOverrides, LyricsNudgesAddToTheOffsets) {
     MemoryState state;
     state.values = {{L"LyricsNudgeMs", 250}, {L"LyricsNudgeBtMs", 2147483647}};

@@ -225,7 +225,8 @@ TEST_F(IslandWindowTest, NoExpansionWithoutHoverExpand) {
 }
 
 TEST_F(IslandWindowTest, AutoHideAfterIdleTime) {
-    WriteIni(kCustomBlue + "Behavior.AutoHideIdleSeconds=1\r\n");
+    // Long enough that a slow machine's polling cannot miss the island's return.
+    WriteIni(kCustomBlue + "Behavior.AutoHideIdleSeconds=4\r\n");
     Start();
     EXPECT_TRUE(WaitUntil([&] { return !IsWindowVisible(Window()); }));
     // A settings load brings a hidden island back (and it hides again after its time).

@@ -60,8 +60,10 @@ public:
     ID2D1Factory* Factory() const { return d2d_.Get(); }
     IDWriteFactory* WriteFactory() const { return dwrite_.Get(); }
     ID2D1SolidColorBrush* SolidBrush(IslandColor colour);
+    // The next Direct2D layer of the frame's pool (created on demand); null when none can be made.
+    ID2D1Layer* NextLayer();
 
-    // A layer clipped to `mask` (window coordinates) at `opacity`; painters then draw into
+    // A layer clipped to `mask` (window coordinates; null: no clip) at `opacity`; painters then draw into
     // Target() until PopLayer. Direct2D layers where they work, else content composited
     // through the mask with a bitmap brush.
     bool PushLayer(ID2D1Geometry* mask, float opacity);
@@ -155,4 +157,5 @@ private:
     std::vector<OpenLayer> open_;
     std::vector<ComPtr<ID2D1BitmapRenderTarget>> layerPool_;
     std::vector<ComPtr<ID2D1Layer>> nativeLayers_;
+    size_t layerCursor_ = 0;
 };

@@ -136,6 +136,7 @@ bool IslandRenderer::BeginFrame(const IslandRectI& dirty) {
                                  D2D1_ANTIALIAS_MODE_ALIASED);
     target_->Clear(D2D1::ColorF(0, 0, 0, 0));
     brushCursor_ = 0;
+    layerCursor_ = 0;
     return true;
 }
 
@@ -177,7 +178,13 @@ void IslandRenderer::Release() {
     open_.clear();
     layerPool_.clear();
     nativeLayers_.clear();
+    layerCursor_ = 0;
     brushes_.clear();
+    brushCursor_ = 0;
+    roles_ = RoleBrushes{};
+    cardDefinition_.Reset();
+    cardExample_.Reset();
+    card_ = LookupCardLayout{};
     for (auto& f : formats_) f.Reset();
     target_.Reset();
     dwrite_.Reset();
@@ -212,17 +219,27 @@ ID2D1SolidColorBrush* IslandRenderer::SolidBrush(IslandColor colour) {
     return brush;
 }
 
+ID2D1Layer* IslandRenderer::NextLayer() {
+    // Pooled like the brushes: a steady frame creates no layer.
+    if (!target_) return nullptr;
+    if (layerCursor_ == nativeLayers_.size()) {
+        ComPtr<ID2D1Layer> layer;
+        if (FAILED(target_->CreateLayer(nullptr, layer.GetAddressOf()))) return nullptr;
+        nativeLayers_.push_back(layer);
+    }
+    return nativeLayers_[layerCursor_++].Get();
+}
+
 bool IslandRenderer::PushLayer(ID2D1Geometry* mask, float opacity) {
     OpenLayer layer;
     layer.mask = mask;
     layer.opacity = opacity;
     if (layersNative_ && open_.empty()) {
-        ComPtr<ID2D1Layer> native;
-        if (FAILED(target_->CreateLayer(nullptr, native.GetAddressOf()))) return false;
+        ID2D1Layer* native = NextLayer();
+        if (!native) return false;
         target_->PushLayer(D2D1::LayerParameters(D2D1::InfiniteRect(), mask, D2D1_ANTIALIAS_MODE_PER_PRIMITIVE,
                                                  D2D1::IdentityMatrix(), opacity),
-                           native.Get());
-        nativeLayers_.push_back(native);
+                           native);
         layer.native = true;
         open_.push_back(layer);
         return true;
@@ -269,7 +286,10 @@ void IslandRenderer::PopLayer() {
     if (FAILED(parent->CreateBitmapBrush(bitmap.Get(), brush.GetAddressOf()))) return;
     brush->SetTransform(D2D1::Matrix3x2F::Translation(float(frame_.left), float(frame_.top)));
     brush->SetOpacity(layer.opacity);
-    parent->FillGeometry(layer.mask.Get(), brush.Get());
+    // A layer without a mask only fades its content.
+    if (layer.mask) parent->FillGeometry(layer.mask.Get(), brush.Get());
+    else parent->FillRectangle(D2D1::RectF(float(frame_.left), float(frame_.top), float(frame_.right), float(frame_.bottom)),
+                               brush.Get());
 }
 
 std::wstring IslandRenderer::ResolveFamily(const std::wstring& wanted) {
