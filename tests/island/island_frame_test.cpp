@@ -8,10 +8,10 @@
 #include "frame_state.h"
 #include "island_geometry.h"
 #include "island_shared.h"
-#include "settings_load.h"
 #include "island_springs.h"
 #include "pill_texts.h"
 #include "render_pacing.h"
+#include "settings_load.h"
 #include "text_rules.h"
 
 namespace {
@@ -448,4 +448,70 @@ TEST(IslandSharedServices, WakeRectAndBlocklistReadThePublishedSettings) {
         PublishedSettings() = IslandSettings{};
     }
     EXPECT_FALSE(media.IsMediaExpandBlocked());
+}
+
+TEST(IslandSharedServices, ParentProcessIdFromTheEnvironment) {
+    struct Case { const wchar_t* value; DWORD want; };
+    const Case cases[] = {
+        {nullptr, 0}, {L"", 0}, {L"0", 0}, {L"4242", 4242}, {L"17x", 17}, {L"x17", 0},
+        {L"4294967295", 4294967295u}, {L"4294967296", 0}, {L"0000000000000000000000000000012", 12},
+        {L"00000000000000000000000000000012", 0},  // 32 characters do not fit
+    };
+    for (const Case& c : cases) {
+        SetEnvironmentVariableW(L"VELMORAN_PARENT_PID", c.value);
+        EXPECT_EQ(GetParentProcessId(), c.want) << (c.value ? std::string(c.value, c.value + wcslen(c.value)) : "unset");
+    }
+    SetEnvironmentVariableW(L"VELMORAN_PARENT_PID", nullptr);
+}
+
+TEST(IslandSharedServices, PagesNormaliseAndSwitchWithoutWrapping) {
+    IslandSettings s;
+    s.weather = true;
+    s.hardwareMonitor = true;
+    s.fileTray = false;
+    {
+        std::lock_guard guard(SettingsMutex);
+        PublishedSettings() = s;
+    }
+    LyricsPageAvailable = false;
+    CurrentPage = -1;
+    EXPECT_EQ(CurrentPageIndex(s), 3);  // four pages
+    SwitchPage(+1);                     // beyond the last: ignored
+    EXPECT_EQ(CurrentPage.load(), -1);
+    SwitchPage(-3);
+    EXPECT_EQ(CurrentPage.load(), 0);
+    SwitchPage(-1);
+    EXPECT_EQ(CurrentPage.load(), 0);
+    {
+        std::lock_guard guard(SettingsMutex);
+        PublishedSettings() = IslandSettings{};
+    }
+}
+
+TEST(IslandSharedServices, SurfaceIslandAlwaysBringsAnAutoHiddenIslandBack) {
+    HWND window = CreateWindowExW(0, L"STATIC", L"", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr, nullptr, nullptr);
+    ASSERT_NE(window, nullptr);
+    IslandWindow = window;
+    auto shows = [&] {
+        int n = 0;
+        MSG msg;
+        while (PeekMessageW(&msg, window, WM_ISLAND_SHOW, WM_ISLAND_SHOW, PM_REMOVE)) ++n;
+        return n;
+    };
+    shows();
+    double lastCall = 0;
+    for (int i = 0; i < 2; ++i) {
+        AutoHiddenFlag = true;
+        lastCall = SecondsSinceStart();
+        SurfaceIsland();
+        EXPECT_FALSE(AutoHiddenFlag);
+        EXPECT_EQ(shows(), 1) << "call " << i;
+    }
+    // On a visible island a second request right after the first restarts nothing.
+    SurfaceIsland();
+    const int posted = shows();
+    if (SecondsSinceStart() - lastCall < 0.45) EXPECT_EQ(posted, 0);
+    EXPECT_LE(posted, 1);
+    IslandWindow = nullptr;
+    DestroyWindow(window);
 }
