@@ -159,6 +159,19 @@ TEST_F(RendererTest, FontsResolveToInstalledFamiliesAndMeasure) {
         fonts->FindFamilyName(family.c_str(), &index, &exists);
         EXPECT_TRUE(exists) << std::string(family.begin(), family.end());
     }
+    // Every shared format is made, from an installed family, whatever family was asked for.
+    r_.RebuildTextFormats(1.0f, L"No Such Family", 1.0f);
+    for (int id = 0; id < int(TextFormatId::Count); ++id) {
+        IDWriteTextFormat* format = r_.Format(TextFormatId(id));
+        ASSERT_NE(format, nullptr) << id;
+        wchar_t name[128] = {};
+        ASSERT_TRUE(SUCCEEDED(format->GetFontFamilyName(name, 128)));
+        UINT32 index = 0;
+        BOOL exists = FALSE;
+        fonts->FindFamilyName(name, &index, &exists);
+        EXPECT_TRUE(exists) << id;
+    }
+    r_.RebuildTextFormats(1.0f, L"", 1.0f);
     MeasuredText memo;
     IDWriteTextFormat* clock = r_.Format(TextFormatId::Clock);
     ASSERT_NE(clock, nullptr);

@@ -73,6 +73,12 @@ public:
     // Text.
     void RebuildTextFormats(float scale, const std::wstring& family, float textScale);
     IDWriteTextFormat* Format(TextFormatId id) const { return formats_[size_t(id)].Get(); }
+    // Makes `slot` with `family`, else `fallback` (when it differs), else "Segoe UI"; each
+    // family is first resolved to an installed one.
+    HRESULT CreateTextFormatWithFallback(const std::wstring& family, const std::wstring& fallback, int weight,
+                                         float size, ComPtr<IDWriteTextFormat>& slot);
+    // The system has "Segoe Fluent Icons" (else the icon formats use "Segoe MDL2 Assets").
+    bool IconFontHasFluent() const { return iconFontHasFluent_; }
     float MeasureTextCached(const std::wstring& text, IDWriteTextFormat* format, MeasuredText& memo);
     // Lines and height of `text` wrapped at `width`; false when DirectWrite cannot say.
     bool MeasureTextBlock(const std::wstring& text, IDWriteTextFormat* format, float width, unsigned& lines, float& height);
@@ -144,6 +150,7 @@ private:
     float builtScale_ = -1, builtTextScale_ = -1;
     std::wstring builtFamily_;
     bool formatsBuilt_ = false;
+    bool iconFontHasFluent_ = false;
     std::vector<ComPtr<ID2D1SolidColorBrush>> brushes_;
     size_t brushCursor_ = 0;
     IslandRectI frame_;

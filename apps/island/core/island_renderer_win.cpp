@@ -338,39 +338,42 @@ void IslandRenderer::RebuildTextFormats(float scale, const std::wstring& family,
     for (auto& m : memos) m.valid = false;
     for (auto& f : formats_) f.Reset();
     if (!dwrite_) return;
-    const std::wstring display = ResolveFamily(family.empty() ? L"Segoe UI Variable Display" : family);
-    const std::wstring small = ResolveFamily(family.empty() ? L"Segoe UI Variable Small" : family);
+    const std::wstring display = family.empty() ? L"Segoe UI Variable Display" : family;
+    const std::wstring small = family.empty() ? L"Segoe UI Variable Small" : family;
     UINT32 index = 0;
     BOOL fluent = FALSE;
     ComPtr<IDWriteFontCollection> fonts;
     if (SUCCEEDED(dwrite_->GetSystemFontCollection(fonts.GetAddressOf(), FALSE))) {
         fonts->FindFamilyName(L"Segoe Fluent Icons", &index, &fluent);
     }
-    const std::wstring icon = ResolveFamily(fluent ? L"Segoe Fluent Icons" : L"Segoe MDL2 Assets");
-    struct Spec { TextFormatId id; const std::wstring* family; int weight; float size; bool centred; };
+    iconFontHasFluent_ = fluent != FALSE;
+    const std::wstring icon = iconFontHasFluent_ ? L"Segoe Fluent Icons" : L"Segoe MDL2 Assets";
+    struct Spec {
+        TextFormatId id;
+        const std::wstring* family;
+        const wchar_t* fallback;
+        int weight;
+        float size;
+        bool centred;
+    };
     const Spec specs[] = {
-        {TextFormatId::Label, &display, 600, 13.5f * t, false},
-        {TextFormatId::Small, &small, 400, 11 * t, false},
-        {TextFormatId::Heading, &display, 700, 18 * t, true},
-        {TextFormatId::Caption, &display, 700, 12 * t, true},
-        {TextFormatId::Large, &display, 700, 42 * t, true},
-        {TextFormatId::Clock, &display, boost > 1.001f ? 700 : 600, 13 * t * boost, true},
-        {TextFormatId::Huge, &display, 700, 63 * t, true},
-        {TextFormatId::Grid, &display, 700, 14.4f * t, true},
-        {TextFormatId::Hero, &display, 700, 56 * t, true},
-        {TextFormatId::Title, &display, 600, 16 * t, true},
-        {TextFormatId::Icon, &icon, 400, 16, false},
-        {TextFormatId::IconLarge, &icon, 400, 18, true},
-        {TextFormatId::IconSmall, &icon, 400, 14, true},
+        {TextFormatId::Label, &display, L"Segoe UI Variable Display", 600, 13.5f * t, false},
+        {TextFormatId::Small, &small, L"Segoe UI Variable Small", 400, 11 * t, false},
+        {TextFormatId::Heading, &display, L"Segoe UI Variable Display", 700, 18 * t, true},
+        {TextFormatId::Caption, &display, L"Segoe UI Variable Display", 700, 12 * t, true},
+        {TextFormatId::Large, &display, L"Segoe UI Variable Display", 700, 42 * t, true},
+        {TextFormatId::Clock, &display, L"Segoe UI Variable Display", boost > 1.001f ? 700 : 600, 13 * t * boost, true},
+        {TextFormatId::Huge, &display, L"Segoe UI Variable Display", 700, 63 * t, true},
+        {TextFormatId::Grid, &display, L"Segoe UI Variable Display", 700, 14.4f * t, true},
+        {TextFormatId::Hero, &display, L"Segoe UI Variable Display", 700, 56 * t, true},
+        {TextFormatId::Title, &display, L"Segoe UI Variable Display", 600, 16 * t, true},
+        {TextFormatId::Icon, &icon, L"Segoe MDL2 Assets", 400, 16, false},
+        {TextFormatId::IconLarge, &icon, L"Segoe MDL2 Assets", 400, 18, true},
+        {TextFormatId::IconSmall, &icon, L"Segoe MDL2 Assets", 400, 14, true},
     };
     for (const Spec& s : specs) {
         ComPtr<IDWriteTextFormat>& slot = formats_[size_t(s.id)];
-        if (FAILED(dwrite_->CreateTextFormat(s.family->c_str(), nullptr, DWRITE_FONT_WEIGHT(s.weight),
-                                             DWRITE_FONT_STYLE_NORMAL, DWRITE_FONT_STRETCH_NORMAL, s.size, L"",
-                                             slot.GetAddressOf()))) {
-            slot.Reset();
-            continue;
-        }
+        if (FAILED(CreateTextFormatWithFallback(*s.family, s.fallback, s.weight, s.size, slot))) continue;
         slot->SetWordWrapping(DWRITE_WORD_WRAPPING_NO_WRAP);
         if (s.centred) {
             slot->SetTextAlignment(DWRITE_TEXT_ALIGNMENT_CENTER);
@@ -379,6 +382,24 @@ void IslandRenderer::RebuildTextFormats(float scale, const std::wstring& family,
     }
     builtScale_ = scale;
     builtFamily_ = family;
+}
+
+HRESULT IslandRenderer::CreateTextFormatWithFallback(const std::wstring& family, const std::wstring& fallback,
+                                                     int weight, float size, ComPtr<IDWriteTextFormat>& slot) {
+    slot.Reset();
+    if (!dwrite_) return E_POINTER;
+    std::vector<std::wstring> tries{family};
+    if (!fallback.empty() && fallback != family) tries.push_back(fallback);
+    tries.push_back(L"Segoe UI");
+    HRESULT hr = E_FAIL;
+    for (const std::wstring& f : tries) {
+        hr = dwrite_->CreateTextFormat(ResolveFamily(f).c_str(), nullptr, DWRITE_FONT_WEIGHT(weight),
+                                       DWRITE_FONT_STYLE_NORMAL, DWRITE_FONT_STRETCH_NORMAL, size, L"",
+                                       slot.GetAddressOf());
+        if (SUCCEEDED(hr) && slot) return hr;
+        slot.Reset();
+    }
+    return FAILED(hr) ? hr : E_FAIL;
 }
 
 float IslandRenderer::MeasureTextCached(const std::wstring& text, IDWriteTextFormat* format, MeasuredText& memo) {

@@ -282,7 +282,7 @@ bool RenderLoop::Pass() {
     GetCursorPos(&cursor);
     const IslandRectI hoverRect = IslandHoverRect(settings, work, float(springs_.DrawWidth()),
                                                   float(springs_.DrawHeight()), float(springs_.show.x));
-    const bool hover = hoverRect.Contains(cursor.x, cursor.y) || DragHover;
+    const bool hover = hoverRect.Contains(cursor.x, cursor.y) || TrayDragActive;
     const std::wstring clock = PillClockText(settings);
     FrameInputs in;
     in.now = now;
