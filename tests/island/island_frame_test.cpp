@@ -317,6 +317,28 @@ TEST(IslandFrameState, TargetsVisibilityAndClickThrough) {
     EXPECT_FLOAT_EQ(DecideFrame(in, mem).opacity, 0.88f);
     in.currentWidth = 300;
     EXPECT_FLOAT_EQ(DecideFrame(in, mem).opacity, 0.98f);
+
+    // The system figures are on show in the game overlay and on the expanded hardware page.
+    s = Defaults();
+    in = FrameInputs{};
+    in.snapshot = &snap;
+    in.settings = &s;
+    s.gameOverlay = true;
+    EXPECT_TRUE(DecideFrame(in, mem).gameOverlayOnShow);
+    in.fullscreenSuppressed = true;
+    EXPECT_FALSE(DecideFrame(in, mem).gameOverlayOnShow);
+    s.gameOverlay = false;
+    in.fullscreenSuppressed = false;
+    in.hover = true;                 // expanded
+    in.currentPageIndex = 3;         // Media, Calendar, Weather, Hardware Monitor
+    EXPECT_TRUE(DecideFrame(in, mem).hardwarePageOnShow);
+    s.lyrics = s.lyricsPinnedFirst = true;
+    EXPECT_TRUE(DecideFrame(in, mem).hardwarePageOnShow);  // no lyrics page without media
+    in.lyricsPageAvailable = true;
+    EXPECT_FALSE(DecideFrame(in, mem).hardwarePageOnShow);  // the lyrics page comes first
+    in.hover = false;
+    in.currentPageIndex = 4;
+    EXPECT_FALSE(DecideFrame(in, mem).hardwarePageOnShow);  // collapsed
 }
 
 TEST(IslandPacing, RatesCapacityRectsAndAlpha) {

@@ -301,6 +301,8 @@ bool RenderLoop::Pass() {
     in.mediaClockSlot = MeasureMediaPillClock(renderer_, settings).clockSlotWidth;
     in.ctrlDown = (GetKeyState(VK_CONTROL) & 0x8000) != 0;
     in.textEntryActive = TextEntryActive;
+    in.currentPageIndex = CurrentPageIndex(settings);
+    in.lyricsPageAvailable = LyricsPageAvailable;
     in.currentWidth = springs_.width.x;
     in.pillOpacityOverride = PillOpacityOverrideValue;
     // FIXME: the quick lookup's suggestion rows; until the module exists text entry counts none.
@@ -346,6 +348,11 @@ bool RenderLoop::Pass() {
     sig.progress = snapshot_.progress.percent;
     sig.notificationIconId = snapshot_.notification.icon ? snapshot_.notification.icon->id : 0;
     sig.clipboardIconId = snapshot_.clipboard.sourceIcon ? snapshot_.clipboard.sourceIcon->id : 0;
+    if (d.gameOverlayOnShow || d.hardwarePageOnShow) {
+        sig.cpu = snapshot_.system.cpu;
+        sig.memoryLoad = snapshot_.system.memoryLoad;
+        sig.disk = snapshot_.system.diskFree;
+    }
     const bool clockShown = !d.autoHide && ((d.kind == ActivityKind::Idle && d.visibleWanted) ||
                                             (d.kind == ActivityKind::Media && settings.mediaPillClock));
     sig.minute = clockShown ? lt.wHour * 60 + lt.wMinute : -1;
