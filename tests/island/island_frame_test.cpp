@@ -6,6 +6,7 @@
 
 #include "activity_choice.h"
 #include "frame_state.h"
+#include "island_foreground.h"
 #include "island_geometry.h"
 #include "island_shared.h"
 #include "island_springs.h"
@@ -536,4 +537,30 @@ TEST(IslandSharedServices, SurfaceIslandAlwaysBringsAnAutoHiddenIslandBack) {
     EXPECT_LE(posted, 1);
     IslandWindow = nullptr;
     DestroyWindow(window);
+}
+
+TEST(IslandForeground, OnlyAClientAreaOverTheWholeMonitorIsFullScreen) {
+    MONITORINFO mi{};
+    mi.cbSize = sizeof mi;
+    ASSERT_TRUE(GetMonitorInfoW(MonitorFromPoint(POINT{0, 0}, MONITOR_DEFAULTTOPRIMARY), &mi));
+    const RECT m = mi.rcMonitor;
+    auto front = [](HWND w) {
+        SetForegroundWindow(w);
+        return GetForegroundWindow() == w;
+    };
+    // A borderless window over the monitor.
+    HWND video = CreateWindowExW(0, L"STATIC", L"", WS_POPUP | WS_VISIBLE, m.left, m.top, m.right - m.left,
+                                 m.bottom - m.top, nullptr, nullptr, nullptr, nullptr);
+    ASSERT_NE(video, nullptr);
+    ASSERT_TRUE(front(video));
+    EXPECT_TRUE(IsForegroundFullscreen(nullptr));
+    EXPECT_FALSE(IsForegroundFullscreen(video));  // the island itself never counts
+    // A framed window whose frame reaches past the monitor's edges, as a maximised one does.
+    HWND framed = CreateWindowExW(0, L"STATIC", L"", WS_OVERLAPPEDWINDOW | WS_VISIBLE, m.left - 8, m.top - 8,
+                                  m.right - m.left + 16, m.bottom - m.top + 16, nullptr, nullptr, nullptr, nullptr);
+    ASSERT_NE(framed, nullptr);
+    ASSERT_TRUE(front(framed));
+    EXPECT_FALSE(IsForegroundFullscreen(nullptr));
+    DestroyWindow(framed);
+    DestroyWindow(video);
 }

@@ -12,6 +12,7 @@
 #include "frame_state.h"
 #include "island_backdrop.h"
 #include "island_files.h"
+#include "island_foreground.h"
 #include "island_geometry.h"
 #include "island_names.h"
 #include "island_renderer.h"
@@ -27,21 +28,6 @@ namespace {
 UINT ShellHookMessage = 0;
 UINT TaskbarCreatedMessage = 0;
 IslandBackdrops* Backdrops = nullptr;
-
-// A window other than the desktop and the shell covers its whole monitor.
-bool IsForegroundFullscreen(HWND island) {
-    HWND fg = GetForegroundWindow();
-    if (!fg || fg == island || fg == GetDesktopWindow() || fg == GetShellWindow()) return false;
-    wchar_t cls[64] = {};
-    GetClassNameW(fg, cls, 64);
-    if (!wcscmp(cls, L"Progman") || !wcscmp(cls, L"WorkerW") || !wcscmp(cls, L"Shell_TrayWnd")) return false;
-    RECT wr{};
-    MONITORINFO mi{};
-    mi.cbSize = sizeof mi;
-    if (!GetWindowRect(fg, &wr) || !GetMonitorInfoW(MonitorFromWindow(fg, MONITOR_DEFAULTTONEAREST), &mi)) return false;
-    return wr.left <= mi.rcMonitor.left && wr.top <= mi.rcMonitor.top && wr.right >= mi.rcMonitor.right &&
-           wr.bottom >= mi.rcMonitor.bottom;
-}
 
 int MonitorRefreshRate(HWND window) {
     MONITORINFOEXW mi{};
