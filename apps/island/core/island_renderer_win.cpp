@@ -348,7 +348,7 @@ void IslandRenderer::RebuildTextFormats(float scale, const std::wstring& family,
     }
     iconFontHasFluent_ = fluent != FALSE;
     const std::wstring icon = iconFontHasFluent_ ? L"Segoe Fluent Icons" : L"Segoe MDL2 Assets";
-    struct Spec {
+    struct FormatPlan {
         TextFormatId id;
         const std::wstring* family;
         const wchar_t* fallback;
@@ -356,7 +356,7 @@ void IslandRenderer::RebuildTextFormats(float scale, const std::wstring& family,
         float size;
         bool centred;
     };
-    const Spec specs[] = {
+    const FormatPlan plans[] = {
         {TextFormatId::Label, &display, L"Segoe UI Variable Display", 600, 13.5f * t, false},
         {TextFormatId::Small, &small, L"Segoe UI Variable Small", 400, 11 * t, false},
         {TextFormatId::Heading, &display, L"Segoe UI Variable Display", 700, 18 * t, true},
@@ -371,7 +371,7 @@ void IslandRenderer::RebuildTextFormats(float scale, const std::wstring& family,
         {TextFormatId::IconLarge, &icon, L"Segoe MDL2 Assets", 400, 18, true},
         {TextFormatId::IconSmall, &icon, L"Segoe MDL2 Assets", 400, 14, true},
     };
-    for (const Spec& s : specs) {
+    for (const FormatPlan& s : plans) {
         ComPtr<IDWriteTextFormat>& slot = formats_[size_t(s.id)];
         if (FAILED(CreateTextFormatWithFallback(*s.family, s.fallback, s.weight, s.size, slot))) continue;
         slot->SetWordWrapping(DWRITE_WORD_WRAPPING_NO_WRAP);
