@@ -186,6 +186,10 @@ TEST_F(RendererTest, FontsResolveToInstalledFamiliesAndMeasure) {
     EXPECT_EQ(x0, 0);
     EXPECT_GT(x3, 0);
     EXPECT_GT(x7, x3);
+    const auto [left, width] = r_.TextRangeExtent(layout.Get(), 4, 3);  // "def"
+    EXPECT_NEAR(left, r_.CaretX(layout.Get(), 4), 1.0f);
+    EXPECT_NEAR(width, x7 - r_.CaretX(layout.Get(), 4), 1.0f);
+    EXPECT_GT(width, 0);
 }
 
 TEST_F(RendererTest, LongTextIsShortenedToItsLines) {

@@ -89,6 +89,9 @@ public:
     std::wstring ResolveFamily(const std::wstring& wanted);
     // x of the caret before `index`; cluster widths when hit-testing is refused.
     float CaretX(IDWriteTextLayout* layout, unsigned index);
+    // Left edge and width of the units [start, start + length) on the first line; from the
+    // cluster widths when range hit-testing is refused.
+    std::pair<float, float> TextRangeExtent(IDWriteTextLayout* layout, unsigned start, unsigned length);
 
     // Role brushes: created on first use, recoloured every frame from the theme; painters set
     // the opacity they need before each use.

@@ -433,6 +433,24 @@ float IslandRenderer::CaretX(IDWriteTextLayout* layout, unsigned index) {
     return CaretFromClusters(clusters, index);
 }
 
+std::pair<float, float> IslandRenderer::TextRangeExtent(IDWriteTextLayout* layout, unsigned start, unsigned length) {
+    if (!layout || length == 0) return {CaretX(layout, start), 0};
+    UINT32 count = 0;
+    layout->HitTestTextRange(start, length, 0, 0, nullptr, 0, &count);
+    std::vector<DWRITE_HIT_TEST_METRICS> hits(count);
+    if (count > 0 && SUCCEEDED(layout->HitTestTextRange(start, length, 0, 0, hits.data(), count, &count)) && count > 0) {
+        float left = hits[0].left, right = hits[0].left + hits[0].width;
+        for (UINT32 i = 1; i < count; ++i) {
+            if (hits[i].top != hits[0].top) break;  // first line only
+            left = std::min(left, hits[i].left);
+            right = std::max(right, hits[i].left + hits[i].width);
+        }
+        if (right > left) return {left, right - left};
+    }
+    const float a = CaretX(layout, start), b = CaretX(layout, start + length);
+    return {std::min(a, b), std::fabs(b - a)};
+}
+
 ComPtr<ID2D1PathGeometry> IslandRenderer::RoundedRectPath(const D2D1_RECT_F& r, float radius) {
     ComPtr<ID2D1PathGeometry> path;
     ComPtr<ID2D1GeometrySink> sink;
