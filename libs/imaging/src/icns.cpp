@@ -1,6 +1,7 @@
 #include "imaging/icns.h"
 
 #include <cstring>
+#include <map>
 #include <string_view>
 
 #include "imaging/png.h"
@@ -109,6 +110,12 @@ Result<std::vector<RgbaImage>, ImagingError> decode_icns(std::span<const uint8_t
         decoded += image.pixels.size();
         images.push_back(std::move(image));
     };
+    // The first entry of each mask type, found once: a file may hold a great many entries.
+    std::map<std::string_view, std::span<const uint8_t>> first_masks;
+    for (const Entry& e : entries)
+        for (const RleType& t : kRleTypes)
+            if (t.mask && e.type == t.mask) first_masks.try_emplace(e.type, e.data);
+
     for (const Entry& e : entries) {
         if (e.data.size() > 7 && has_png_signature(e.data)) {
             auto info = png::read_png_info(e.data);
@@ -129,12 +136,10 @@ Result<std::vector<RgbaImage>, ImagingError> decode_icns(std::span<const uint8_t
         if (kind->skip4) data = data.size() < 4 ? std::span<const uint8_t>() : data.subspan(4);
         auto image = decode_icns_rle(data, kind->size, false);
         if (!image) continue;
-        for (const Entry& m : entries) {
-            if (m.type != kind->mask) continue;
+        if (auto mask = first_masks.find(kind->mask); mask != first_masks.end()) {
             const size_t pixels = size_t(kind->size) * kind->size;
-            if (m.data.size() == pixels)
-                for (size_t i = 0; i < pixels; ++i) image->pixels[i * 4 + 3] = m.data[i];
-            break;
+            if (mask->second.size() == pixels)
+                for (size_t i = 0; i < pixels; ++i) image->pixels[i * 4 + 3] = mask->second[i];
         }
         keep(std::move(*image));
     }
