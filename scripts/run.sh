@@ -35,12 +35,12 @@ trap stop INT TERM
 cd "$build/bin"
 wine explorer /desktop=shell,1920x1080 "$build/bin/velmoran.exe" &
 dock_pid=$!
-sleep 15
+sleep "${VELMORAN_RUN_SHOT_AFTER:-15}"
 if command -v import >/dev/null; then
   import -display "$DISPLAY" -window root "$build/velmoran-screen.png" 2>/dev/null \
     && echo "run: screenshot in $build/velmoran-screen.png"
 fi
-if wine tasklist 2>/dev/null | grep -qi velmoran-island; then echo "run: the island is running"; fi
+if pgrep -f velmoran-island.exe >/dev/null; then echo "run: the island is running"; else echo "run: the island is not running"; fi
 echo "run: the dock is running; Ctrl+C stops it"
 wait "$dock_pid"
 stop
