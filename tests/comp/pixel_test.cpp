@@ -249,7 +249,14 @@ TEST_F(Pixel, SurfaceBrushStripAndInsetClip) {
         d->context()->FillRectangle(D2D1::RectF(0, 0, 20, 15), b.Get());
         b->SetColor(D2D1::ColorF(0, 0, 1, 1));
         d->context()->FillRectangle(D2D1::RectF(0, 15, 20, 30), b.Get());
-        EXPECT_FALSE(surf.value()->begin_draw().ok());  // one drawing at a time
+        EXPECT_FALSE(surf.value()->begin_draw().ok());  // one drawing of a surface at a time
+        // Another surface may be drawn meanwhile (on a context of its own).
+        auto other = gfx().device->create_drawing_surface(2, 2);
+        ASSERT_TRUE(other.ok());
+        auto od = other.value()->begin_draw();
+        ASSERT_TRUE(od.ok());
+        od->context()->Clear(D2D1::ColorF(1, 0, 0, 1));
+        EXPECT_TRUE(od->end_draw().ok());
     }
     // A flight strip: the picture shifted up by its first row, no stretch, top-left aligned.
     auto brush = c->create_surface_brush(surf.value());
@@ -378,4 +385,44 @@ TEST_F(Pixel, GenieStripFollowsBendAndShift) {
     gfx().clock = 52;
     (void)render(root, 10, 10);
     EXPECT_FALSE(c->animating());
+}
+
+TEST_F(Pixel, TranslucentGradientInsideRoundedClip) {
+    // The dock's background: colour and sheen inside the rounded clip.
+    auto root = c->create_container_visual();
+    auto bg = c->create_container_visual();
+    bg->set_size({100, 70});
+    auto g = c->create_rounded_rectangle_geometry();
+    g->set_size({100, 70});
+    g->set_corner_radius({20, 20});
+    bg->set_clip(c->create_geometric_clip(g));
+    auto fill = sprite(Color::argb(255, 0x2C, 0x2C, 0x2E), {});
+    fill->set_relative_size({1, 1});
+    auto sheen = c->create_sprite_visual();
+    sheen->set_relative_size({1, 1});
+    auto sg = c->create_linear_gradient_brush();
+    sg->set_start_point({0, 0});
+    sg->set_end_point({0, 1});
+    sg->append_color_stop(0, Color::argb(38, 255, 255, 255));
+    sg->append_color_stop(0.55f, Color::argb(0, 255, 255, 255));
+    sheen->set_brush(sg);
+    ASSERT_TRUE(bg->children().insert_at_top(fill).ok());
+    ASSERT_TRUE(bg->children().insert_at_top(sheen).ok());
+    ASSERT_TRUE(root->children().insert_at_top(bg).ok());
+    auto px = render(root, 100, 70);
+    EXPECT_EQ(px.at(50, 60), 0xFF2C2C2Eu);
+    uint32_t top = px.at(50, 1);
+    EXPECT_EQ(alpha(top), 255u);
+    EXPECT_NEAR(red(top), 0x2C + (255 - 0x2C) * 38 / 255, 4);
+}
+
+TEST_F(Pixel, UnsizedRootFillsTargetForItsClip) {
+    // A flight's root: no size, clipped below the dock item.
+    auto root = c->create_container_visual();
+    root->set_clip(c->create_inset_clip(0, 0, 0, 30));
+    ASSERT_TRUE(root->children().insert_at_top(sprite(Color::argb(255, 0, 0, 255), {100, 100})).ok());
+    auto px = render(root, 100, 100);
+    EXPECT_EQ(px.at(50, 10), 0xFF0000FFu);
+    EXPECT_EQ(px.at(50, 69), 0xFF0000FFu);
+    EXPECT_EQ(px.at(50, 71), 0u);
 }

@@ -64,7 +64,9 @@ TEST(SettingsChannel, RefusesBadMessagesAndAnswersByIdWhenItCan) {
         auto r = parse_page_request(c.text);
         ASSERT_FALSE(r.ok());
         EXPECT_EQ(r.error().id.has_value(), c.id_known);
-        if (c.id_known) EXPECT_EQ(r.error().id->text, "3");
+        if (c.id_known) {
+            EXPECT_EQ(r.error().id->text, "3");
+        }
     }
 }
 

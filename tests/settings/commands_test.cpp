@@ -4,6 +4,7 @@
 #include <atomic>
 
 #include "config_commands.h"
+#include "contact_commands.h"
 #include "settings_test_util.h"
 
 namespace vm {
@@ -159,7 +160,7 @@ TEST_F(SettingsCommands, GetAndDefaultConfigReplyTheRecord) {
     write_file(config_, R"({"iconSize":500,"language":"es"})");
     Config want = Config::defaults();
     want.iconSize = 128;
-    EXPECT_EQ(call("get_config").text, write_config_json(want));  // loaded and sanitised
+    EXPECT_EQ(call("get_config").text, write_config_json(normalize_config(want)));  // loaded and sanitised
     EXPECT_EQ(call("default_config").text, defaults);
 }
 
@@ -192,6 +193,10 @@ TEST_F(SettingsCommands, SetConfigAfterGetConfigKeepsChangesMadeMeanwhile) {
     write_file(config_, R"({"autoHide":true,"iconSize":64})");
     ASSERT_TRUE(call("set_config", R"({"config":{"autoHide":false,"iconSize":64}})", "page-A").ok);
     EXPECT_FALSE(saved().autoHide);
+    // Restoring the defaults changes every key that differs from what the page was served.
+    ASSERT_TRUE(call("default_config", "{}", "page-A").ok);
+    ASSERT_TRUE(call("set_config", R"({"config":{}})", "page-A").ok);
+    EXPECT_EQ(saved().iconSize, 48u);
 }
 
 TEST_F(SettingsCommands, FailuresChangeNothing) {
@@ -293,9 +298,9 @@ TEST(SettingsDispatch, ASlowTaskDoesNotHoldUpOtherCommands) {
     slow.reply = replies.sink(1);
     start_blocking_task(std::move(slow), [&]() -> Result<std::string> {
         // The blocking body runs in a single-threaded apartment of its own.
-        APTTYPE type;
-        APTTYPEQUALIFIER qualifier;
-        apartment = SUCCEEDED(CoGetApartmentType(&type, &qualifier)) && type == APTTYPE_STA;
+        const HRESULT hr = CoInitializeEx(nullptr, COINIT_MULTITHREADED);
+        apartment = hr == RPC_E_CHANGED_MODE;
+        if (SUCCEEDED(hr)) CoUninitialize();
         WaitForSingleObject(release, INFINITE);
         return std::string("[]");
     });
@@ -308,6 +313,50 @@ TEST(SettingsDispatch, ASlowTaskDoesNotHoldUpOtherCommands) {
     EXPECT_EQ(replies.of(1)[0].text, "[]");
     EXPECT_TRUE(apartment);
     CloseHandle(release);
+}
+
+}  // namespace
+}  // namespace vm
+
+namespace vm {
+namespace {
+
+TEST(SettingsContact, SiblingDocumentsAndTheirFallback) {
+    TempDir dir;
+    const std::wstring folder = dir.path() + L"\\";
+    const std::string fallback = "https://example.invalid/licence";
+    EXPECT_EQ(sibling_document_target(folder, L"LICENSE.txt", fallback), fallback);
+    CreateDirectoryW((folder + L"LICENSE.txt").c_str(), nullptr);  // a folder does not count
+    EXPECT_EQ(sibling_document_target(folder, L"LICENSE.txt", fallback), fallback);
+    write_file(folder + L"LICENSE", "GPL");
+    EXPECT_EQ(sibling_document_target(folder, L"LICENSE.txt", fallback), wide_to_utf8(folder + L"LICENSE"));
+    write_file(folder + L"THIRD-PARTY-NOTICES.txt", "n");
+    write_file(folder + L"THIRD-PARTY-NOTICES", "n");
+    EXPECT_EQ(sibling_document_target(folder, L"THIRD-PARTY-NOTICES.txt", fallback),
+              wide_to_utf8(folder + L"THIRD-PARTY-NOTICES.txt"));
+}
+
+TEST(SettingsContact, UnknownKindsOpenNothing) {
+    for (const char* args : {R"({"kind":"Email"})", R"({"kind":""})", R"({"kind":"email "})"}) {
+        Reply r = call("open_contact", args);
+        EXPECT_FALSE(r.ok) << args;
+        EXPECT_EQ(r.text, "Unknown contact link") << args;
+    }
+}
+
+TEST(SettingsContact, StartWithWindowsNamesTheDockBesideTheProgram) {
+    ASSERT_TRUE(call("set_autostart", R"({"enabled":true})").ok);
+    EXPECT_EQ(call("get_autostart").text, "true");
+    wchar_t run[1024] = {};
+    DWORD size = sizeof run;
+    if (RegGetValueW(HKEY_CURRENT_USER, L"Software\\Microsoft\\Windows\\CurrentVersion\\Run", L"Velmoran", RRF_RT_REG_SZ,
+                     nullptr, run, &size) == ERROR_SUCCESS) {
+        const std::wstring value = run;
+        EXPECT_NE(value.find(L"\\velmoran.exe\""), std::wstring::npos);
+        EXPECT_EQ(value.find(L"settings"), std::wstring::npos);
+    }
+    ASSERT_TRUE(call("set_autostart", R"({"enabled":false})").ok);
+    EXPECT_EQ(call("get_autostart").text, "false");
 }
 
 }  // namespace

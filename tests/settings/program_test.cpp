@@ -132,15 +132,24 @@ public:
                                        R"(","args":)" + args + "}");
         EXPECT_EQ(r.status, 200) << r.head;
         auto v = json::parse(r.body);
-        EXPECT_TRUE(v.ok()) << r.body;
-        if (!v.ok()) return {};
-        EXPECT_EQ(v.value().find("id")->text, id);
+        EXPECT_TRUE(v.ok()) << r.status << " " << r.head << r.body;
+        if (!v.ok()) {
+            // A reply the checks can read without crashing the test.
+            json::Value failed = json::Value::object();
+            failed.add("id", json::Value::from_string(id));
+            failed.add("ok", json::Value::from_bool(false));
+            failed.add("error", json::Value::from_string("no reply"));
+            failed.add("value", json::Value::null());
+            return failed;
+        }
+        EXPECT_TRUE(v.value().find("id") && v.value().find("id")->text == id);
         return v.value();
     }
 
     json::Value window_call(const std::string& call) {
         HttpReply r = post("/ipc", R"({"id":1,"page":"p","kind":"window","call":")" + call + R"(","args":{}})");
         auto v = json::parse(r.body);
+        if (!v.ok()) ADD_FAILURE() << "window call " << call << ": status " << r.status << " " << r.head << r.body;
         return v.ok() ? v.value() : json::Value();
     }
 
@@ -219,7 +228,9 @@ protected:
     }
 
     void quit(Program& p) {
-        EXPECT_TRUE(p.window_call("destroy").find("ok")->boolean);
+        json::Value reply = p.window_call("destroy");
+        const json::Value* ok = reply.find("ok");
+        EXPECT_TRUE(ok && ok->boolean) << "stderr: " << read_file(dir_ / (L"stderr-" + std::to_wstring(launches_) + L".txt"));
         EXPECT_EQ(p.wait_exit(), 0);
     }
 
@@ -384,7 +395,7 @@ TEST_F(SettingsProgram, TheCloseRequestGoesToThePageThatListens) {
     quit(p);
 }
 
-TEST_F(SettingsProgram, WithoutAListenerTheSystemCloseEndsTheProgram) {
+TEST_F(SettingsProgram, WindowCallsAndTheSystemCloseWithoutAListener) {
     Program p;
     launch(p);
     HWND main = nullptr;
@@ -392,6 +403,16 @@ TEST_F(SettingsProgram, WithoutAListenerTheSystemCloseEndsTheProgram) {
     wchar_t title[64] = {};
     GetWindowTextW(main, title, 64);
     EXPECT_STREQ(title, L"Velmoran");
+    EXPECT_FALSE(IsWindowVisible(main));
+    EXPECT_TRUE(p.window_call("show").find("ok")->boolean);
+    EXPECT_TRUE(wait_until([&] { return IsWindowVisible(main) != FALSE; }));
+    EXPECT_TRUE(p.window_call("toggle_maximize").find("ok")->boolean);
+    EXPECT_TRUE(wait_until([&] { return IsZoomed(main) != FALSE; }));
+    EXPECT_EQ(p.window_call("app_version").find("value")->text, "1.1.0");
+    for (const char* refused : {"set_size", "set_position", "hide", "create_window"}) {
+        json::Value r = p.window_call(refused);
+        EXPECT_FALSE(r.find("ok")->boolean) << refused;
+    }
     PostMessageW(main, WM_CLOSE, 0, 0);
     EXPECT_EQ(p.wait_exit(), 0);
 }
@@ -451,6 +472,30 @@ TEST_F(SettingsProgram, StartsTheDockBesideItOnlyWithoutSettingsOnly) {
     quit(p);
     EXPECT_NE(read_file(dir_ / (L"stderr-" + std::to_wstring(launches_) + L".txt"))
                   .find("velmoran-settings: no se pudo abrir el dock: "), std::string::npos);
+}
+
+TEST(SettingsProgramFile, CarriesItsIconsVersionAndManifest) {
+    const std::wstring exe = bin_dir() + L"\\velmoran-settings.exe";
+    HMODULE m = LoadLibraryExW(exe.c_str(), nullptr, LOAD_LIBRARY_AS_DATAFILE | LOAD_LIBRARY_AS_IMAGE_RESOURCE);
+    ASSERT_TRUE(m);
+    HRSRC group = FindResourceW(m, MAKEINTRESOURCEW(32512), RT_GROUP_ICON);
+    ASSERT_TRUE(group);
+    const auto* dir = static_cast<const WORD*>(LockResource(LoadResource(m, group)));
+    ASSERT_TRUE(dir);
+    EXPECT_EQ(dir[2], 10);  // sixteen to 256 pixels
+    EXPECT_TRUE(FindResourceW(m, MAKEINTRESOURCEW(1), RT_MANIFEST));
+    FreeLibrary(m);
+    DWORD ignored = 0;
+    std::vector<char> info(GetFileVersionInfoSizeW(exe.c_str(), &ignored));
+    ASSERT_FALSE(info.empty());
+    ASSERT_TRUE(GetFileVersionInfoW(exe.c_str(), 0, DWORD(info.size()), info.data()));
+    for (const wchar_t* key : {L"ProductVersion", L"FileVersion"}) {
+        wchar_t* value = nullptr;
+        UINT len = 0;
+        ASSERT_TRUE(VerQueryValueW(info.data(), (std::wstring(L"\\StringFileInfo\\040904B0\\") + key).c_str(),
+                                   reinterpret_cast<void**>(&value), &len));
+        EXPECT_STREQ(value, L"1.1.0");
+    }
 }
 
 TEST_F(SettingsProgram, WithoutWebView2TheDialogShowsAndTheProgramEnds101) {

@@ -49,11 +49,11 @@ std::uint64_t BitmapPixels::NextImageId() {
 }
 
 void SurfaceIsland() {
-    static std::atomic<double> lastPost{-1.0};
+    static std::atomic<double> lastPost{0.0};  // LastSurfaceTime
     const bool wasHidden = AutoHiddenFlag.exchange(false);
     const double now = SecondsSinceStart();
     const double last = lastPost.load();
-    if (!wasHidden && last >= 0 && now - last < 0.45) return;
+    if (!wasHidden && now - last < 0.45) return;
     lastPost = now;
     if (HWND window = IslandWindow.load()) PostMessageW(window, WM_ISLAND_SHOW, 0, 0);
 }
@@ -68,4 +68,21 @@ DWORD GetParentProcessId() {
         if (v > 0xFFFFFFFFull) return 0;
     }
     return DWORD(v);
+}
+
+std::atomic<std::uint64_t> PresentCount{0};
+
+namespace {
+std::mutex HitRectMutex;
+PillHitRectValue HitRect;
+}  // namespace
+
+void PublishPillHitRect(const PillHitRectValue& rect) {
+    std::lock_guard guard(HitRectMutex);
+    HitRect = rect;
+}
+
+PillHitRectValue ReadPillHitRect() {
+    std::lock_guard guard(HitRectMutex);
+    return HitRect;
 }

@@ -10,14 +10,7 @@
 #include <mutex>
 #include <vector>
 
-// What the pill shows; 13 has no producer.
-enum class ActivityKind : int {
-    Idle = 0, Media = 1, Progress = 2, Clipboard = 3, Notification = 4, Volume = 5, Brightness = 6,
-    Battery = 7, LockKeys = 8, Device = 9, Bluetooth = 10, Timer = 11, DoNotDisturb = 12,
-    Lookup = 14, SongRecognition = 15,
-};
-
-enum class IslandPage : int { Media = 0, Calendar = 1, Weather = 2, HardwareMonitor = 3, FileTray = 4, Lyrics = 5 };
+#include "island_kinds.h"
 
 // Private messages of the island window.
 inline constexpr UINT WM_ISLAND_REPAINT = 0x8442;   // only sets RepaintFlag
@@ -52,6 +45,16 @@ extern std::atomic<bool> OutputIsBluetooth;
 extern std::atomic<int> CurrentPage;
 extern std::atomic<double> LyricsViewShownAt;
 
+// The drawn island in window pixels, for hit testing; written after each successful present.
+struct PillHitRectValue {
+    float left = 0, top = 0, right = 0, bottom = 0;
+    bool valid = false;
+};
+void PublishPillHitRect(const PillHitRectValue& rect);
+PillHitRectValue ReadPillHitRect();
+// Successful presents of the island window, for the frame benchmark.
+extern std::atomic<std::uint64_t> PresentCount;
+
 // Published by every settings load.
 extern std::atomic<int> EffectiveLyricsOffsetMs;
 extern std::atomic<int> EffectiveLyricsOffsetBtMs;
@@ -73,6 +76,17 @@ extern std::atomic<DWORD> MouseHookThreadId;
 extern std::mutex SettingsMutex;
 extern std::mutex LiveStateMutex;
 extern std::mutex TrayFileMutex;
+
+// Quick-lookup text entry is on.
+extern std::atomic<bool> TextEntryActive;
+
+// Ends the transient banners and writes ProgressPercent = -1 (the caller repaints).
+void DismissActivities();
+// Leaves quick-lookup text entry.
+void EndTextEntry(HWND islandWindow);
+struct IslandSettings;
+int CurrentPageIndex(const IslandSettings& settings);
+void SwitchPage(int delta);
 
 // Asks for the island to be shown; never blocks, takes no lock.
 void SurfaceIsland();

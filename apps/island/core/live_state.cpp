@@ -1,6 +1,27 @@
-// What a settings load changes in the live state. FIXME: the volume and brightness
-// activities themselves; until the live state holds them there is nothing to end.
+// The shared live state and what a settings load changes in it.
+#include "live_state.h"
+
 #include "island_shared.h"
 
-void EndVolumeActivity() { std::lock_guard guard(LiveStateMutex); }
-void EndBrightnessActivityAndForgetReading() { std::lock_guard guard(LiveStateMutex); }
+std::atomic<std::uint64_t> LookupGeneration{0};
+
+IslandLiveState& SharedLiveState() {
+    static IslandLiveState state;
+    return state;
+}
+
+namespace {
+// The brightness poll raises no activity for its first reading after this is cleared.
+bool BrightnessReadingKnown = false;
+}  // namespace
+
+void EndVolumeActivity() {
+    std::lock_guard guard(LiveStateMutex);
+    SharedLiveState().volume.active = false;
+}
+
+void EndBrightnessActivityAndForgetReading() {
+    std::lock_guard guard(LiveStateMutex);
+    SharedLiveState().brightness.active = false;
+    BrightnessReadingKnown = false;
+}

@@ -1,17 +1,585 @@
-// The UI thread. FIXME: the island window, renderer and render loop; until they exist the
-// thread keeps a message queue and ends with the island.
-#include "island_shared.h"
+// The UI thread: the island window, its renderer and the render loop. DwmFlush paces frames
+// only where it really waits for the compositor (under Wine it returns at once); otherwise
+// frames wait on a deadline grid. The loop never spins.
+#include <windows.h>
+#include <dwmapi.h>
+#include <mmsystem.h>
 
-DWORD WINAPI UiThreadProc(void*) {
+#include <chrono>
+#include <cmath>
+
+#include "activity_choice.h"
+#include "frame_state.h"
+#include "island_backdrop.h"
+#include "island_files.h"
+#include "island_geometry.h"
+#include "island_names.h"
+#include "island_renderer.h"
+#include "island_shared.h"
+#include "live_state.h"
+#include "pill_frame.h"
+#include "pill_texts.h"
+#include "render_pacing.h"
+#include "settings_load.h"
+
+std::wstring FormatClockTime(const SYSTEMTIME& time, bool followSystem, bool use24h, bool showSeconds);
+
+namespace {
+
+UINT ShellHookMessage = 0;
+UINT TaskbarCreatedMessage = 0;
+IslandBackdrops* Backdrops = nullptr;
+
+IslandRectI WorkArea(int targetMonitor) {
+    MONITORINFO mi{};
+    mi.cbSize = sizeof mi;
+    if (!GetMonitorInfoW(MonitorFromIndex(targetMonitor), &mi)) return {0, 0, GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN)};
+    return {mi.rcWork.left, mi.rcWork.top, mi.rcWork.right, mi.rcWork.bottom};
+}
+
+// A window other than the desktop and the shell covers its whole monitor.
+bool IsForegroundFullscreen(HWND island) {
+    HWND fg = GetForegroundWindow();
+    if (!fg || fg == island || fg == GetDesktopWindow() || fg == GetShellWindow()) return false;
+    wchar_t cls[64] = {};
+    GetClassNameW(fg, cls, 64);
+    if (!wcscmp(cls, L"Progman") || !wcscmp(cls, L"WorkerW") || !wcscmp(cls, L"Shell_TrayWnd")) return false;
+    RECT wr{};
+    MONITORINFO mi{};
+    mi.cbSize = sizeof mi;
+    if (!GetWindowRect(fg, &wr) || !GetMonitorInfoW(MonitorFromWindow(fg, MONITOR_DEFAULTTONEAREST), &mi)) return false;
+    return wr.left <= mi.rcMonitor.left && wr.top <= mi.rcMonitor.top && wr.right >= mi.rcMonitor.right &&
+           wr.bottom >= mi.rcMonitor.bottom;
+}
+
+int MonitorRefreshRate(HWND window) {
+    MONITORINFOEXW mi{};
+    mi.cbSize = sizeof mi;
+    DEVMODEW mode{};
+    mode.dmSize = sizeof mode;
+    if (GetMonitorInfoW(MonitorFromWindow(window, MONITOR_DEFAULTTOPRIMARY), &mi) &&
+        EnumDisplaySettingsW(mi.szDevice, ENUM_CURRENT_SETTINGS, &mode) && mode.dmDisplayFrequency >= 2) {
+        return int(mode.dmDisplayFrequency);
+    }
+    HDC screen = GetDC(nullptr);
+    int hz = screen ? GetDeviceCaps(screen, VREFRESH) : 0;
+    if (screen) ReleaseDC(nullptr, screen);
+    return hz;
+}
+
+// DwmFlush counts as a frame clock only when it really blocks.
+bool DwmFlushPaces() {
+    using Clock = std::chrono::steady_clock;
+    for (int i = 0; i < 3; ++i) {
+        auto start = Clock::now();
+        if (FAILED(DwmFlush())) return false;
+        if (Clock::now() - start < std::chrono::microseconds(1000)) return false;
+    }
+    return true;
+}
+
+LRESULT CALLBACK IslandWndProc(HWND w, UINT m, WPARAM wp, LPARAM lp) noexcept {
+    switch (m) {
+        case WM_NCHITTEST: return HTCLIENT;
+        case WM_MOUSEACTIVATE: return MA_NOACTIVATE;
+        // The island ends through its stop event; a WM_CLOSE must not destroy the window
+        // under the running loop.
+        case WM_CLOSE: return 0;
+        case WM_ISLAND_REPAINT:
+        case WM_ISLAND_UNHIDE:
+            RepaintFlag = true;
+            return 0;
+        case WM_ISLAND_BACKDROP: {
+            if (Backdrops && GetSettingsSnapshot().backdropMaterial == 0) Backdrops->Hide();
+            RepaintFlag = true;
+            return 0;
+        }
+        case WM_LBUTTONUP: {
+            IslandSettings s = GetSettingsSnapshot();
+            if (!s.expandOnHover) ExpandedByClick = !ExpandedByClick.load();
+            RepaintFlag = true;
+            return 0;
+        }
+        case WM_POWERBROADCAST: return TRUE;
+        default: return DefWindowProcW(w, m, wp, lp);
+    }
+}
+
+void AllowRegisteredMessages(HWND window) {
+    using FilterExFn = BOOL(WINAPI*)(HWND, UINT, DWORD, void*);
+    using FilterFn = BOOL(WINAPI*)(UINT, DWORD);
+    static HMODULE user32 = GetModuleHandleW(L"user32.dll");
+    static FilterExFn filterEx = user32 ? reinterpret_cast<FilterExFn>(reinterpret_cast<void*>(
+                                              GetProcAddress(user32, "ChangeWindowMessageFilterEx")))
+                                        : nullptr;
+    static FilterFn filter = (!filterEx && user32) ? reinterpret_cast<FilterFn>(reinterpret_cast<void*>(
+                                                         GetProcAddress(user32, "ChangeWindowMessageFilter")))
+                                                   : nullptr;
+    for (UINT id : {ShellHookMessage, TaskbarCreatedMessage}) {
+        if (!id) continue;
+        if (filterEx) filterEx(window, id, 1, nullptr);
+        else if (filter) filter(id, 1);
+    }
+}
+
+class RenderLoop {
+public:
+    RenderLoop(HWND window, IslandRenderer& renderer, IslandBackdrops& backdrops)
+        : window_(window), renderer_(renderer), backdrops_(backdrops) {}
+
+    void Run();
+    ~RenderLoop() {
+        if (timerRaised_) timeEndPeriod(1);
+    }
+
+private:
+    using Clock = std::chrono::steady_clock;
+    bool Pass();
+    void LowerTimer() {
+        if (timerRaised_) { timeEndPeriod(1); timerRaised_ = false; }
+    }
+    void WaitStop(DWORD ms, bool wakeOnInput) {
+        if (wakeOnInput) MsgWaitForMultipleObjects(1, &StopEvent, FALSE, ms, QS_ALLINPUT);
+        else WaitForSingleObject(StopEvent, ms);
+    }
+    void HideWindow() {
+        ShowWindow(window_, SW_HIDE);
+        backdrops_.Hide();
+        SpectrumWanted = false;
+        LowerTimer();
+    }
+    std::wstring ClockText(const IslandSettings& s) const {
+        SYSTEMTIME t{};
+        GetLocalTime(&t);
+        return FormatClockTime(t, s.clockFollowsSystem, s.clock24h, s.showSeconds);
+    }
+
+    HWND window_;
+    IslandRenderer& renderer_;
+    IslandBackdrops& backdrops_;
+    IslandSprings springs_;
+    FrameMemory memory_;
+    bool springsInit_ = false;
+    Clock::time_point lastFrameStart_ = Clock::now();
+    Clock::time_point deadline_ = Clock::now();
+    bool timerRaised_ = false;
+    double lastLively_ = -1;
+    int refreshHz_ = 0;
+    double refreshReadAt_ = -1e9;
+    bool dwmPaces_ = false, dwmTested_ = false;
+    ContentSignature lastSignature_;
+    IslandRectI lastDirty_;
+    bool hiddenByManual_ = false, hiddenByAuto_ = false, hiddenForFullscreen_ = false;
+    bool lastAutoHidden_ = false;
+    bool lastHover_ = false, lastPinned_ = false, lastCtrlHover_ = false;
+    double lastProgressPoll_ = -1e9, lastFullscreenPoll_ = -1e9;
+    bool fullscreenSuppressed_ = false;
+    bool shownOverFullscreen_ = false;
+    bool zOrderPending_ = false;
+    double lastZOrder_ = -1e9;
+    FrameSnapshot snapshot_;
+};
+
+void RenderLoop::Run() {
+    while (Pass()) {
+    }
+}
+
+bool RenderLoop::Pass() {
+    if (WaitForSingleObject(StopEvent, 0) == WAIT_OBJECT_0) return false;
+    const Clock::time_point passStart = Clock::now();
+    // 2. Messages; the show request restarts the bounce here, not in the window procedure.
     MSG msg;
-    PeekMessageW(&msg, nullptr, 0, 0, PM_NOREMOVE);
-    for (;;) {
-        DWORD r = MsgWaitForMultipleObjects(1, &StopEvent, FALSE, INFINITE, QS_ALLINPUT);
-        if (r != WAIT_OBJECT_0 + 1) return 0;
-        while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
-            if (msg.message == WM_QUIT) return 0;
-            TranslateMessage(&msg);
-            DispatchMessageW(&msg);
+    while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
+        if (msg.message == WM_ISLAND_SHOW) {
+            springs_.RestartShow();
+            memory_.lastShowTime = SecondsSinceStart();
+            RepaintFlag = true;
+            continue;
+        }
+        TranslateMessage(&msg);
+        DispatchMessageW(&msg);
+    }
+    // 4. Manual hiding.
+    if (ManuallyHiddenFlag) {
+        AutoHiddenFlag = false;
+        if (!hiddenByManual_) {
+            HideWindow();
+            hiddenByManual_ = true;
+        }
+        LowerTimer();
+        WaitStop(INFINITE, true);
+        return true;
+    }
+    // 5. The mouse hook installs or removes its hook with the hidden state.
+    if (AutoHiddenFlag != lastAutoHidden_) {
+        lastAutoHidden_ = AutoHiddenFlag;
+        if (DWORD id = MouseHookThreadId.load()) PostThreadMessageW(id, WM_NULL, 0, 0);
+    }
+    // 6. Hidden waits.
+    if (AutoHiddenFlag) {
+        IslandSettings s = GetSettingsSnapshot();
+        if (s.autoHideIdleSeconds != 0 || hiddenForFullscreen_) {
+            LowerTimer();
+            if (!hiddenForFullscreen_) {
+                WaitStop(INFINITE, true);
+            } else {
+                WaitStop(1500, true);
+                if (s.autoHideFullscreen) {
+                    fullscreenSuppressed_ = IsForegroundFullscreen(window_);
+                    if (!fullscreenSuppressed_) {
+                        shownOverFullscreen_ = false;
+                        AutoHiddenFlag = false;
+                    } else if (shownOverFullscreen_) {
+                        AutoHiddenFlag = false;
+                    }
+                } else {
+                    fullscreenSuppressed_ = shownOverFullscreen_ = false;
+                    AutoHiddenFlag = false;
+                }
+            }
+            deadline_ = lastFrameStart_ = Clock::now();
+            return true;
+        }
+        AutoHiddenFlag = false;
+    }
+    // 7. Shown again.
+    bool justShown = false;
+    if (hiddenByManual_ || hiddenByAuto_) {
+        hiddenByManual_ = hiddenByAuto_ = false;
+        ShowWindow(window_, SW_SHOWNOACTIVATE);
+        memory_.lastShowTime = SecondsSinceStart();
+        justShown = true;
+        RepaintFlag = true;
+        deadline_ = lastFrameStart_ = Clock::now();
+    }
+    const double now = SecondsSinceStart();
+    IslandSettings settings = GetSettingsSnapshot();
+    if (!springsInit_) {
+        springs_.Init(settings.scale, settings.autoHideIdleSeconds == -1);
+        springsInit_ = true;
+    }
+    // 9. The progress value outside tools set.
+    if (now - lastProgressPoll_ >= 0.25) {
+        lastProgressPoll_ = now;
+        const int percent = ReadStateInt(L"ProgressPercent", -1);
+        std::lock_guard guard(LiveStateMutex);
+        ProgressActivity& p = SharedLiveState().progress;
+        const bool active = percent >= 0 && percent <= 100;
+        if (p.active != active || (active && p.percent != percent)) {
+            p.active = active;
+            p.percent = active ? percent : 0;
+            RepaintFlag = true;
         }
     }
+    // 10. Frame step.
+    bool timerFinished;
+    {
+        std::lock_guard guard(LiveStateMutex);
+        timerFinished = StepLiveState(SharedLiveState(), snapshot_, now);
+    }
+    if (timerFinished) SurfaceIsland();
+    if (TextEntryActive && (!settings.quickLookup || !snapshot_.lookup.active || now >= snapshot_.lookup.endTime)) {
+        EndTextEntry(window_);
+    }
+    const std::vector<ActivityKind> kinds = CollectActivities(snapshot_, settings, now);
+    LyricsPageAvailable = settings.media && settings.lyrics && snapshot_.media.active;
+
+    // 11. State machine.
+    if (now - lastFullscreenPoll_ >= 0.5) {
+        lastFullscreenPoll_ = now;
+        const bool was = fullscreenSuppressed_;
+        fullscreenSuppressed_ = settings.autoHideFullscreen && IsForegroundFullscreen(window_);
+        if (was && !fullscreenSuppressed_) shownOverFullscreen_ = false;
+    }
+    const IslandRectI work = WorkArea(settings.targetMonitor);
+    POINT cursor{};
+    GetCursorPos(&cursor);
+    const IslandRectI hoverRect = IslandHoverRect(settings, work, float(springs_.DrawWidth()),
+                                                  float(springs_.DrawHeight()), float(springs_.show.x));
+    const bool hover = hoverRect.Contains(cursor.x, cursor.y) || DragHover;
+    renderer_.RebuildTextFormats(settings.scale, settings.fontFamily, settings.textScale);
+    IDWriteTextFormat* clockFormat = renderer_.Format(TextFormatId::Clock);
+    if (!clockFormat) clockFormat = renderer_.Format(TextFormatId::Small);
+    const std::wstring clock = ClockText(settings);
+    MeasureFn measure = [&](const std::wstring& text, int memo) {
+        return renderer_.MeasureTextCached(text, clockFormat, renderer_.memos[memo]);
+    };
+    FrameInputs in;
+    in.now = now;
+    in.kinds = kinds;
+    in.snapshot = &snapshot_;
+    in.settings = &settings;
+    in.hover = hover;
+    in.pinned = PinnedExpandedFlag;
+    in.expandedByClick = ExpandedByClick;
+    in.gameOverlayPinned = GameOverlayPinnedFlag;
+    in.visibleUntil = VisibleUntil;
+    in.fullscreenSuppressed = fullscreenSuppressed_;
+    in.shownOverFullscreen = shownOverFullscreen_;
+    in.justShown = justShown;
+    in.idlePillWidth = IdlePillWidths(clock, snapshot_, settings, now, measure).pillWidth;
+    in.mediaClockSlot = MediaPillClockWidths(clock, settings, measure).clockSlotWidth;
+    in.ctrlDown = (GetKeyState(VK_CONTROL) & 0x8000) != 0;
+    in.currentWidth = springs_.width.x;
+    in.pillOpacityOverride = PillOpacityOverrideValue;
+    // FIXME: the quick lookup's suggestion rows; until the module exists text entry counts none.
+    in.lookupPanelHeight = renderer_.LookupPanelHeight(snapshot_.lookup.phase, snapshot_.lookup.definition,
+                                                       snapshot_.lookup.example, snapshot_.lookup.subtitle, settings, 0,
+                                                       true);
+    in.leftButtonInPill = (GetAsyncKeyState(VK_LBUTTON) & 0x8000) && hover;
+    FrameDecision d = DecideFrame(in, memory_);
+    if (d.clearExpandedByClick) ExpandedByClick = false;
+    if (d.restartShow) springs_.RestartShow();
+    SpectrumWanted = d.spectrumWanted;
+    springs_.width.target = d.targetWidth;
+    springs_.height.target = d.targetHeight;
+    // 12. Springs; reduced motion comes from the loaded settings, not from the file.
+    const double elapsed = std::chrono::duration<double>(passStart - lastFrameStart_).count();
+    if (d.snap || settings.reducedMotion) springs_.Snap();
+    springs_.Step(SpringTimeStep(elapsed, settings.animationSpeed), settings.animationStyle, snapshot_.volume.active,
+                  snapshot_.volume.level, snapshot_.system.volumeLevel);
+    if (settings.reducedMotion) springs_.Snap();
+    snapshot_.volume.displayedLevel = float(springs_.volume.x);
+    // 14. Click-through.
+    const LONG_PTR ex = GetWindowLongPtrW(window_, GWL_EXSTYLE);
+    const bool transparent = (ex & WS_EX_TRANSPARENT) != 0;
+    if (transparent != d.clickThrough) {
+        SetWindowLongPtrW(window_, GWL_EXSTYLE, d.clickThrough ? (ex | WS_EX_TRANSPARENT) : (ex & ~WS_EX_TRANSPARENT));
+        SetWindowPos(window_, nullptr, 0, 0, 0, 0,
+                     SWP_FRAMECHANGED | SWP_NOACTIVATE | SWP_NOZORDER | SWP_NOMOVE | SWP_NOSIZE);
+    }
+
+    // 13. Repaint decision.
+    SYSTEMTIME lt{};
+    GetLocalTime(&lt);
+    ContentSignature sig;
+    sig.thumbnailId = snapshot_.media.thumbnailId;
+    sig.iconId = snapshot_.media.iconId;
+    sig.mediaTitle = snapshot_.media.title;
+    sig.mediaPlaying = snapshot_.media.playing;
+    sig.volumeLevel = snapshot_.volume.level;
+    sig.volumeMuted = snapshot_.volume.muted;
+    sig.brightness = snapshot_.brightness.level;
+    sig.batteryPercent = snapshot_.battery.percent;
+    sig.batteryAc = snapshot_.battery.onAc;
+    sig.progress = snapshot_.progress.percent;
+    sig.notificationIconId = snapshot_.notification.icon ? snapshot_.notification.icon->id : 0;
+    sig.clipboardIconId = snapshot_.clipboard.sourceIcon ? snapshot_.clipboard.sourceIcon->id : 0;
+    const bool clockShown = !d.autoHide && ((d.kind == ActivityKind::Idle && d.visibleWanted) ||
+                                            (d.kind == ActivityKind::Media && settings.mediaPillClock));
+    sig.minute = clockShown ? lt.wHour * 60 + lt.wMinute : -1;
+    // A per-second value: the running timer's whole seconds left, else the clock's seconds.
+    const bool timerShown = d.visibleWanted && (d.kind == ActivityKind::Timer ||
+                                                (d.hasSecondary && d.secondary == ActivityKind::Timer));
+    if (timerShown && snapshot_.timer.active && snapshot_.timer.running) {
+        sig.second = int(std::ceil(snapshot_.timer.endTime - now));
+    } else {
+        sig.second = clockShown && settings.showSeconds ? lt.wSecond : -1;
+    }
+    const bool pinned = in.pinned;
+    const bool continuous = d.kind == ActivityKind::SongRecognition || d.kind == ActivityKind::Clipboard ||
+                            d.kind == ActivityKind::Notification || d.kind == ActivityKind::Battery ||
+                            (d.kind == ActivityKind::Media && d.visibleWanted &&
+                             (snapshot_.media.playing || d.expanded || pinned));
+    bool dirty = springs_.Moving() || RepaintFlag || hover != lastHover_ || pinned != lastPinned_ || continuous ||
+                 snapshot_.system.microphoneInUse || snapshot_.system.cameraInUse || !(sig == lastSignature_) ||
+                 d.ctrlHover != lastCtrlHover_;
+    lastHover_ = hover;
+    lastPinned_ = pinned;
+    lastCtrlHover_ = d.ctrlHover;
+
+    if (dirty) {
+        // 14. Paint.
+        IslandSettings frame = settings;
+        frame.pillOpacity = d.opacity;
+        const float drawW = float(std::min(springs_.DrawWidth(), 880.0 * settings.scale));
+        const float drawH = float(std::min(springs_.DrawHeight(), 320.0 * settings.scale));
+        const IslandWindowRect R = ComputeIslandWindowRect(frame, work, drawW, drawH);
+        float offset = float(springs_.show.x);
+        if ((frame.shapeNotch || frame.borderMergedMode) && offset < 0) offset = 0;
+        const float pillTop = R.pillTop + offset;
+        const BYTE alpha = WindowAlpha(frame.pillOpacity);
+        const IslandRectI content = ContentRect(R.pillLeft, pillTop, R.pillLeft + drawW, pillTop + drawH, R.width, R.height);
+        bool full = !renderer_.present.succeeded || R.width != renderer_.Width() || R.height != renderer_.Height() ||
+                    R.x != renderer_.present.x || R.y != renderer_.present.y || alpha != renderer_.present.alpha ||
+                    now - renderer_.present.lastFull > 1.0;
+        bool painted = false;
+        if (renderer_.EnsureBitmap(R.width, R.height)) {
+            lastSignature_ = sig;
+            if (RepaintFlag.exchange(false)) zOrderPending_ = true;
+            if (zOrderPending_) {
+                if (now - lastZOrder_ > 0.25) {
+                    zOrderPending_ = false;
+                    lastZOrder_ = now;
+                    SetWindowPos(window_, frame.alwaysOnTop ? HWND_TOPMOST : HWND_NOTOPMOST, 0, 0, 0, 0,
+                                 SWP_NOSIZE | SWP_NOMOVE | SWP_NOACTIVATE | SWP_NOOWNERZORDER |
+                                     (IsWindowVisible(window_) ? SWP_SHOWWINDOW : 0));
+                    HWND previous = window_;
+                    for (int i = 0; i < 2; ++i) {
+                        if (HWND b = backdrops_.SlotWindow(i); b && IsWindowVisible(b)) {
+                            SetWindowPos(b, previous, 0, 0, 0, 0, SWP_NOSIZE | SWP_NOMOVE | SWP_NOACTIVATE | SWP_NOOWNERZORDER);
+                            previous = b;
+                        }
+                    }
+                } else {
+                    RepaintFlag = true;
+                }
+            }
+            IslandRectI dirtyRect = full ? IslandRectI{0, 0, R.width, R.height} : UnionRect(renderer_.present.content, content);
+            if (dirtyRect.right <= dirtyRect.left || dirtyRect.bottom <= dirtyRect.top) {
+                dirtyRect = {0, 0, R.width, R.height};
+                full = true;
+            }
+            if (renderer_.BeginFrame(dirtyRect)) {
+                IslandColor accent = frame.accentColorMode == 2 ? frame.customAccent : ParseColorHex(L"#4cc9f0", {});
+                renderer_.PrepareRoleBrushes(frame, EnsureAccentContrast(accent, frame.pillBgColor));
+                if (drawW >= 2 && drawH >= 2) {
+                    FramePaint paint;
+                    paint.settings = &frame;
+                    paint.snapshot = &snapshot_;
+                    paint.pop = d.pop;
+                    paint.now = now;
+                    paint.clockText = clock;
+                    if (!d.hasSecondary) {
+                        paint.kind = d.kind;
+                        paint.rect = D2D1::RectF(R.pillLeft, pillTop, R.pillLeft + drawW, pillTop + drawH);
+                        DrawIslandFrame(renderer_, paint);
+                    } else {
+                        const float H = std::max(d.h1, d.h2);
+                        const bool flush = frame.shapeNotch || frame.borderMergedMode;
+                        const float y1 = flush ? pillTop : pillTop + (H - d.h1) / 2;
+                        const float y2 = flush ? pillTop : pillTop + (H - d.h2) / 2;
+                        paint.kind = d.kind;
+                        paint.rect = D2D1::RectF(R.pillLeft, y1, R.pillLeft + d.w1, y1 + d.h1);
+                        DrawIslandFrame(renderer_, paint);
+                        paint.kind = d.secondary;
+                        const float x2 = R.pillLeft + d.w1 + 12 * frame.scale;
+                        paint.rect = D2D1::RectF(x2, y2, x2 + d.w2, y2 + d.h2);
+                        DrawIslandFrame(renderer_, paint);
+                    }
+                }
+                painted = renderer_.EndFrame(POINT{R.x, R.y}, alpha, content, dirtyRect, full, now);
+            }
+            if (painted) {
+                ++PresentCount;
+                PublishPillHitRect({R.pillLeft, pillTop, R.pillLeft + drawW, pillTop + drawH, true});
+                lastDirty_ = dirtyRect;
+                backdrops_.Update(window_, POINT{R.x, R.y}, frame, renderer_.backdropShapes);
+            }
+        }
+    }
+    // 15. Hide once collapsed.
+    if (ShouldHideAfterCollapse(d, springs_, ManuallyHiddenFlag, pinned)) {
+        AutoHiddenFlag = true;
+        lastAutoHidden_ = true;
+        if (DWORD id = MouseHookThreadId.load()) PostThreadMessageW(id, WM_NULL, 0, 0);
+        HideWindow();
+        hiddenByAuto_ = true;
+        hiddenForFullscreen_ = d.suppress;
+        lastFrameStart_ = passStart;
+        return true;
+    }
+    // 16-18. Frame rate and timer resolution.
+    if (now - refreshReadAt_ > 2.0) {
+        refreshHz_ = MonitorRefreshRate(window_);
+        refreshReadAt_ = now;
+    }
+    const int fps = ChooseFrameRate(settings.targetFps, refreshHz_);
+    const bool animating = springs_.Animating();
+    double intervalMs = 1000.0 / fps;
+    if (!animating && continuous) intervalMs = std::max(intervalMs, 16.667);
+    if (animating || continuous) lastLively_ = now;
+    const bool lively = lastLively_ >= 0 && now - lastLively_ < 0.5;
+    if (lively && !timerRaised_) timerRaised_ = timeBeginPeriod(1) == TIMERR_NOERROR;
+    if (!lively) LowerTimer();
+    // 19. Wait.
+    lastFrameStart_ = passStart;
+    if (dirty && settings.targetFps < 1 && animating) {
+        if (!dwmTested_) {
+            dwmPaces_ = DwmFlushPaces();
+            dwmTested_ = true;
+        }
+        if (dwmPaces_ && SUCCEEDED(DwmFlush())) {
+            deadline_ = Clock::now();
+            return true;
+        }
+    }
+    if (dirty && (animating || continuous)) {
+        deadline_ += std::chrono::microseconds(static_cast<long long>(intervalMs * 1000));
+        const auto t = Clock::now();
+        if (deadline_ > t) {
+            const double remaining = std::chrono::duration<double, std::milli>(deadline_ - t).count();
+            WaitStop(DWORD(std::max(1.0, std::ceil(remaining))), false);
+        } else {
+            deadline_ = t;
+        }
+    } else {
+        WaitStop(animating || d.visibleWanted ? 16 : 50, true);
+        deadline_ = Clock::now();
+    }
+    return true;
+}
+
+}  // namespace
+
+DWORD WINAPI UiThreadProc(void*) {
+    const bool com = SUCCEEDED(CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED));
+    HINSTANCE instance = GetModuleHandleW(nullptr);
+    WNDCLASSW wc{};
+    wc.lpfnWndProc = IslandWndProc;
+    wc.hInstance = instance;
+    wc.hCursor = LoadCursorW(nullptr, IDC_ARROW);
+    wc.lpszClassName = kIslandWindowClass;
+    RegisterClassW(&wc);
+    HWND window = CreateWindowExW(WS_EX_TOPMOST | WS_EX_TRANSPARENT | WS_EX_TOOLWINDOW | WS_EX_LAYERED | WS_EX_NOACTIVATE,
+                                  kIslandWindowClass, kIslandWindowTitle, WS_POPUP, 0, 0, 520, 140, nullptr, nullptr,
+                                  instance, nullptr);
+    if (!window) {
+        if (com) CoUninitialize();
+        return 0;
+    }
+    IslandWindow = window;
+    if (!ShellHookMessage) ShellHookMessage = RegisterWindowMessageW(L"SHELLHOOK");
+    if (!TaskbarCreatedMessage) TaskbarCreatedMessage = RegisterWindowMessageW(L"TaskbarCreated");
+    AllowRegisteredMessages(window);
+    DWM_BLURBEHIND blur{};
+    blur.dwFlags = DWM_BB_ENABLE;
+    blur.fEnable = FALSE;
+    DwmEnableBlurBehindWindow(window, &blur);
+    IslandBackdrops backdrops;
+    Backdrops = &backdrops;
+    backdrops.Hide();
+    RepaintFlag = true;
+    ShowWindow(window, SW_SHOWNOACTIVATE);
+    // FIXME: the global hotkeys are registered here once they exist.
+    IslandSettings settings = GetSettingsSnapshot();
+    if (settings.autoHideIdleSeconds != 0) {
+        ManuallyHiddenFlag = ReadStateInt(L"ManuallyHidden", 0) != 0;
+    } else {
+        ManuallyHiddenFlag = false;
+        WriteStateInt(L"ManuallyHidden", 0);
+    }
+    if (ManuallyHiddenFlag) ShowWindow(window, SW_HIDE);
+    {
+        IslandRenderer renderer;
+        bool ok = renderer.Initialize(window);
+        if (ok) {
+            renderer.RebuildTextFormats(settings.scale, settings.fontFamily, settings.textScale);
+            ok = renderer.EnsureBitmap(520, 140);
+        }
+        if (ok) {
+            RenderLoop loop(window, renderer, backdrops);
+            loop.Run();
+        }
+        backdrops.Destroy();
+        Backdrops = nullptr;
+        renderer.Release();
+    }
+    AudioDeviceChanged = true;
+    DestroyWindow(window);
+    IslandWindow = nullptr;
+    UnregisterClassW(kIslandWindowClass, instance);
+    if (com) CoUninitialize();
+    return 0;
 }

@@ -161,6 +161,7 @@ int SettingsApp::run() {
         DispatchMessageW(&msg);
     }
     loop_ended_ = true;
+    host_->finish();
     return 0;
 }
 

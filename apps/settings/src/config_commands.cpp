@@ -121,10 +121,10 @@ Reply get_config(Invocation& inv) {
     return Reply::value(write_config_json(c));
 }
 
-Reply default_config(Invocation& inv) {
-    Config c = Config::defaults();
-    remember_page_record(inv.page, c);
-    return Reply::value(write_config_json(c));
+Reply default_config(Invocation&) {
+    // Not remembered: the page applies the defaults to its copy, and a later set_config must
+    // see those keys as changed from the record it was served.
+    return Reply::value(write_config_json(Config::defaults()));
 }
 
 Reply set_config(Invocation& inv) {

@@ -44,16 +44,19 @@ Result<std::wstring> dock_exe_path() {
     return folder_of(self.value()) + L"velmoran.exe";
 }
 
-Status open_sibling_document(const std::wstring& name, const std::string& fallback) {
-    if (auto self = own_path(); self.ok()) {
-        const std::wstring folder = folder_of(self.value());
-        std::wstring bare = name;
-        if (bare.size() > 4 && bare.substr(bare.size() - 4) == L".txt") bare.resize(bare.size() - 4);
-        for (const std::wstring& candidate : {folder + name, folder + bare}) {
-            if (is_regular_file(candidate)) return shell_open(wide_to_utf8(candidate));
-        }
+std::string sibling_document_target(const std::wstring& folder, const std::wstring& name, const std::string& fallback) {
+    std::wstring bare = name;
+    if (bare.size() > 4 && bare.substr(bare.size() - 4) == L".txt") bare.resize(bare.size() - 4);
+    // A folder of that name does not count; the first file found is opened, even if that fails.
+    for (const std::wstring& candidate : {folder + name, folder + bare}) {
+        if (is_regular_file(candidate)) return wide_to_utf8(candidate);
     }
-    return shell_open(fallback);
+    return fallback;
+}
+
+Status open_sibling_document(const std::wstring& name, const std::string& fallback) {
+    auto self = own_path();
+    return shell_open(self.ok() ? sibling_document_target(folder_of(self.value()), name, fallback) : fallback);
 }
 
 Reply open_contact(Invocation& inv) {
@@ -63,7 +66,7 @@ Reply open_contact(Invocation& inv) {
     const std::string& k = kind.value();
     std::string site = std::string(kMakerSite);
     if (k == "email") {
-        s = shell_open("mailto:" + std::string(kMakerMail));
+        s = shell_open("mailto:" + std::string(kFeedbackAddress));
     } else if (k == "website") {
         s = shell_open(site);
     } else if (k == "feedback") {
@@ -80,6 +83,19 @@ Reply open_contact(Invocation& inv) {
 }
 
 Reply get_autostart(Invocation&) {
+    // Packaged, Windows' startup task is the truth; record it first (failures leave the flag).
+    if (is_packaged_process()) {
+        if (auto task = get_startup_task(); task.ok()) {
+            if (auto state = task.value()->state(); state.ok()) {
+                const int st = state.value();
+                if (st == kStartupEnabled || st == kStartupEnabledByPolicy) {
+                    (void)write_autostart_flag(true);
+                } else if (st == kStartupDisabled || st == kStartupDisabledByUser || st == kStartupDisabledByPolicy) {
+                    (void)write_autostart_flag(false);
+                }
+            }
+        }
+    }
     return Reply::value(autostart_enabled() ? "true" : "false");
 }
 
@@ -92,10 +108,9 @@ Reply set_autostart(Invocation& inv) {
     if (s.ok()) return Reply::null();
     // Windows errors read as their message and the code, "... (0x80070005)".
     char code[16];
-    unsigned long hr = static_cast<unsigned long>(s.error().code);
-    if (hr > 0 && hr <= 0xFFFF) hr |= 0x80070000ul;  // a Win32 code in its HRESULT form
+    unsigned long hr = static_cast<unsigned long>(s.error().code);  // an HRESULT
     std::snprintf(code, sizeof code, "0x%08lX", hr);
-    const std::string& message = s.error().cause;
+    const std::string message = s.error().full();
     return Reply::error(message.empty() ? std::string(code) : message + " (" + code + ")");
 }
 

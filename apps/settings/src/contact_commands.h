@@ -10,6 +10,9 @@ namespace vm {
 // velmoran.exe beside the running settings program.
 Result<std::wstring> dock_exe_path();
 Status open_sibling_document(const std::wstring& name, const std::string& fallback);
+// What open_sibling_document opens from that folder: the document, the name without ".txt",
+// else the fallback address.
+std::string sibling_document_target(const std::wstring& folder, const std::wstring& name, const std::string& fallback);
 
 Reply open_contact(Invocation& inv);
 Reply get_autostart(Invocation& inv);

@@ -140,6 +140,13 @@ public:
         return Ok{};
     }
 
+    void finish() override {
+        stopping_ = true;
+        events_changed_.notify_all();
+        // The destroy call's own reply, for one, is still on its way out.
+        for (int i = 0; i < 500 && replies_in_flight_ > 0; ++i) Sleep(10);
+    }
+
     void send_event(const std::string& message) override {
         {
             std::lock_guard lock(events_lock_);
@@ -242,11 +249,16 @@ private:
         PageSink* sink = sink_;
         // Commands run on the UI thread, exactly as under WebView2.
         auto* app = dynamic_cast<AppHandle*>(sink);
+        ++replies_in_flight_;  // before the UI thread can see it, so finish() waits for its answer
         const bool queued = app && app->run_on_ui_thread([sink, body = std::move(body), respond_once]() mutable {
             sink->on_page_message(std::move(body), respond_once);
         });
-        if (!queued) return respond(s, 503, "", "");
+        if (!queued) {
+            --replies_in_flight_;
+            return respond(s, 503, "", "");
+        }
         respond(s, 200, "application/json", done.get());
+        --replies_in_flight_;
     }
 
     std::string wait_for_events() {
@@ -269,6 +281,7 @@ private:
     SOCKET listener_ = INVALID_SOCKET;
     std::thread accept_thread_;
     std::atomic<int> connections_{0};
+    std::atomic<int> replies_in_flight_{0};
     std::atomic<bool> stopping_{false};
     std::mutex events_lock_;
     std::condition_variable events_changed_;

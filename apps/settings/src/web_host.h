@@ -26,6 +26,8 @@ public:
     virtual void resize(const RECT&) {}
     // An event message for the page ({event: name}); UI thread.
     virtual void send_event(const std::string& message) = 0;
+    // After the window is gone: lets replies already made reach the page before the process ends.
+    virtual void finish() {}
 };
 
 // Code of the error whose cause is a missing WebView2 runtime.

@@ -19,10 +19,13 @@ struct Core {
     std::vector<Visual*> genie_bound;
     std::vector<WindowTarget*> targets;
     std::weak_ptr<GraphicsDevice> device;
+    // Keeps the device while the compositor lives; dropped with it (the device holds the core).
+    std::shared_ptr<GraphicsDevice> device_keep;
     std::unique_ptr<Renderer> renderer;
     HWND frame_window = nullptr;
     bool frame_posted = false;
     bool timer_armed = false;
+    bool committing = false;  // changes made by a frame itself are drawn by that frame
     std::set<std::string> reported;  // errors already written once
 
     ~Core();

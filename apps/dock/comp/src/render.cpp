@@ -106,9 +106,17 @@ RectF content_bounds(const Visual* v, Vec2 size, const Matrix3x2& w) {
 
 }  // namespace
 
-RectF subtree_bounds(const Visual* v, Vec2 parent_size, const Matrix3x2& m) {
+Vec2 root_size(const Visual* v, Vec2 target) {
+    // A target's root that was given no size fills the target, so a clip on it (a flight's
+    // root cut below the dock item) has the window to work on.
+    Vec2 s = visual_size(v, target);
+    if (v->size() == Vec2{} && v->relative_size() == Vec2{}) s = target;
+    return s;
+}
+
+RectF subtree_bounds(const Visual* v, Vec2 parent_size, const Matrix3x2& m, bool root) {
     if (!v || !v->is_visible() || v->opacity() <= 0) return {};
-    Vec2 size = visual_size(v, parent_size);
+    Vec2 size = root ? root_size(v, parent_size) : visual_size(v, parent_size);
     Matrix3x2 w = multiply(local_matrix(v), m);
     RectF b = content_bounds(v, size, w);
     if (auto* ic = dynamic_cast<const InsetClip*>(v->clip().get())) {
@@ -180,11 +188,13 @@ void Renderer::fail(const char* call, HRESULT hr) {
     if (!frame_error) frame_error = hresult_error(call, hr);
 }
 
-Result<PooledBitmap*> Renderer::acquire(std::vector<PooledBitmap>& pool, uint32_t w, uint32_t h, bool cpu) {
+Result<PooledBitmap*> Renderer::acquire(std::vector<std::unique_ptr<PooledBitmap>>& pool, uint32_t w, uint32_t h,
+                                        bool cpu) {
     w = std::max<uint32_t>(w, 1);
     h = std::max<uint32_t>(h, 1);
     PooledBitmap* best = nullptr;
-    for (auto& p : pool) {
+    for (auto& up : pool) {
+        PooledBitmap& p = *up;
         if (p.in_use || p.width < w || p.height < h) continue;
         // Avoid holding a monitor-sized bitmap for a small piece.
         if (static_cast<uint64_t>(p.width) * p.height > 4ull * std::max<uint64_t>(static_cast<uint64_t>(w) * h, 4096)) continue;
@@ -198,15 +208,15 @@ Result<PooledBitmap*> Renderer::acquire(std::vector<PooledBitmap>& pool, uint32_
         props.dpiX = props.dpiY = 96;
         props.bitmapOptions = cpu ? (D2D1_BITMAP_OPTIONS_CPU_READ | D2D1_BITMAP_OPTIONS_CANNOT_DRAW)
                                   : D2D1_BITMAP_OPTIONS_TARGET;
-        PooledBitmap nb;
-        nb.width = round_up(w);
-        nb.height = round_up(h);
-        HRESULT hr = context_at(0)->CreateBitmap({nb.width, nb.height}, nullptr, 0, &props, nb.bitmap.GetAddressOf());
-        if (FAILED(hr) || !nb.bitmap) return hresult_error("ID2D1DeviceContext::CreateBitmap", FAILED(hr) ? hr : E_POINTER);
+        auto nb = std::make_unique<PooledBitmap>();
+        nb->width = round_up(w);
+        nb->height = round_up(h);
+        HRESULT hr = context_at(0)->CreateBitmap({nb->width, nb->height}, nullptr, 0, &props, nb->bitmap.GetAddressOf());
+        if (FAILED(hr) || !nb->bitmap) return hresult_error("ID2D1DeviceContext::CreateBitmap", FAILED(hr) ? hr : E_POINTER);
         // Drop idle bitmaps before the pool grows large.
-        if (pool.size() >= 16) std::erase_if(pool, [](const PooledBitmap& p) { return !p.in_use; });
+        if (pool.size() >= 16) std::erase_if(pool, [](const std::unique_ptr<PooledBitmap>& p) { return !p->in_use; });
         pool.push_back(std::move(nb));
-        best = &pool.back();
+        best = pool.back().get();
     }
     best->in_use = true;
     return best;
@@ -237,15 +247,16 @@ Result<std::vector<uint32_t>> Renderer::read_back(ID2D1Bitmap1* bitmap, uint32_t
 }
 
 void Renderer::end_frame() {
-    for (auto& p : targets) p.in_use = false;
-    for (auto& p : readbacks) p.in_use = false;
+    for (auto& p : targets) p->in_use = false;
+    for (auto& p : readbacks) p->in_use = false;
     ++frame_no;
     if (shadow_cache.size() > 24) {
         std::sort(shadow_cache.begin(), shadow_cache.end(),
                   [](const ShadowEntry& a, const ShadowEntry& b) { return a.last_used > b.last_used; });
         shadow_cache.resize(24);
     }
-    if (gradient_cache.size() > 256) gradient_cache.clear();
+    // Gradient pictures of brushes not drawn for a while go.
+    std::erase_if(gradient_cache, [&](const auto& kv) { return frame_no - kv.second.last_used > 120; });
 }
 
 Status Renderer::draw_tree(Visual* root, Vec2 parent_size, const RectI& region, ID2D1Bitmap1* target) {
@@ -259,7 +270,7 @@ Status Renderer::draw_tree(Visual* root, Vec2 parent_size, const RectI& region, 
     Layer l{dc, {static_cast<float>(region.left), static_cast<float>(region.top)},
             {static_cast<float>(region.left), static_cast<float>(region.top), static_cast<float>(region.right),
              static_cast<float>(region.bottom)}};
-    if (root) draw_visual(l, root, parent_size, Matrix3x2{}, 1);
+    if (root) draw_visual(l, root, parent_size, Matrix3x2{}, 1, true);
     HRESULT hr = dc->EndDraw();
     dc->SetTarget(nullptr);
     if (FAILED(hr)) return hresult_error("ID2D1DeviceContext::EndDraw", hr);
@@ -273,12 +284,12 @@ void Renderer::set_transform(Layer& l, const Matrix3x2& w) {
 
 // ---- Drawing --------------------------------------------------------------------------------
 
-void Renderer::draw_visual(Layer& l, Visual* v, Vec2 parent_size, const Matrix3x2& m, float opacity_in) {
+void Renderer::draw_visual(Layer& l, Visual* v, Vec2 parent_size, const Matrix3x2& m, float opacity_in, bool root) {
     if (!v->is_visible()) return;
     float own = std::clamp(v->opacity(), 0.0f, 1.0f);
     float opacity = opacity_in * own;
     if (opacity <= 0.5f / 255) return;
-    Vec2 size = visual_size(v, parent_size);
+    Vec2 size = root ? root_size(v, parent_size) : visual_size(v, parent_size);
     Matrix3x2 w = multiply(local_matrix(v), m);
 
     RectF saved_clip = l.clip;
@@ -369,23 +380,64 @@ void Renderer::draw_content(Layer& l, Visual* v, Vec2 size, const Matrix3x2& w, 
     for (auto& c : static_cast<ContainerVisual*>(v)->children().items()) draw_visual(l, c.get(), size, w, opacity);
 }
 
-ComPtr<ID2D1GradientStopCollection> Renderer::stops_for(Layer& l, GradientBrush* b) {
-    auto it = gradient_cache.find(b);
-    if (it != gradient_cache.end() && it->second.first == b->stamp()) return it->second.second;
-    auto stops = b->interpolation_space() == ColorSpace::LinearRgb ? linear_rgb_stops(b->color_stops())
+// Gradients are drawn on the CPU into a bitmap of the painted size: Direct2D's gradient
+// brushes lose the stops' alpha under Wine when drawn into an offscreen layer.
+ID2D1Bitmap1* Renderer::gradient_bitmap(Layer& l, GradientBrush* b, uint32_t w, uint32_t h) {
+    w = std::clamp<uint32_t>(w, 1, 4096);
+    h = std::clamp<uint32_t>(h, 1, 4096);
+    // A gradient along one axis is one row or column stretched; the dock's sheen then keeps
+    // its picture while the bar changes width.
+    if (auto* lg = dynamic_cast<LinearGradientBrush*>(b)) {
+        if (lg->start_point().x == lg->end_point().x) w = 1;
+        else if (lg->start_point().y == lg->end_point().y) h = 1;
+    }
+    auto& entry = gradient_cache[b];
+    if (entry.bitmap && entry.stamp == b->stamp() && entry.width == w && entry.height == h) {
+        entry.last_used = frame_no;
+        return entry.bitmap.Get();
+    }
+    auto stops = b->interpolation_space() == ColorSpace::LinearRgb ? linear_rgb_stops(b->color_stops(), 16)
                                                                     : sorted_stops(b->color_stops());
     if (stops.empty()) return nullptr;
-    std::vector<D2D1_GRADIENT_STOP> d(stops.size());
-    for (size_t i = 0; i < stops.size(); ++i) d[i] = {std::clamp(stops[i].offset, 0.0f, 1.0f), to_d2d(stops[i].color)};
-    ComPtr<ID2D1GradientStopCollection> coll;
-    HRESULT hr = l.dc->CreateGradientStopCollection(d.data(), static_cast<UINT32>(d.size()), D2D1_GAMMA_2_2,
-                                                    D2D1_EXTEND_MODE_CLAMP, coll.GetAddressOf());
-    if (FAILED(hr) || !coll) {
-        fail("ID2D1DeviceContext::CreateGradientStopCollection", FAILED(hr) ? hr : E_POINTER);
+    std::vector<uint32_t> px(static_cast<size_t>(w) * h);
+    auto* lg = dynamic_cast<LinearGradientBrush*>(b);
+    auto* rg = dynamic_cast<RadialGradientBrush*>(b);
+    float fw = static_cast<float>(w), fh = static_cast<float>(h);
+    Vec2 s0, s1, c0, r0{1, 1};
+    if (lg) {
+        s0 = {lg->start_point().x * fw, lg->start_point().y * fh};
+        s1 = {lg->end_point().x * fw, lg->end_point().y * fh};
+    } else if (rg) {
+        c0 = {rg->ellipse_center().x * fw, rg->ellipse_center().y * fh};
+        r0 = {std::max(rg->ellipse_radius().x * fw, 1e-3f), std::max(rg->ellipse_radius().y * fh, 1e-3f)};
+    }
+    float dx = s1.x - s0.x, dy = s1.y - s0.y, len2 = dx * dx + dy * dy;
+    for (uint32_t y = 0; y < h; ++y) {
+        for (uint32_t x = 0; x < w; ++x) {
+            float px_x = x + 0.5f, px_y = y + 0.5f;
+            float t = 0;
+            if (lg) t = len2 > 0 ? ((px_x - s0.x) * dx + (px_y - s0.y) * dy) / len2 : 0;
+            else {
+                float u = (px_x - c0.x) / r0.x, v = (px_y - c0.y) / r0.y;
+                t = std::sqrt(u * u + v * v);
+            }
+            Color c = sample_stops(stops, std::clamp(t, 0.0f, 1.0f));
+            uint32_t a = c.a;
+            auto pm = [&](uint8_t v8) { return (v8 * a + 127) / 255; };
+            px[static_cast<size_t>(y) * w + x] = (a << 24) | (pm(c.r) << 16) | (pm(c.g) << 8) | pm(c.b);
+        }
+    }
+    D2D1_BITMAP_PROPERTIES1 props{};
+    props.pixelFormat = {DXGI_FORMAT_B8G8R8A8_UNORM, D2D1_ALPHA_MODE_PREMULTIPLIED};
+    props.dpiX = props.dpiY = 96;
+    ComPtr<ID2D1Bitmap1> bmp;
+    HRESULT hr = l.dc->CreateBitmap({w, h}, px.data(), w * 4, &props, bmp.GetAddressOf());
+    if (FAILED(hr) || !bmp) {
+        fail("ID2D1DeviceContext::CreateBitmap", FAILED(hr) ? hr : E_POINTER);
         return nullptr;
     }
-    gradient_cache[b] = {b->stamp(), coll};
-    return coll;
+    entry = {b->stamp(), w, h, bmp, frame_no};
+    return entry.bitmap.Get();
 }
 
 ComPtr<ID2D1Brush> Renderer::make_brush(Layer& l, Brush* b, const RectF& area, float opacity) {
@@ -398,27 +450,18 @@ ComPtr<ID2D1Brush> Renderer::make_brush(Layer& l, Brush* b, const RectF& area, f
         if (FAILED(hr)) fail("ID2D1DeviceContext::CreateSolidColorBrush", hr);
         return s;
     }
-    auto at = [&](Vec2 rel) {
-        return D2D1_POINT_2F{area.left + rel.x * area.width(), area.top + rel.y * area.height()};
-    };
-    if (auto* lg = dynamic_cast<LinearGradientBrush*>(b)) {
-        auto coll = stops_for(l, lg);
-        if (!coll) return nullptr;
-        ComPtr<ID2D1LinearGradientBrush> g;
-        D2D1_LINEAR_GRADIENT_BRUSH_PROPERTIES lp{at(lg->start_point()), at(lg->end_point())};
-        HRESULT hr = rt->CreateLinearGradientBrush(&lp, &bp, coll.Get(), g.GetAddressOf());
-        if (FAILED(hr)) fail("ID2D1DeviceContext::CreateLinearGradientBrush", hr);
-        return g;
-    }
-    if (auto* rg = dynamic_cast<RadialGradientBrush*>(b)) {
-        auto coll = stops_for(l, rg);
-        if (!coll) return nullptr;
-        ComPtr<ID2D1RadialGradientBrush> g;
-        D2D1_RADIAL_GRADIENT_BRUSH_PROPERTIES props{at(rg->ellipse_center()), {0, 0},
-                                                    rg->ellipse_radius().x * area.width(),
-                                                    rg->ellipse_radius().y * area.height()};
-        HRESULT hr = rt->CreateRadialGradientBrush(&props, &bp, coll.Get(), g.GetAddressOf());
-        if (FAILED(hr)) fail("ID2D1DeviceContext::CreateRadialGradientBrush", hr);
+    if (auto* gb = dynamic_cast<GradientBrush*>(b)) {
+        uint32_t w = static_cast<uint32_t>(std::ceil(area.width())), h = static_cast<uint32_t>(std::ceil(area.height()));
+        ID2D1Bitmap1* bmp = gradient_bitmap(l, gb, w, h);
+        if (!bmp) return nullptr;
+        D2D1_SIZE_U got = bmp->GetPixelSize();
+        bp.transform = to_d2d(multiply(Matrix3x2::scaling(area.width() / got.width, area.height() / got.height),
+                                       Matrix3x2::translation(area.left, area.top)));
+        ComPtr<ID2D1BitmapBrush> g;
+        D2D1_BITMAP_BRUSH_PROPERTIES bbp =
+            D2D1::BitmapBrushProperties(D2D1_EXTEND_MODE_CLAMP, D2D1_EXTEND_MODE_CLAMP, D2D1_BITMAP_INTERPOLATION_MODE_LINEAR);
+        HRESULT hr = rt->CreateBitmapBrush(bmp, &bbp, &bp, g.GetAddressOf());
+        if (FAILED(hr)) fail("ID2D1DeviceContext::CreateBitmapBrush", hr);
         return g;
     }
     if (auto* sb = dynamic_cast<SurfaceBrush*>(b); sb && sb->surface()) {
@@ -460,6 +503,17 @@ void Renderer::fill_brush(Layer& l, Brush* b, Vec2 size, const Matrix3x2& w, flo
         draw_nine(l, src->surface()->bitmap(), static_cast<float>(src->surface()->width()),
                   static_cast<float>(src->surface()->height()), ng->insets(), {0, 0, size.x, size.y}, opacity,
                   D2D1_INTERPOLATION_MODE_LINEAR);
+        return;
+    }
+    if (auto* gb = dynamic_cast<GradientBrush*>(b)) {
+        uint32_t gw = static_cast<uint32_t>(std::ceil(size.x)), gh = static_cast<uint32_t>(std::ceil(size.y));
+        if (ID2D1Bitmap1* bmp = gradient_bitmap(l, gb, gw, gh)) {
+            D2D1_SIZE_U got = bmp->GetPixelSize();
+            set_transform(l, w);
+            D2D1_RECT_F d{0, 0, size.x, size.y};
+            D2D1_RECT_F src{0, 0, static_cast<float>(got.width), static_cast<float>(got.height)};
+            l.dc->DrawBitmap(bmp, &d, opacity, D2D1_INTERPOLATION_MODE_LINEAR, &src);
+        }
         return;
     }
     RectF area{0, 0, size.x, size.y};
@@ -727,7 +781,7 @@ Status Renderer::present(WindowTarget& t) {
     }
     RectI whole{0, 0, static_cast<int32_t>(ws.cx), static_cast<int32_t>(ws.cy)};
     RectF wf{0, 0, static_cast<float>(ws.cx), static_cast<float>(ws.cy)};
-    RectI bounds = outer_pixels(intersect(subtree_bounds(t.root().get(), {wf.right, wf.bottom}, Matrix3x2{}), wf));
+    RectI bounds = outer_pixels(intersect(subtree_bounds(t.root().get(), {wf.right, wf.bottom}, Matrix3x2{}, true), wf));
     bounds = {std::max<int32_t>(bounds.left, 0), std::max<int32_t>(bounds.top, 0),
               std::min<int32_t>(bounds.right, ws.cx), std::min<int32_t>(bounds.bottom, ws.cy)};
     if (bounds.empty()) bounds = {};
@@ -747,24 +801,34 @@ Status Renderer::present(WindowTarget& t) {
         }
     }
 
+    // rg: the part of the window this update replaces; only what holds something in it is
+    // drawn and read back, the rest of the picture is cleared on the CPU.
     auto show = [&](const RectI& rg, bool whole_window) -> Status {
         uint32_t w = static_cast<uint32_t>(rg.width()), h = static_cast<uint32_t>(rg.height());
-        auto pooled = acquire(targets, w, h, false);
-        if (!pooled.ok()) return pooled.error();
-        Status s = draw_tree(t.root().get(), {wf.right, wf.bottom}, rg, pooled.value()->bitmap.Get());
-        if (!s.ok()) {
+        RectI d = whole_window ? bounds : rg;
+        std::vector<uint32_t> px;
+        if (!d.empty()) {
+            uint32_t dw = static_cast<uint32_t>(d.width()), dh = static_cast<uint32_t>(d.height());
+            auto pooled = acquire(targets, dw, dh, false);
+            if (!pooled.ok()) return pooled.error();
+            Status s = draw_tree(t.root().get(), {wf.right, wf.bottom}, d, pooled.value()->bitmap.Get());
+            if (!s.ok()) {
+                end_frame();
+                return s;
+            }
+            auto got = read_back(pooled.value()->bitmap.Get(), dw, dh);
             end_frame();
-            return s;
+            if (!got.ok()) return got.error();
+            px = std::move(got.value());
         }
-        auto px = read_back(pooled.value()->bitmap.Get(), w, h);
-        end_frame();
-        if (!px.ok()) return px.error();
         if (!mem_dc) {
             mem_dc = CreateCompatibleDC(nullptr);
             if (!mem_dc) return last_error("CreateCompatibleDC");
         }
-        if (dib_w < w || dib_h < h) {
-            uint32_t nw = std::max(dib_w, (w + 63) / 64 * 64), nh = std::max(dib_h, (h + 63) / 64 * 64);
+        // Grow in steps; give back a much larger picture (a flight's first frame) afterwards.
+        uint64_t need = static_cast<uint64_t>(w) * h, have = static_cast<uint64_t>(dib_w) * dib_h;
+        if (dib_w < w || dib_h < h || (have > 4 * need && have > (1u << 20))) {
+            uint32_t nw = (w + 63) / 64 * 64, nh = (h + 63) / 64 * 64;
             BITMAPINFO bi{};
             bi.bmiHeader.biSize = sizeof bi.bmiHeader;
             bi.bmiHeader.biWidth = static_cast<LONG>(nw);
@@ -785,7 +849,13 @@ Status Renderer::present(WindowTarget& t) {
         }
         GdiFlush();
         auto* dst = static_cast<uint32_t*>(dib_bits);
-        for (uint32_t y = 0; y < h; ++y) std::memcpy(dst + static_cast<size_t>(y) * dib_w, &(*px)[static_cast<size_t>(y) * w], w * 4);
+        for (uint32_t y = 0; y < h; ++y) std::memset(dst + static_cast<size_t>(y) * dib_w, 0, w * 4);
+        if (!px.empty()) {
+            uint32_t dw = static_cast<uint32_t>(d.width());
+            size_t ox = static_cast<size_t>(d.left - rg.left), oy = static_cast<size_t>(d.top - rg.top);
+            for (int32_t y = 0; y < d.height(); ++y)
+                std::memcpy(dst + (oy + y) * dib_w + ox, &px[static_cast<size_t>(y) * dw], dw * 4);
+        }
         BLENDFUNCTION blend{AC_SRC_OVER, 0, 255, AC_SRC_ALPHA};
         POINT src{-rg.left, -rg.top};
         RECT dirty{rg.left, rg.top, rg.right, rg.bottom};

@@ -47,14 +47,14 @@ struct Renderer {
 
     // Frame plumbing.
     Status draw_tree(Visual* root, Vec2 root_parent_size, const RectI& region, ID2D1Bitmap1* target);
-    Result<PooledBitmap*> acquire(std::vector<PooledBitmap>& pool, uint32_t w, uint32_t h, bool cpu);
+    Result<PooledBitmap*> acquire(std::vector<std::unique_ptr<PooledBitmap>>& pool, uint32_t w, uint32_t h, bool cpu);
     Result<std::vector<uint32_t>> read_back(ID2D1Bitmap1* bitmap, uint32_t w, uint32_t h);
     ID2D1DeviceContext* context_at(size_t depth);
     void end_frame();
     void fail(const char* call, HRESULT hr);
 
     // Drawing.
-    void draw_visual(Layer& l, Visual* v, Vec2 parent_size, const Matrix3x2& m, float opacity);
+    void draw_visual(Layer& l, Visual* v, Vec2 parent_size, const Matrix3x2& m, float opacity, bool root = false);
     void draw_content(Layer& l, Visual* v, Vec2 size, const Matrix3x2& w, float opacity);
     void fill_brush(Layer& l, Brush* b, Vec2 size, const Matrix3x2& w, float opacity);
     void draw_surface(Layer& l, SurfaceBrush* b, Vec2 size, const Matrix3x2& w, float opacity);
@@ -63,7 +63,7 @@ struct Renderer {
     void draw_shape(Layer& l, SpriteShape* s, const Matrix3x2& w, float opacity);
     void draw_shadow(Layer& l, SpriteVisual* v, Vec2 size, const Matrix3x2& w, float opacity);
     ComPtr<ID2D1Brush> make_brush(Layer& l, Brush* b, const RectF& area, float opacity);
-    ComPtr<ID2D1GradientStopCollection> stops_for(Layer& l, GradientBrush* b);
+    ID2D1Bitmap1* gradient_bitmap(Layer& l, GradientBrush* b, uint32_t w, uint32_t h);
     ComPtr<ID2D1PathGeometry> rounded_path(const RectF& r, Vec2 radius, const Matrix3x2* transform);
     std::optional<AlphaPlane> rasterize_alpha(Brush* mask, int w, int h);
     void set_transform(Layer& l, const Matrix3x2& w);
@@ -72,9 +72,16 @@ struct Renderer {
     ComPtr<ID2D1Factory> factory;
     std::vector<ComPtr<ID2D1DeviceContext>> contexts;
     size_t depth = 0;
-    std::vector<PooledBitmap> targets, readbacks;
+    // Owned one by one: a frame keeps pointers to bitmaps while the pool grows.
+    std::vector<std::unique_ptr<PooledBitmap>> targets, readbacks;
     std::optional<Err> frame_error;
-    std::map<const void*, std::pair<uint64_t, ComPtr<ID2D1GradientStopCollection>>> gradient_cache;
+    struct GradientEntry {
+        uint64_t stamp = 0;
+        uint32_t width = 0, height = 0;
+        ComPtr<ID2D1Bitmap1> bitmap;
+        uint64_t last_used = 0;
+    };
+    std::map<const void*, GradientEntry> gradient_cache;
     std::vector<ShadowEntry> shadow_cache;
     uint64_t frame_no = 0;
 
@@ -89,6 +96,7 @@ struct Renderer {
 // Largest change stamp in a tree (visuals, brushes, surfaces, clips, shapes, shadows).
 uint64_t tree_stamp(const Visual* v);
 // Bounds of what a visual draws, in the coordinates m maps into.
-RectF subtree_bounds(const Visual* v, Vec2 parent_size, const Matrix3x2& m);
+RectF subtree_bounds(const Visual* v, Vec2 parent_size, const Matrix3x2& m, bool root = false);
+Vec2 root_size(const Visual* v, Vec2 target);
 
 }  // namespace vm::comp::detail

@@ -111,25 +111,36 @@ DrawingSurface::DrawingSurface(std::shared_ptr<Core> core, std::shared_ptr<Graph
 Result<SurfaceDrawing> DrawingSurface::begin_draw() {
     if (drawing_) return Err{"the surface is already being drawn", {}, 0};
     if (!device_) return Err{"the surface has no graphics device", {}, 0};
-    ID2D1DeviceContext* dc = device_->draw_context();
+    // The device's context serves one drawing at a time; a second one gets its own context.
+    ComPtr<ID2D1DeviceContext> dc = device_->draw_dc_;
+    bool shared = !device_->draw_dc_busy_;
+    if (!shared) {
+        dc.Reset();
+        HRESULT hr = device_->device_->CreateDeviceContext(D2D1_DEVICE_CONTEXT_OPTIONS_NONE, dc.GetAddressOf());
+        if (FAILED(hr) || !dc) return hresult_error("ID2D1Device::CreateDeviceContext", FAILED(hr) ? hr : E_POINTER);
+    }
     dc->SetTarget(bitmap_.Get());
     dc->SetDpi(96, 96);
     dc->SetTransform(D2D1::Matrix3x2F::Identity());
     dc->BeginDraw();
     drawing_ = true;
-    return SurfaceDrawing(this, dc);
+    if (shared) device_->draw_dc_busy_ = true;
+    return SurfaceDrawing(std::static_pointer_cast<DrawingSurface>(shared_from_this()), std::move(dc), shared);
 }
 
-SurfaceDrawing::SurfaceDrawing(SurfaceDrawing&& o) noexcept : surface_(std::exchange(o.surface_, nullptr)), dc_(o.dc_) {}
+SurfaceDrawing::SurfaceDrawing(SurfaceDrawing&& o) noexcept
+    : surface_(std::move(o.surface_)), dc_(std::move(o.dc_)), shared_dc_(o.shared_dc_) {}
 
 SurfaceDrawing::~SurfaceDrawing() { (void)end_draw(); }
 
 Status SurfaceDrawing::end_draw() {
     if (!surface_) return Ok{};
-    DrawingSurface* s = std::exchange(surface_, nullptr);
+    auto s = std::move(surface_);
+    surface_.reset();
     HRESULT hr = dc_->EndDraw();
     dc_->SetTarget(nullptr);
     s->drawing_ = false;
+    if (shared_dc_) s->device_->draw_dc_busy_ = false;
     s->changed();
     if (FAILED(hr)) return hresult_error("ID2D1DeviceContext::EndDraw", hr);
     return Ok{};
@@ -326,7 +337,9 @@ double Core::now() const {
 }
 
 void Core::request_frame() {
-    if (!schedule || !frame_window || frame_posted) return;
+    // Animated values change inside a frame: the frame timer, not a new message, brings the
+    // next one, so a running animation never makes the queue spin.
+    if (!schedule || !frame_window || frame_posted || committing) return;
     if (PostMessageW(frame_window, WM_COMP_FRAME, 0, 0)) frame_posted = true;
 }
 
@@ -378,6 +391,11 @@ void Core::update_frame_timer() {
 }
 
 Status Core::commit() {
+    struct Committing {
+        bool& flag;
+        explicit Committing(bool& f) : flag(f) { flag = true; }
+        ~Committing() { flag = false; }
+    } guard(committing);
     tick(now());
     Status first;
     auto list = targets;
@@ -401,6 +419,8 @@ static LRESULT CALLBACK frame_proc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) no
             (void)core->commit();
         } catch (const std::exception& e) {
             core->report(Err{"frame failed", e.what(), 0});
+        } catch (...) {
+            core->report(Err{"frame failed", "unknown exception", 0});
         }
         return 0;
     }
@@ -432,6 +452,7 @@ Result<std::unique_ptr<Compositor>> Compositor::create(CompositorOptions options
 }
 
 Compositor::~Compositor() {
+    core_->device_keep.reset();
     if (core_->frame_window) {
         DestroyWindow(core_->frame_window);
         core_->frame_window = nullptr;
@@ -447,6 +468,7 @@ Result<std::shared_ptr<GraphicsDevice>> Compositor::create_graphics_device(ComPt
     if (!gd->draw_context()) return hresult_error("ID2D1Device::CreateDeviceContext", E_FAIL);
     core_->renderer = std::move(r.value());
     core_->device = gd;
+    core_->device_keep = gd;
     return gd;
 }
 

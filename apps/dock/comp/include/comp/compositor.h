@@ -40,7 +40,7 @@ class DrawingSurface;
 class PropertySet;
 
 // Base of every composition object: it belongs to one compositor and stamps its changes.
-class Object {
+class Object : public std::enable_shared_from_this<Object> {
 public:
     virtual ~Object();
     Object(const Object&) = delete;
@@ -131,6 +131,9 @@ public:
 private:
     ComPtr<ID2D1Device> device_;
     ComPtr<ID2D1DeviceContext> draw_dc_;
+    bool draw_dc_busy_ = false;
+    friend class DrawingSurface;
+    friend class SurfaceDrawing;
 };
 
 class SurfaceDrawing;
@@ -154,21 +157,24 @@ private:
     friend class SurfaceDrawing;
 };
 
-// One BeginDraw..EndDraw on a surface; ends itself when dropped without end_draw().
+// One BeginDraw..EndDraw on a surface; ends itself when dropped without end_draw(). It keeps
+// the surface alive; several surfaces may be drawn at once.
 class SurfaceDrawing {
 public:
     SurfaceDrawing(SurfaceDrawing&& o) noexcept;
     SurfaceDrawing& operator=(SurfaceDrawing&&) = delete;
     ~SurfaceDrawing();
-    ID2D1DeviceContext* context() const { return dc_; }
+    ID2D1DeviceContext* context() const { return dc_.Get(); }
     POINT update_offset() const { return {0, 0}; }
     // EndDraw's error, when it fails.
     Status end_draw();
 
 private:
-    SurfaceDrawing(DrawingSurface* s, ID2D1DeviceContext* dc) : surface_(s), dc_(dc) {}
-    DrawingSurface* surface_;
-    ID2D1DeviceContext* dc_;
+    SurfaceDrawing(std::shared_ptr<DrawingSurface> s, ComPtr<ID2D1DeviceContext> dc, bool shared)
+        : surface_(std::move(s)), dc_(std::move(dc)), shared_dc_(shared) {}
+    std::shared_ptr<DrawingSurface> surface_;
+    ComPtr<ID2D1DeviceContext> dc_;
+    bool shared_dc_ = false;
     friend class DrawingSurface;
 };
 

@@ -1,0 +1,43 @@
+// The activity operations other parts of the island call.
+#include "activity_choice.h"
+#include "island_files.h"
+#include "island_shared.h"
+#include "settings_load.h"
+
+std::atomic<bool> TextEntryActive{false};
+
+void DismissActivities() {
+    std::lock_guard guard(LiveStateMutex);
+    DismissTransients(SharedLiveState());
+    // Written under the lock, so the progress poll cannot raise it again in between.
+    WriteStateInt(L"ProgressPercent", -1);
+}
+
+void EndTextEntry(HWND islandWindow) {
+    {
+        std::lock_guard guard(LiveStateMutex);
+        SharedLiveState().lookup.active = false;
+        ++LookupGeneration;
+    }
+    RepaintFlag = true;
+    if (!TextEntryActive.exchange(false)) return;
+    // FIXME: the quick-lookup input and the saved foreground window; until text entry
+    // exists only the window's no-activate style is restored.
+    if (islandWindow) {
+        SetWindowLongPtrW(islandWindow, GWL_EXSTYLE, GetWindowLongPtrW(islandWindow, GWL_EXSTYLE) | WS_EX_NOACTIVATE);
+    }
+}
+
+int CurrentPageIndex(const IslandSettings& settings) {
+    return NormalisePage(CurrentPage.load(), PageCount(settings, LyricsPageAvailable));
+}
+
+void SwitchPage(int delta) {
+    IslandSettings s = GetSettingsSnapshot();
+    const int n = PageCount(s, LyricsPageAvailable);
+    const long long p = (long long)CurrentPageIndex(s) + delta;
+    if (p >= 0 && p < n) {
+        CurrentPage = int(p);
+        RepaintFlag = true;
+    }
+}

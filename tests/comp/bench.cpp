@@ -1,0 +1,80 @@
+// Benchmark of the composition layer (not a test): a dock-sized tree (651 x 199, 20 icons,
+// shadow, clip, border, label) magnifying under a moving pointer, paced by the frame clock.
+// Reports the median time per frame and frames presented per second, then checks that an idle
+// tree presents nothing. Run under Wine/Xvfb: wine comp_bench.exe [frames]
+#include <windows.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cwchar>
+#include <vector>
+
+#include "comp/compositor.h"
+#include "comp/frame_clock.h"
+#include "demo_scene.h"
+
+static double seconds() {
+    static LARGE_INTEGER f = [] { LARGE_INTEGER v; QueryPerformanceFrequency(&v); return v; }();
+    LARGE_INTEGER c;
+    QueryPerformanceCounter(&c);
+    return static_cast<double>(c.QuadPart) / static_cast<double>(f.QuadPart);
+}
+
+int wmain(int argc, wchar_t** argv) {
+    int frames = argc > 1 ? std::max(10, _wtoi(argv[1])) : 240;
+    vm::comp::CompositorOptions opts;
+    opts.schedule_frames = false;  // the loop below commits, as the dock's loop does
+    auto comp = vm::comp::Compositor::create(std::move(opts));
+    auto d2d = comp.ok() ? vm::comp::create_d2d_device() : vm::Result<vm::comp::ComPtr<ID2D1Device>>(comp.error());
+    if (!d2d.ok()) return std::fprintf(stderr, "bench: %s\n", d2d.error().full().c_str()), 1;
+    auto device = comp.value()->create_graphics_device(d2d.value());
+    if (!device.ok()) return std::fprintf(stderr, "bench: %s\n", device.error().full().c_str()), 1;
+    WNDCLASSEXW wc{};
+    wc.cbSize = sizeof wc;
+    wc.lpfnWndProc = DefWindowProcW;
+    wc.hInstance = GetModuleHandleW(nullptr);
+    wc.lpszClassName = L"VelmoranCompBench";
+    RegisterClassExW(&wc);
+    HWND hwnd = CreateWindowExW(WS_EX_LAYERED | WS_EX_TOPMOST | WS_EX_TOOLWINDOW | WS_EX_NOACTIVATE, wc.lpszClassName,
+                                L"", WS_POPUP, 100, 100, 651, 199, nullptr, nullptr, wc.hInstance, nullptr);
+    auto target = comp.value()->create_desktop_window_target(hwnd, true);
+    auto scene = comp_demo::build_demo_scene(*comp.value(), *device.value());
+    if (!target.ok() || !scene.ok()) return std::fprintf(stderr, "bench: cannot build the tree\n"), 1;
+    target.value()->set_root(scene->root);
+    ShowWindow(hwnd, SW_SHOWNOACTIVATE);
+    (void)comp.value()->commit();
+
+    auto clock = vm::comp::FrameClock::create();
+    std::vector<double> costs;
+    uint64_t first = target.value()->presented_frames();
+    double start = seconds();
+    for (int i = 0; i < frames; ++i) {
+        float along = comp_demo::bar_left + (comp_demo::bar_right - comp_demo::bar_left) * (i % 120) / 120.0f;
+        double t0 = seconds();
+        comp_demo::place_demo_scene(*scene, along, 1);
+        auto st = comp.value()->commit();
+        costs.push_back(seconds() - t0);
+        if (!st.ok()) return std::fprintf(stderr, "bench: %s\n", st.error().full().c_str()), 1;
+        MSG m;
+        while (PeekMessageW(&m, nullptr, 0, 0, PM_REMOVE)) DispatchMessageW(&m);
+        clock->wait_for_next_frame();
+    }
+    double elapsed = seconds() - start;
+    uint64_t animated = target.value()->presented_frames() - first;
+    std::sort(costs.begin(), costs.end());
+    double median = costs[costs.size() / 2];
+
+    uint64_t before_idle = target.value()->presented_frames();
+    for (int i = 0; i < 60; ++i) {
+        (void)comp.value()->commit();
+        clock->wait_for_next_frame();
+    }
+    uint64_t idle = target.value()->presented_frames() - before_idle;
+    const char* mode = clock->mode() == vm::comp::PacingMode::Timer ? "timer" : "DwmFlush";
+    std::printf("comp_bench: %d frames, pacing %s\n", frames, mode);
+    std::printf("  animating: median %.2f ms per frame, %.1f frames presented per second\n", median * 1000,
+                animated / elapsed);
+    std::printf("  idle: %llu frames presented in 60 frame waits\n", static_cast<unsigned long long>(idle));
+    DestroyWindow(hwnd);
+    return idle == 0 ? 0 : 2;
+}

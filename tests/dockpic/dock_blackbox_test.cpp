@@ -1,0 +1,255 @@
+// The dock program end to end under Wine and Xvfb: its windows, their rectangles and a few
+// pixels of the screen, for the default configuration and the placement settings.
+#include <gtest/gtest.h>
+
+#include <windows.h>
+
+#include <vector>
+
+#include "island/island_test_util.h"
+#include "layout.h"
+#include "placement.h"
+
+namespace vm {
+
+void PrintTo(const ScreenRect& r, std::ostream* os) {
+    *os << "(" << r.left << ", " << r.top << ", " << r.right << ", " << r.bottom << ")";
+}
+
+namespace {
+
+using island_test::Child;
+using island_test::TempFolder;
+using island_test::WaitUntil;
+using island_test::WriteBytes;
+
+struct DockWindows {
+    HWND visual = nullptr, input = nullptr, back_bar = nullptr;
+};
+
+BOOL CALLBACK collect(HWND hwnd, LPARAM lp) {
+    auto* out = reinterpret_cast<std::vector<HWND>*>(lp);
+    out->push_back(hwnd);
+    return TRUE;
+}
+
+std::wstring class_of(HWND h) {
+    wchar_t name[64] = {};
+    GetClassNameW(h, name, 64);
+    return name;
+}
+
+DockWindows find_dock_windows(DWORD pid) {
+    std::vector<HWND> all;
+    EnumWindows(collect, reinterpret_cast<LPARAM>(&all));
+    DockWindows w;
+    for (HWND h : all) {
+        DWORD owner = 0;
+        GetWindowThreadProcessId(h, &owner);
+        if (owner != pid) continue;
+        const std::wstring cls = class_of(h);
+        if (cls == L"VelmoranWindow") {
+            const bool transparent = GetWindowLongPtrW(h, GWL_EXSTYLE) & WS_EX_TRANSPARENT;
+            (transparent ? w.visual : w.input) = h;
+        } else if (cls == L"VelmoranBackBar") {
+            // The full bar is made first; with no taskbar strip the other one never shows.
+            if (!w.back_bar || IsWindowVisible(h)) w.back_bar = h;
+        }
+    }
+    return w;
+}
+
+ScreenRect rect_of(HWND h) {
+    RECT r{};
+    GetWindowRect(h, &r);
+    return {r.left, r.top, r.right, r.bottom};
+}
+
+// What the dock's geometry gives for these slots and settings on a 1920 x 1080 screen.
+DockGeometry expected(const std::vector<std::uint8_t>& shapes, DockEdge edge, std::uint32_t gap,
+                      bool auto_hide) {
+    GeometryInput in;
+    in.monitor = {0, 0, 1920, 1080};
+    in.edge = edge;
+    in.edge_gap = gap;
+    in.auto_hide = auto_hide;
+    in.k = 77.0f / 48.0f;
+    DockMetrics m = requested_metrics(48, 12, 9, 1);
+    const float along = is_vertical(edge) ? 1080.0f : 1920.0f;
+    const float across = is_vertical(edge) ? 1920.0f : 1080.0f;
+    in.metrics = fit_dock_metrics(shapes, m, in.k, along, across, 1);
+    return compute_geometry(shapes, in);
+}
+
+// Start, File Explorer (always pinned), a separator and the five tray items.
+const std::vector<std::uint8_t> kDefaultShapes = {0, 0, 1, 0, 0, 0, 0, 0};
+
+class RunningDock {
+public:
+    explicit RunningDock(const std::string& config_json) {
+        const auto roaming = folder_.path() / L"Roaming";
+        const auto local = folder_.path() / L"Local";
+        std::filesystem::create_directories(roaming / L"Velmoran");
+        std::filesystem::create_directories(local);
+        WriteBytes(roaming / L"Velmoran" / L"config.json", config_json);
+        env_ = {{L"APPDATA", roaming.wstring()}, {L"LOCALAPPDATA", local.wstring()}};
+        exe_ = island_test::BinDir() + L"\\velmoran.exe";
+        child_ = Child::Start(exe_, L"", env_);
+    }
+    ~RunningDock() {
+        if (child_.Running()) {
+            Child quit = Child::Start(exe_, L"--quit", env_);
+            quit.WaitExit(std::chrono::seconds(30));
+            if (!child_.WaitExit(std::chrono::seconds(30))) child_.Kill();
+        }
+    }
+    bool started() const { return child_.started(); }
+    DWORD pid() const { return child_.pid(); }
+
+    // Waits until both dock windows are shown at rectangles that no longer change.
+    DockWindows wait_placed(const ScreenRect& visual_want) {
+        DockWindows w;
+        WaitUntil([&] {
+            w = find_dock_windows(child_.pid());
+            return w.visual && w.input && IsWindowVisible(w.visual) && rect_of(w.visual) == visual_want;
+        }, std::chrono::seconds(60));
+        return w;
+    }
+
+private:
+    TempFolder folder_;
+    std::map<std::wstring, std::optional<std::wstring>> env_;
+    std::wstring exe_;
+    Child child_;
+};
+
+COLORREF screen_pixel(int x, int y) {
+    HDC screen = GetDC(nullptr);
+    COLORREF c = GetPixel(screen, x, y);
+    ReleaseDC(nullptr, screen);
+    return c;
+}
+
+TEST(DockBlackBox, DefaultConfigurationWindowsAndPixels) {
+    RunningDock dock(R"({"islandEnabled": false})");
+    ASSERT_TRUE(dock.started());
+    const DockGeometry g = expected(kDefaultShapes, DockEdge::Bottom, 0, false);
+    DockWindows w = dock.wait_placed(g.visual_window_rect);
+    ASSERT_TRUE(w.visual && w.input);
+    EXPECT_EQ(rect_of(w.visual), g.visual_window_rect);
+    EXPECT_EQ(rect_of(w.input), g.input_rect);
+    ASSERT_TRUE(w.back_bar);
+    EXPECT_TRUE(IsWindowVisible(w.back_bar));
+    EXPECT_EQ(rect_of(w.back_bar), (ScreenRect{0, 1080 - g.appbar_thickness, 1920, 1080}));
+
+    // The bar's colour between two icon squares (dark theme without transparency: #2C2C2E).
+    const int x = g.bar_origin.x + static_cast<int>(g.layout.items[0].x + g.layout.items[0].width + 6);
+    const int y = g.bar_origin.y + static_cast<int>(g.layout.thickness / 2);
+    EXPECT_TRUE(WaitUntil([&] { return screen_pixel(x, y) == RGB(0x2C, 0x2C, 0x2E); }));
+    // Beside the bar: the back bar, in the same colour (opaque here).
+    EXPECT_EQ(screen_pixel(100, 1070), RGB(0x2C, 0x2C, 0x2E));
+}
+
+TEST(DockBlackBox, EdgesAndEdgeGap) {
+    struct Case { const char* json; DockEdge edge; std::uint32_t gap; };
+    const Case cases[] = {
+        {R"({"islandEnabled": false, "position": "top"})", DockEdge::Top, 0},
+        {R"({"islandEnabled": false, "position": "left", "edgeGap": 10})", DockEdge::Left, 10},
+        {R"({"islandEnabled": false, "position": "right"})", DockEdge::Right, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.json);
+        RunningDock dock(c.json);
+        ASSERT_TRUE(dock.started());
+        const DockGeometry g = expected(kDefaultShapes, c.edge, c.gap, false);
+        DockWindows w = dock.wait_placed(g.visual_window_rect);
+        ASSERT_TRUE(w.visual && w.input);
+        EXPECT_EQ(rect_of(w.visual), g.visual_window_rect);
+        EXPECT_EQ(rect_of(w.input), g.input_rect);
+        ASSERT_TRUE(w.back_bar);
+        ScreenRect want{0, 0, 1920, 1080};
+        const std::int32_t a = g.appbar_thickness;
+        switch (c.edge) {
+        case DockEdge::Top: want.bottom = a; break;
+        case DockEdge::Left: want.right = a; break;
+        case DockEdge::Right: want.left = 1920 - a; break;
+        default: break;
+        }
+        EXPECT_EQ(rect_of(w.back_bar), want);
+    }
+}
+
+TEST(DockBlackBox, AutoHideUsesTheRevealStrip) {
+    RunningDock dock(R"({"islandEnabled": false, "autoHide": true})");
+    ASSERT_TRUE(dock.started());
+    const DockGeometry g = expected(kDefaultShapes, DockEdge::Bottom, 0, true);
+    DockWindows w = dock.wait_placed(g.visual_window_rect);
+    ASSERT_TRUE(w.input);
+    EXPECT_TRUE(WaitUntil([&] { return rect_of(w.input) == g.reveal_strip; }));
+    EXPECT_TRUE(IsWindowVisible(w.input));
+    ASSERT_TRUE(w.back_bar);
+    EXPECT_FALSE(IsWindowVisible(w.back_bar));
+}
+
+TEST(DockBlackBox, ClickThroughRegionIsTheIcons) {
+    RunningDock dock(R"({"islandEnabled": false, "clickThrough": true})");
+    ASSERT_TRUE(dock.started());
+    const DockGeometry g = expected(kDefaultShapes, DockEdge::Bottom, 0, false);
+    DockWindows w = dock.wait_placed(g.visual_window_rect);
+    ASSERT_TRUE(w.input);
+    HRGN rgn = CreateRectRgn(0, 0, 0, 0);
+    ASSERT_TRUE(WaitUntil([&] { return GetWindowRgn(w.input, rgn) != ERROR; }));
+    const ScreenRect in = rect_of(w.input);
+    for (std::size_t i = 0; i < g.layout.items.size(); ++i) {
+        const ItemRect& r = g.layout.items[i];
+        const int cx = g.bar_origin.x + static_cast<int>(r.x + r.width / 2) - in.left;
+        const int cy = g.bar_origin.y + static_cast<int>(r.y + r.height / 2) - in.top;
+        SCOPED_TRACE(i);
+        EXPECT_EQ(PtInRegion(rgn, cx, cy) != FALSE, r.shape == 0);
+    }
+    // The padding around the icons lets the pointer through.
+    EXPECT_FALSE(PtInRegion(rgn, 2, 2));
+    DeleteObject(rgn);
+}
+
+TEST(DockBlackBox, RunningNotepadAddsOneSlot) {
+    Child notepad = Child::Start(L"C:\\windows\\system32\\notepad.exe", L"");
+    ASSERT_TRUE(notepad.started());
+    ASSERT_TRUE(WaitUntil([&] { return FindWindowW(L"Notepad", nullptr) != nullptr; }));
+    RunningDock dock(R"({"islandEnabled": false})");
+    ASSERT_TRUE(dock.started());
+    const std::vector<std::uint8_t> shapes = {0, 0, 0, 1, 0, 0, 0, 0, 0};
+    const DockGeometry g = expected(shapes, DockEdge::Bottom, 0, false);
+    DockWindows w = dock.wait_placed(g.visual_window_rect);
+    ASSERT_TRUE(w.visual);
+    EXPECT_EQ(rect_of(w.visual), g.visual_window_rect);
+}
+
+TEST(DockBlackBox, PointerMagnifiesTheIconsUnderIt) {
+    RunningDock dock(R"({"islandEnabled": false})");
+    ASSERT_TRUE(dock.started());
+    const DockGeometry g = expected(kDefaultShapes, DockEdge::Bottom, 0, false);
+    DockWindows w = dock.wait_placed(g.visual_window_rect);
+    ASSERT_TRUE(w.visual);
+    // Just beyond the bar's end at its middle height: empty while the dock rests.
+    const int beyond_x = g.bar_origin.x + static_cast<int>(g.layout.length) + 8;
+    const int y = g.bar_origin.y + static_cast<int>(g.layout.thickness / 2);
+    ASSERT_TRUE(WaitUntil([&] { return screen_pixel(g.bar_origin.x + 3 + 60, y) == RGB(0x2C, 0x2C, 0x2E); }));
+    const COLORREF before = screen_pixel(beyond_x, y);
+    EXPECT_NE(before, RGB(0x2C, 0x2C, 0x2E));
+    // The pointer along the bar, near its far end: the magnified bar grows past its base end.
+    const ItemRect& last = g.layout.items.back();
+    const int px = g.bar_origin.x + static_cast<int>(last.x + last.width / 2);
+    for (int step = 0; step < 10; ++step) {
+        SetCursorPos(px - 100 + step * 10, y);
+        Sleep(30);
+    }
+    EXPECT_TRUE(WaitUntil([&] {
+        SetCursorPos(px, y);
+        return screen_pixel(beyond_x, y) == RGB(0x2C, 0x2C, 0x2E);
+    }));
+    SetCursorPos(10, 10);
+}
+
+}  // namespace
+}  // namespace vm

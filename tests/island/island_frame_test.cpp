@@ -1,0 +1,373 @@
+// The pure rules behind what the island shows: activity choice, pages, geometry, springs,
+// pill widths, the per-frame decision, pacing and text rules.
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "activity_choice.h"
+#include "frame_state.h"
+#include "island_geometry.h"
+#include "island_springs.h"
+#include "pill_texts.h"
+#include "render_pacing.h"
+#include "text_rules.h"
+
+namespace {
+
+IslandSettings Defaults() { return IslandSettings{}; }
+const IslandRectI kWork{0, 0, 1920, 1040};
+
+}  // namespace
+
+TEST(IslandActivityChoice, PriorityAndExpiry) {
+    IslandSettings s = Defaults();
+    FrameSnapshot st;
+    EXPECT_EQ(CollectActivities(st, s, 1.0), std::vector<ActivityKind>{ActivityKind::Idle});
+
+    // Volume before a notification raised at the same time; the notification after.
+    st.volume = {true, 40, false, L"System audio", 2.0};
+    st.notification.active = true;
+    st.notification.endTime = 5.0;
+    auto kinds = CollectActivities(st, s, 1.0);
+    ASSERT_GE(kinds.size(), 2u);
+    EXPECT_EQ(kinds[0], ActivityKind::Volume);
+    EXPECT_EQ(kinds[1], ActivityKind::Notification);
+    EXPECT_EQ(CollectActivities(st, s, 3.0)[0], ActivityKind::Notification);
+
+    // A clipboard banner hides the running notification; it returns afterwards.
+    st.clipboard.active = true;
+    st.clipboard.endTime = 4.0;
+    EXPECT_EQ(CollectActivities(st, s, 3.0)[0], ActivityKind::Clipboard);
+    EXPECT_EQ(CollectActivities(st, s, 4.5)[0], ActivityKind::Notification);
+
+    // Progress beats media; media returns when progress ends.
+    FrameSnapshot m;
+    m.media.active = m.media.playing = true;
+    m.progress = {true, 50};
+    EXPECT_EQ(CollectActivities(m, s, 1.0)[0], ActivityKind::Progress);
+    m.progress.active = false;
+    EXPECT_EQ(CollectActivities(m, s, 1.0)[0], ActivityKind::Media);
+    s.progress = false;
+    m.progress.active = true;
+    EXPECT_EQ(CollectActivities(m, s, 1.0)[0], ActivityKind::Media);
+    // A blocked source does not show as media.
+    s.mediaExpandBlocklist = {L"player"};
+    m.media.sourceName = L"My Player";
+    EXPECT_EQ(CollectActivities(m, s, 1.0)[0], ActivityKind::Idle);
+
+    // A Bluetooth banner past its end is not shown although its flag stays set.
+    FrameSnapshot b;
+    b.bluetooth.active = true;
+    b.bluetooth.endTime = 2.0;
+    EXPECT_EQ(CollectActivities(b, Defaults(), 1.0)[0], ActivityKind::Bluetooth);
+    EXPECT_EQ(CollectActivities(b, Defaults(), 2.0)[0], ActivityKind::Idle);
+}
+
+TEST(IslandActivityChoice, TimerFinishesSweepsAndDismiss) {
+    IslandLiveState shared;
+    FrameSnapshot snap;
+    shared.timer.active = shared.timer.running = true;
+    shared.timer.endTime = 10;
+    EXPECT_FALSE(StepLiveState(shared, snap, 9.0));
+    EXPECT_TRUE(StepLiveState(shared, snap, 10.0));  // surfaces once
+    EXPECT_TRUE(shared.timer.done);
+    EXPECT_FALSE(StepLiveState(shared, snap, 12.0));
+    EXPECT_EQ(CollectActivities(snap, Defaults(), 12.0)[0], ActivityKind::Timer);
+    StepLiveState(shared, snap, 16.0);
+    StepLiveState(shared, snap, 16.1);
+    EXPECT_EQ(CollectActivities(snap, Defaults(), 16.1)[0], ActivityKind::Idle);
+
+    // The sweep clears expired banners in both copies.
+    shared.clipboard.active = true;
+    shared.clipboard.endTime = 20;
+    StepLiveState(shared, snap, 21);
+    EXPECT_FALSE(shared.clipboard.active);
+    EXPECT_FALSE(snap.clipboard.active);
+
+    shared.songRecognition.active = true;
+    shared.volume.active = shared.progress.active = shared.battery.active = true;
+    DismissTransients(shared);
+    EXPECT_TRUE(shared.songRecognition.active);
+    EXPECT_FALSE(shared.volume.active || shared.progress.active || shared.battery.active);
+}
+
+TEST(IslandActivityChoice, Pages) {
+    IslandSettings s = Defaults();
+    s.weather = s.hardwareMonitor = s.fileTray = s.lyrics = false;
+    EXPECT_EQ(PageCount(s, false), 2);
+    EXPECT_EQ(MediaPageList(s), (std::vector<int>{0, 1}));
+    s.weather = s.hardwareMonitor = true;
+    EXPECT_EQ(PageCount(s, false), 4);
+    EXPECT_EQ(NormalisePage(-1, 4), 3);
+    EXPECT_EQ(NormalisePage(9, 4), 1);
+    s.lyrics = true;
+    EXPECT_EQ(PageCount(s, false), 4);  // no active media: no lyrics page
+    EXPECT_EQ(PageCount(s, true), 5);
+    s.lyricsPinnedFirst = true;
+    EXPECT_EQ(MediaPageList(s), (std::vector<int>{5, 0, 1, 2, 3}));
+}
+
+TEST(IslandGeometry, WindowWakeAndHoverRectangles) {
+    IslandSettings s = Defaults();
+    IslandWindowRect r = ComputeIslandWindowRect(s, kWork, 150, 36);
+    EXPECT_EQ(r.x, 492);
+    EXPECT_EQ(r.y, 8);
+    EXPECT_EQ(r.width, 936);
+    EXPECT_EQ(r.height, 364);
+    EXPECT_FLOAT_EQ(r.pillLeft, 393);
+    EXPECT_FLOAT_EQ(r.pillTop, 22);
+    s.borderMergedMode = true;
+    r = ComputeIslandWindowRect(s, kWork, 150, 36);
+    EXPECT_EQ(r.y, 0);
+    EXPECT_FLOAT_EQ(r.pillTop, 0);
+    s = Defaults();
+    s.position = 5;
+    r = ComputeIslandWindowRect(s, kWork, 150, 44);
+    EXPECT_EQ(r.x, 996);
+    EXPECT_EQ(r.y, 636);
+    EXPECT_FLOAT_EQ(r.pillLeft, 758);
+    EXPECT_FLOAT_EQ(r.pillTop, 298);
+    EXPECT_FLOAT_EQ(ComputeIslandWindowRect(s, kWork, -5, 44).pillLeft, 936 - 28);
+
+    s = Defaults();
+    s.scale = 0.5f;
+    IslandRectI wake = IslandWakeRect(s, kWork);
+    EXPECT_EQ(wake.right - wake.left, 280);
+    EXPECT_EQ(wake.bottom - wake.top, 48 + 8);  // reaches the top edge
+
+    s = Defaults();
+    s.separateExpandedOffsetY = true;
+    s.offsetYExpanded = 40;
+    EXPECT_EQ(ComputeIslandWindowRect(s, kWork, 150, 44).y, 8);
+    EXPECT_EQ(ComputeIslandWindowRect(s, kWork, 380, 184).y, 48);
+    EXPECT_EQ(ComputeIslandWindowRect(s, kWork, 380, 114).y, 28);
+
+    s = Defaults();
+    s.stripMode = true;
+    s.stripSensitivity = 4;
+    IslandRectI plain = IslandHoverRect(Defaults(), kWork, 64, 5, 0);
+    IslandRectI strip = IslandHoverRect(s, kWork, 64, 5, 0);
+    EXPECT_EQ(plain.left - strip.left, 96);
+    EXPECT_EQ(plain.top - strip.top, 56);
+    s.stripSensitivity = 0;
+    EXPECT_EQ(IslandHoverRect(s, kWork, 64, 5, 0), plain);
+    s.stripSensitivity = 4;
+    EXPECT_EQ(IslandHoverRect(Defaults(), kWork, 380, 184, 0).left - IslandHoverRect(s, kWork, 380, 184, 0).left, 24);
+    // Nothing drawn: the wake rectangle, or none without un-hide on hover.
+    EXPECT_EQ(IslandHoverRect(Defaults(), kWork, 0, 0, 0), IslandWakeRect(Defaults(), kWork));
+    IslandSettings noWake = Defaults();
+    noWake.unhideOnHover = false;
+    EXPECT_EQ(IslandHoverRect(noWake, kWork, 0, 0, 0), IslandRectI{});
+}
+
+TEST(IslandSprings, GrowShrinkSettleAndStall) {
+    EXPECT_DOUBLE_EQ(SpringTimeStep(2.0, 1.0), 0.05);
+    EXPECT_NEAR(SpringTimeStep(0.016, 1.65), 0.0264, 1e-9);
+    EXPECT_DOUBLE_EQ(SpringTimeStep(0.0, 1.0), 0.001);
+    for (int style : {0, 1, 2, 3}) {
+        SCOPED_TRACE(style);
+        IslandSprings sp;
+        sp.Init(1.0, false);
+        sp.width = {150, 0, 380};
+        sp.height = {36, 0, 184};
+        double peak = 0;
+        int frames = 0;
+        while (sp.Moving() && frames < 2000) {
+            sp.Step(0.016, style, false, 0, 0);
+            peak = std::max(peak, sp.width.x);
+            ++frames;
+        }
+        EXPECT_LT(frames, 2000);  // settles
+        EXPECT_DOUBLE_EQ(sp.width.x, 380);
+        EXPECT_FALSE(sp.Animating());
+        if (style == 2) EXPECT_GT(peak, 380.5);  // bouncy overshoots
+    }
+    IslandSprings sp;
+    sp.Init(1.0, true);
+    EXPECT_EQ(sp.width.x, 0);
+    sp.width.target = 300;
+    sp.RestartShow();
+    sp.Snap();
+    EXPECT_EQ(sp.width.x, 300);
+    EXPECT_EQ(sp.show.x, 0);
+    // The volume level jumps to the latest value when the banner is gone.
+    sp.Step(0.016, 1, false, 0, 42);
+    EXPECT_EQ(sp.volume.x, 42);
+}
+
+TEST(IslandPillTexts, WidthsAndTexts) {
+    IslandSettings s = Defaults();
+    FrameSnapshot snap;
+    EXPECT_EQ(ZeroDigits(L"11:11"), ZeroDigits(L"10:08"));
+    EXPECT_EQ(PillWeatherText(snap.weather, 10), L"\U0001F321\uFE0F --\u00B0");
+    snap.weather = {true, 21.4f, 113};
+    snap.weather.fetchedAt = 100;
+    EXPECT_EQ(PillWeatherText(snap.weather, 200), L"\u2600\uFE0F 21\u00B0");
+    EXPECT_EQ(PillWeatherText(snap.weather, 3800), L"\U0001F321\uFE0F --\u00B0");
+    EXPECT_STREQ(WeatherCodeGlyph(999), L"\U0001F321\uFE0F");
+
+    auto fixed = [](float clock, float weather) {
+        return [=](const std::wstring&, int memo) { return memo == 0 ? clock : weather; };
+    };
+    s.weather = false;
+    EXPECT_EQ(IdlePillWidths(L"12:00", snap, s, 0, fixed(1, 0)).pillWidth, 72);
+    EXPECT_EQ(IdlePillWidths(L"12:00", snap, s, 0, fixed(900, 0)).pillWidth, 280);
+    s.weather = true;
+    snap.system.cameraInUse = true;
+    IdlePillMetrics m = IdlePillWidths(L"12:00", snap, s, 0, fixed(41, 40));
+    EXPECT_TRUE(m.privacyDotShown && m.weatherShown);
+    EXPECT_EQ(m.pillWidth, 2 * std::ceil((41 + 28 + 40 + 19 + 18) / 2.0f));
+    s.mediaPillClock = false;
+    EXPECT_EQ(MediaPillClockWidths(L"12:00", s, fixed(40, 0)).mediaPillWidth, 150);
+    s.mediaPillClock = true;
+    EXPECT_EQ(MediaPillClockWidths(L"12:00", s, fixed(40, 0)).clockSlotWidth, 64);
+}
+
+TEST(IslandFrameState, TargetsVisibilityAndClickThrough) {
+    IslandSettings s = Defaults();
+    FrameSnapshot snap;
+    FrameMemory mem;
+    FrameInputs in;
+    in.snapshot = &snap;
+    in.settings = &s;
+    in.now = 100;
+    in.idlePillWidth = 120;
+
+    FrameDecision d = DecideFrame(in, mem);
+    EXPECT_EQ(d.targetWidth, 120);
+    EXPECT_EQ(d.targetHeight, 36);
+    EXPECT_TRUE(d.clickThrough);
+    EXPECT_FALSE(d.restartShow);
+
+    in.hover = true;
+    d = DecideFrame(in, mem);
+    EXPECT_TRUE(d.expanded);
+    EXPECT_EQ(d.targetWidth, 380);
+    EXPECT_EQ(d.targetHeight, 184);
+    EXPECT_FALSE(d.clickThrough);
+    EXPECT_FLOAT_EQ(d.pop, 1.025f);
+    in.ctrlDown = true;
+    d = DecideFrame(in, mem);
+    EXPECT_TRUE(d.clickThrough);
+    EXPECT_FLOAT_EQ(d.opacity, 0.336f);
+    in.ctrlDown = false;
+    in.hover = false;
+
+    // A clipboard banner beside playing media: two pills 12 apart.
+    snap.media.active = snap.media.playing = true;
+    in.kinds = {ActivityKind::Clipboard, ActivityKind::Media};
+    d = DecideFrame(in, mem);
+    EXPECT_TRUE(d.restartShow);
+    EXPECT_TRUE(d.hasSecondary);
+    EXPECT_EQ(d.targetWidth, 340 + 150 + 12);
+    EXPECT_EQ(d.targetHeight, 56);
+
+    // Idle with "hide whenever idle": nothing at all, then hidden once collapsed.
+    snap = FrameSnapshot{};
+    s.autoHideIdleSeconds = -1;
+    in.kinds = {ActivityKind::Idle};
+    d = DecideFrame(in, mem);
+    EXPECT_EQ(d.targetWidth, 0);
+    EXPECT_TRUE(d.autoHide);
+    IslandSprings sp;
+    sp.Init(1, true);
+    EXPECT_TRUE(ShouldHideAfterCollapse(d, sp, false, false));
+    EXPECT_FALSE(ShouldHideAfterCollapse(d, sp, false, true));
+
+    // Idle time-out after n seconds without activity.
+    s.autoHideIdleSeconds = 10;
+    FrameMemory fresh;
+    in.now = 0;
+    DecideFrame(in, fresh);
+    in.now = 5;
+    EXPECT_FALSE(DecideFrame(in, fresh).autoHide);
+    in.now = 10.5;
+    d = DecideFrame(in, fresh);
+    EXPECT_TRUE(d.autoHide);
+    EXPECT_EQ(d.targetWidth, 0);
+    in.visibleUntil = 20;
+    EXPECT_FALSE(DecideFrame(in, fresh).autoHide);
+
+    // Strip mode with nothing wanted: a 64 x 5 strip.
+    s = Defaults();
+    s.stripMode = true;
+    in = FrameInputs{};
+    in.snapshot = &snap;
+    in.settings = &s;
+    d = DecideFrame(in, mem);
+    EXPECT_EQ(d.targetWidth, 64);
+    EXPECT_EQ(d.targetHeight, 5);
+
+    // The graphite preset's opacity follows the width unless overridden.
+    s = Defaults();
+    s.themeIndex = 1;
+    in.settings = &s;
+    in.currentWidth = 100;
+    EXPECT_FLOAT_EQ(DecideFrame(in, mem).opacity, 0.88f);
+    in.currentWidth = 300;
+    EXPECT_FLOAT_EQ(DecideFrame(in, mem).opacity, 0.98f);
+}
+
+TEST(IslandPacing, RatesCapacityRectsAndAlpha) {
+    struct Case { int target, refresh, want; };
+    for (Case c : {Case{0, 144, 144}, Case{20, 60, 30}, Case{5000, 60, 1000}, Case{0, 1, 60}, Case{0, 0, 60},
+                   Case{0, 24, 30}}) {
+        EXPECT_EQ(ChooseFrameRate(c.target, c.refresh), c.want) << c.target << " " << c.refresh;
+    }
+    int w = 0, h = 0;
+    BitmapCapacity(520, 140, w, h);
+    EXPECT_EQ(w, 640);
+    EXPECT_EQ(h, 192);
+    BitmapCapacity(641, 100, w, h);
+    EXPECT_EQ(w, 768);
+    EXPECT_EQ(h, 160);
+    EXPECT_EQ(WindowAlpha(0.2f), 89);
+    EXPECT_EQ(WindowAlpha(1.0f), 255);
+    IslandRectI c = ContentRect(100, 22, 250, 58, 936, 364);
+    EXPECT_EQ(c, (IslandRectI{68, 0, 282, 92}));
+    EXPECT_EQ(UnionRect(c, ContentRect(300, 22, 400, 58, 936, 364)), (IslandRectI{68, 0, 432, 92}));
+    EXPECT_EQ(UnionRect(IslandRectI{}, c), c);
+}
+
+TEST(IslandTextRules, BoostPreferenceCaretAndTrim) {
+    EXPECT_NEAR(SmallTextBoost(0.7f, 1.0f), 12.5f / 9.1f, 1e-4);
+    EXPECT_FLOAT_EQ(SmallTextBoost(1.0f, 1.0f), 1.0f);
+    EXPECT_FLOAT_EQ(SmallTextBoost(1.0f, 2.0f), SmallTextBoost(1.0f, 1.6f));
+    EXPECT_EQ(FontPreference(L"Inter", L"Tahoma"), (std::vector<std::wstring>{L"Inter", L"Segoe UI", L"Tahoma"}));
+    EXPECT_EQ(FontPreference(L"Segoe UI", L""), (std::vector<std::wstring>{L"Segoe UI"}));
+    EXPECT_FLOAT_EQ(CaretFromClusters({{5, 1}, {7, 2}, {3, 1}}, 0), 0);
+    EXPECT_FLOAT_EQ(CaretFromClusters({{5, 1}, {7, 2}, {3, 1}}, 3), 12);
+    EXPECT_FLOAT_EQ(CaretFromClusters({{5, 1}, {7, 2}, {3, 1}}, 2), 5);  // inside a cluster
+
+    // Ten units per line.
+    BlockFn block = [](const std::wstring& t) {
+        return std::optional<TextBlock>(TextBlock{unsigned((t.size() + 9) / 10), float((t.size() + 9) / 10) * 16});
+    };
+    auto keep = [](unsigned lines) { return lines * 10; };
+    auto [one, h1] = TrimToLines(L"short", 4, block, keep);
+    EXPECT_EQ(one, L"short");
+    std::wstring nine(85, L'a');
+    nine[38] = L',';
+    nine[37] = L' ';
+    auto [cut, h2] = TrimToLines(nine, 4, block, keep);
+    EXPECT_LE(block(cut)->lines, 4u);
+    EXPECT_EQ(cut.back(), L'\u2026');
+    EXPECT_NE(cut[cut.size() - 2], L',');
+    EXPECT_NE(cut[cut.size() - 2], L' ');
+    // Nothing fits: the ellipsis alone with one line's height.
+    BlockFn never = [](const std::wstring& t) {
+        return std::optional<TextBlock>(TextBlock{t.size() > 1 ? 9u : 9u, 90});
+    };
+    auto [alone, h3] = TrimToLines(nine, 4, never, keep);
+    EXPECT_EQ(alone, L"\u2026");
+    EXPECT_FLOAT_EQ(h3, 10);
+}
+
+TEST(IslandTextRules, StoredTextConversions) {
+    EXPECT_EQ(UnescapeToWide("a\\tb"), L"a\tb");
+    EXPECT_EQ(UnescapeToWide("a\\"), L"a\\");
+    EXPECT_EQ(UnescapeToWide("\\\\"), L"\\");
+    EXPECT_EQ(UnescapeToWide("\\x"), L"x");
+    EXPECT_EQ(UnescapeToWide("\\n\xC3\xA9"), L"\n\u00E9");
+    EXPECT_EQ(Utf8ToWide(""), L"");
+}

@@ -1,0 +1,266 @@
+// The island on screen under Wine and Xvfb: its window, where it sits, what it paints and how
+// the pill reacts to progress, hover, idle time and reloads.
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "island_test_util.h"
+
+using namespace island_test;
+
+namespace {
+
+struct Rgb {
+    int r = 0, g = 0, b = 0;
+};
+
+// The screen as X shows it (a layered window reads as its premultiplied colour over black).
+class Screenshot {
+public:
+    Screenshot() {
+        width_ = GetSystemMetrics(SM_CXSCREEN);
+        height_ = GetSystemMetrics(SM_CYSCREEN);
+        BITMAPINFO bi{};
+        bi.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
+        bi.bmiHeader.biWidth = width_;
+        bi.bmiHeader.biHeight = -height_;
+        bi.bmiHeader.biPlanes = 1;
+        bi.bmiHeader.biBitCount = 32;
+        void* bits = nullptr;
+        HDC screen = GetDC(nullptr);
+        HDC mem = CreateCompatibleDC(screen);
+        HBITMAP dib = CreateDIBSection(screen, &bi, DIB_RGB_COLORS, &bits, nullptr, 0);
+        HGDIOBJ old = SelectObject(mem, dib);
+        BitBlt(mem, 0, 0, width_, height_, screen, 0, 0, SRCCOPY);
+        GdiFlush();
+        pixels_.assign(static_cast<std::uint32_t*>(bits), static_cast<std::uint32_t*>(bits) + size_t(width_) * height_);
+        SelectObject(mem, old);
+        DeleteObject(dib);
+        DeleteDC(mem);
+        ReleaseDC(nullptr, screen);
+    }
+    Rgb At(int x, int y) const {
+        if (x < 0 || y < 0 || x >= width_ || y >= height_) return {};
+        std::uint32_t p = pixels_[size_t(y) * width_ + x];
+        return {int((p >> 16) & 0xFF), int((p >> 8) & 0xFF), int(p & 0xFF)};
+    }
+    int width() const { return width_; }
+
+private:
+    int width_ = 0, height_ = 0;
+    std::vector<std::uint32_t> pixels_;
+};
+
+bool Near(Rgb a, Rgb b, int tolerance = 24) {
+    return std::abs(a.r - b.r) <= tolerance && std::abs(a.g - b.g) <= tolerance && std::abs(a.b - b.b) <= tolerance;
+}
+
+const Rgb kBlue{0x30, 0x60, 0xC0};
+const Rgb kGreen{0x20, 0xA0, 0x40};
+const std::string kCustomBlue = "Themes.ThemePreset=custom\r\nThemes.PillBgColor=#3060C0\r\n";
+
+class IslandWindowTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        data_ = temp_.path() / L"Velmoran";
+        std::filesystem::create_directories(data_);
+        SetCursorPos(5, 1070);  // away from the island
+    }
+    void TearDown() override {
+        if (HANDLE stop = OpenEventW(EVENT_MODIFY_STATE, FALSE, L"Local\\Velmoran.Island.Stop")) {
+            SetEvent(stop);
+            CloseHandle(stop);
+        }
+        if (island_.Running()) island_.WaitExit(std::chrono::seconds(30));
+        island_.Kill();
+        SetCursorPos(5, 1070);
+    }
+    void WriteIni(const std::string& keys) { WriteBytes(data_ / L"island.ini", "[Settings]\r\n" + keys); }
+    void Start() {
+        island_ = Child::Start(BinDir() + L"\\velmoran-island.exe", L"",
+                               {{L"APPDATA", temp_.path().wstring()}, {L"VELMORAN_PARENT_PID", std::nullopt}});
+        ASSERT_TRUE(island_.started());
+        ASSERT_TRUE(WaitUntil([&] { return Window() != nullptr && IsWindowVisible(Window()); }));
+    }
+    HWND Window() const { return FindWindowW(L"Velmoran.NativeIsland", L"Velmoran Island"); }
+    RECT WindowRect() const {
+        RECT r{};
+        GetWindowRect(Window(), &r);
+        return r;
+    }
+    void Reload() {
+        HANDLE reload = OpenEventW(EVENT_MODIFY_STATE, FALSE, L"Local\\Velmoran.Island.Reload");
+        ASSERT_NE(reload, nullptr);
+        SetEvent(reload);
+        CloseHandle(reload);
+    }
+    // Width of the run of `colour` through the pill's row at screen height `y`.
+    int PillWidth(Rgb colour, int y) const {
+        Screenshot shot;
+        RECT w = WindowRect();
+        int left = -1, right = -1;
+        for (int x = std::max<int>(0, w.left); x < std::min<int>(shot.width(), w.right); ++x) {
+            if (Near(shot.At(x, y), colour)) {
+                if (left < 0) left = x;
+                right = x;
+            }
+        }
+        return left < 0 ? 0 : right - left + 1;
+    }
+    // Waits until the pill's width is inside [lo, hi] and no longer changes.
+    bool PillWidthBetween(Rgb colour, int y, int lo, int hi) {
+        int last = -1, same = 0;
+        bool ok = WaitUntil([&] {
+            int w = PillWidth(colour, y);
+            same = (w == last) ? same + 1 : 0;
+            last = w;
+            return w >= lo && w <= hi && same >= 3;
+        });
+        if (!ok) ADD_FAILURE() << "pill width " << last << " not within " << lo << ".." << hi;
+        return ok;
+    }
+
+    TempFolder temp_;
+    std::filesystem::path data_;
+    Child island_;
+};
+
+}  // namespace
+
+TEST_F(IslandWindowTest, LayeredClickThroughWindowAtItsPlace) {
+    Start();
+    HWND w = Window();
+    wchar_t title[64] = {};
+    GetWindowTextW(w, title, 64);
+    EXPECT_STREQ(title, L"Velmoran Island");
+    const LONG_PTR ex = GetWindowLongPtrW(w, GWL_EXSTYLE);
+    const LONG_PTR want = WS_EX_TOPMOST | WS_EX_TOOLWINDOW | WS_EX_LAYERED | WS_EX_NOACTIVATE;
+    EXPECT_EQ(ex & want, want);
+    EXPECT_EQ(GetWindowLongPtrW(w, GWL_STYLE) & WS_POPUP, WS_POPUP);
+    // Idle and not hovered: clicks go through.
+    EXPECT_TRUE(WaitUntil([&] { return (GetWindowLongPtrW(w, GWL_EXSTYLE) & WS_EX_TRANSPARENT) != 0; }));
+    // No island.ini on a 1920x1080 work area: 936 x 364 centred, 8 pixels below the top.
+    EXPECT_TRUE(WaitUntil([&] {
+        RECT r = WindowRect();
+        return r.left == 492 && r.top == 8 && r.right == 492 + 936 && r.bottom == 8 + 364;
+    }));
+}
+
+TEST_F(IslandWindowTest, SizeScaleAndPositionMoveTheWindow) {
+    struct Case { const char* keys; RECT want; };
+    const Case cases[] = {
+        {"Appearance.SizeScale=1.5\r\n", {272, 8, 272 + 1376, 8 + 524}},
+        {"Appearance.Position=bottom-right\r\n", {996, 676, 996 + 936, 676 + 364}},
+        {"Appearance.Position=top-left\r\nAppearance.OffsetY=12\r\n", {-12, 20, -12 + 936, 20 + 364}},
+    };
+    bool first = true;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.keys);
+        WriteIni(c.keys);
+        if (first) Start();
+        else Reload();
+        first = false;
+        EXPECT_TRUE(WaitUntil([&] {
+            RECT r = WindowRect();
+            return EqualRect(&r, &c.want);
+        })) << WindowRect().left << "," << WindowRect().top << "," << WindowRect().right << "," << WindowRect().bottom;
+    }
+}
+
+TEST_F(IslandWindowTest, IdlePillShowsItsColourAndTheClock) {
+    WriteIni(kCustomBlue);
+    Start();
+    // The idle pill is 36 high from y = 8 + 22.
+    ASSERT_TRUE(PillWidthBetween(kBlue, 48, 72, 280));
+    Screenshot shot;
+    EXPECT_TRUE(Near(shot.At(960, 48), kBlue) || Near(shot.At(950, 40), kBlue));
+    // Clock ink: light pixels inside the pill.
+    int ink = 0;
+    for (int y = 32; y < 64; ++y) {
+        for (int x = 900; x < 1020; ++x) {
+            Rgb p = shot.At(x, y);
+            if (p.r > 170 && p.g > 170 && p.b > 170) ++ink;
+        }
+    }
+    EXPECT_GT(ink, 10);
+}
+
+TEST_F(IslandWindowTest, ProgressHoverAndLeave) {
+    WriteIni(kCustomBlue + "Modules.Progress=1\r\nModules.Weather=0\r\n");
+    Start();
+    ASSERT_TRUE(PillWidthBetween(kBlue, 50, 60, 200));
+    const int idle = PillWidth(kBlue, 50);
+    // Hovering the idle pill expands it to 380 (a little more while it pops); leaving
+    // collapses it again.
+    SetCursorPos(960, 45);
+    EXPECT_TRUE(PillWidthBetween(kBlue, 50, 376, 400));
+    EXPECT_FALSE(GetWindowLongPtrW(Window(), GWL_EXSTYLE) & WS_EX_TRANSPARENT);
+    SetCursorPos(5, 1070);
+    EXPECT_TRUE(PillWidthBetween(kBlue, 50, idle - 2, idle + 2));
+
+    WriteBytes(data_ / L"island-state.ini", "[State]\r\nProgressPercent=50\r\n");
+    EXPECT_TRUE(PillWidthBetween(kBlue, 50, 228, 232));  // the progress activity's 230
+    // A hovered activity pops a little and takes the pointer.
+    SetCursorPos(960, 50);
+    EXPECT_TRUE(PillWidthBetween(kBlue, 50, 233, 238));
+    EXPECT_FALSE(GetWindowLongPtrW(Window(), GWL_EXSTYLE) & WS_EX_TRANSPARENT);
+    SetCursorPos(5, 1070);
+    EXPECT_TRUE(PillWidthBetween(kBlue, 50, 228, 232));
+    WriteBytes(data_ / L"island-state.ini", "[State]\r\nProgressPercent=101\r\n");
+    EXPECT_TRUE(PillWidthBetween(kBlue, 50, idle - 2, idle + 2));
+}
+
+TEST_F(IslandWindowTest, NoExpansionWithoutHoverExpand) {
+    WriteIni(kCustomBlue + "Behavior.ExpandOnHover=0\r\nModules.Weather=0\r\n");
+    Start();
+    ASSERT_TRUE(PillWidthBetween(kBlue, 45, 60, 200));
+    const int idle = PillWidth(kBlue, 45);
+    SetCursorPos(960, 48);
+    // The window takes the pointer while hovered, but the pill keeps its size.
+    ASSERT_TRUE(WaitUntil([&] { return !(GetWindowLongPtrW(Window(), GWL_EXSTYLE) & WS_EX_TRANSPARENT); }));
+    EXPECT_TRUE(PillWidthBetween(kBlue, 45, idle - 2, idle + 2));
+}
+
+TEST_F(IslandWindowTest, AutoHideAfterIdleTime) {
+    WriteIni(kCustomBlue + "Behavior.AutoHideIdleSeconds=1\r\n");
+    Start();
+    EXPECT_TRUE(WaitUntil([&] { return !IsWindowVisible(Window()); }));
+    // A settings load brings a hidden island back (and it hides again after its time).
+    Reload();
+    EXPECT_TRUE(WaitUntil([&] { return IsWindowVisible(Window()) != FALSE; }));
+    EXPECT_TRUE(WaitUntil([&] { return !IsWindowVisible(Window()); }));
+}
+
+TEST_F(IslandWindowTest, ReloadRepaintsAndTheFileAloneDoesNothing) {
+    WriteIni(kCustomBlue);
+    Start();
+    ASSERT_TRUE(PillWidthBetween(kBlue, 48, 72, 280));
+    WriteIni("Themes.ThemePreset=custom\r\nThemes.PillBgColor=#20A040\r\n");
+    // Without the event: a repaint (hovering) still shows the old colour.
+    SetCursorPos(960, 48);
+    ASSERT_TRUE(PillWidthBetween(kBlue, 48, 376, 400));
+    EXPECT_EQ(PillWidth(kGreen, 48), 0);
+    SetCursorPos(5, 1070);
+    Reload();
+    EXPECT_TRUE(PillWidthBetween(kGreen, 48, 72, 280));
+}
+
+TEST_F(IslandWindowTest, RefusedBackdropLeavesNoBlackRectangles) {
+    WriteIni(kCustomBlue + "Themes.BackdropMaterial=acrylic\r\n");
+    Start();
+    ASSERT_TRUE(PillWidthBetween(kBlue, 48, 72, 280));
+    // Where the system has no blur for them, the backdrop windows stay hidden.
+    struct Found { DWORD pid; int visible; } found{island_.pid(), 0};
+    EnumWindows([](HWND w, LPARAM p) -> BOOL {
+        auto* f = reinterpret_cast<Found*>(p);
+        wchar_t cls[64] = {};
+        GetClassNameW(w, cls, 64);
+        DWORD pid = 0;
+        GetWindowThreadProcessId(w, &pid);
+        if (pid == f->pid && wcscmp(cls, L"VantaLoopBackdrop") == 0 && IsWindowVisible(w)) ++f->visible;
+        return TRUE;
+    }, reinterpret_cast<LPARAM>(&found));
+    EXPECT_EQ(found.visible, 0);
+    // The pill itself is painted as usual.
+    EXPECT_TRUE(Near(Screenshot().At(960, 48), kBlue));
+}
