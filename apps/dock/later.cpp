@@ -24,11 +24,12 @@ bool open_notification_app(std::uint32_t) { return false; }
 void mark_notifications_seen() {}
 void mark_app_notifications_seen(const std::string&) {}
 
-// --- Status watchers: the audio notifier is real; the network handler needs the shell
-// library's NetworkInformation statics (FIXME), so that watcher stays absent. ---
+// --- Status watchers: network status and the default audio device post to the visual window;
+// a registration that fails leaves its watcher absent. ---
 void sync_status_watchers(App& app) {
     apply_notification_settings(app.config, app.visual_window);
     if (is_side_mode()) {
+        if (app.network_watch) remove_network_status_handler(app.network_watch->token);
         app.network_watch.reset();
         if (app.volume_watch) {
             release_volume_watch(*app.volume_watch);
@@ -36,7 +37,14 @@ void sync_status_watchers(App& app) {
         }
         return;
     }
-    if (!app.config.systemTray.network) app.network_watch.reset();
+    if (app.config.systemTray.network && !app.network_watch) {
+        IUnknown* handler = make_network_status_notifier(WatchContext{app.visual_window, WM_NETWORK_CHANGED});
+        if (auto token = add_network_status_handler(handler)) app.network_watch = NetworkWatch{*token};
+        handler->Release();
+    } else if (!app.config.systemTray.network && app.network_watch) {
+        remove_network_status_handler(app.network_watch->token);
+        app.network_watch.reset();
+    }
     if (app.config.systemTray.volume && !app.volume_watch) {
         IMMDeviceEnumerator* enumerator = nullptr;
         if (SUCCEEDED(CoCreateInstance(__uuidof(MMDeviceEnumerator), nullptr, CLSCTX_ALL,
