@@ -130,6 +130,24 @@ TEST(RunDockProgram, FirstStartWindowsSingleInstanceAndQuit) {
     EXPECT_TRUE(windows_of_class(L"VelmoranWindow").empty());
 }
 
+TEST(RunDockProgram, FirstStartKeepsARecordWrittenMeanwhile) {
+    UserFolders folders;
+    // The settings program holds the lock and writes its record while the dock starts.
+    auto lock = lock_config_at(folders.config_file());
+    ASSERT_TRUE(lock.ok());
+    RunningDock dock;
+    ASSERT_TRUE(dock.windows_up()) << dock.process->err();
+    Sleep(2000);  // lets the dock reach the lock; the outcome is the same if it has not
+    Config theirs = Config::defaults();
+    theirs.iconSize = 64;
+    ASSERT_TRUE(save_config(folders.config_file(), theirs).ok());
+    lock.value().release();
+    auto text = config_to_json(theirs);
+    ASSERT_TRUE(text.ok());
+    stop_dock(*dock.process);
+    EXPECT_EQ(read_file(folders.config_file()).value_or(""), text.value());
+}
+
 TEST(RunDockProgram, BrokenConfigRunsOnDefaultsAndIsLeftAlone) {
     UserFolders folders;
     const std::string broken = "{ \"iconSize\": 48,, }";
