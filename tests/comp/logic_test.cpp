@@ -27,7 +27,7 @@ ScalarKeyFrames pulse_glow(bool reduced) {
 
 }  // namespace
 
-TEST(KeyFrames, PulseGlowSamples) {
+TEST(CompKeyFrames, PulseGlowSamples) {
     struct Case { double t; float want; };
     const Case cases[] = {{0, 0}, {0.35, 0.8f}, {0.7, 0}, {1.05, 0.8f}, {1.4, 0}, {2.0, 0}, {30, 0}};
     auto k = pulse_glow(false);
@@ -43,7 +43,7 @@ TEST(KeyFrames, PulseGlowSamples) {
     EXPECT_NEAR(r.sample(from_seconds(1.4), 0), 0, 1e-4);
 }
 
-TEST(KeyFrames, EasingAndMissingFirstKey) {
+TEST(CompKeyFrames, EasingAndMissingFirstKey) {
     Easing ease = Easing::cubic_bezier({0.42f, 0}, {0.58f, 1});
     EXPECT_NEAR(ease.apply(0.5f), 0.5f, 1e-4);    // symmetric curve
     EXPECT_LT(ease.apply(0.25f), 0.25f);          // slow start
@@ -60,7 +60,7 @@ TEST(KeyFrames, EasingAndMissingFirstKey) {
     EXPECT_NEAR(k.sample(from_seconds(3.25), 0), 2.5f, 1e-3);
 }
 
-TEST(Genie, EasesAndStripTransform) {
+TEST(CompGenie, EasesAndStripTransform) {
     EXPECT_FLOAT_EQ(genie_bend_ease(0), 0);
     EXPECT_FLOAT_EQ(genie_bend_ease(0.5f), 1);
     EXPECT_FLOAT_EQ(genie_bend_ease(0.25f), 0.5f);
@@ -94,7 +94,7 @@ TEST(Genie, EasesAndStripTransform) {
     EXPECT_EQ(z.scale.y, 0);
 }
 
-TEST(Shadow, RadiusMapsToSigmaAndExtent) {
+TEST(CompShadow, RadiusMapsToSigmaAndExtent) {
     // Pinned: sigma is half the blur radius, the blur reaches three sigma.
     EXPECT_FLOAT_EQ(shadow_sigma(22), 11);
     EXPECT_EQ(shadow_extent(22), 33);
@@ -102,7 +102,7 @@ TEST(Shadow, RadiusMapsToSigmaAndExtent) {
     EXPECT_EQ(shadow_extent(0), 0);
 }
 
-TEST(Shadow, BlurKeepsMassAndIsSymmetric) {
+TEST(CompShadow, BlurKeepsMassAndIsSymmetric) {
     AlphaPlane p;
     p.width = 21;
     p.height = 21;
@@ -123,7 +123,7 @@ TEST(Shadow, BlurKeepsMassAndIsSymmetric) {
     }
 }
 
-TEST(Shadow, NineGridPlan) {
+TEST(CompShadow, NineGridPlan) {
     struct Case { int w, h; bool sx, sy; int small_w, small_h; };
     // Mask insets 12 all round, blur extent 33: stretching needs 12 + 12 + 66 + 1 = 91 pixels.
     const Case cases[] = {
@@ -147,7 +147,7 @@ TEST(Shadow, NineGridPlan) {
     }
 }
 
-TEST(Shadow, StretchedSmallBlurEqualsFullBlur) {
+TEST(CompShadow, StretchedSmallBlurEqualsFullBlur) {
     // The stretched small blur must equal blurring the full-size mask.
     const int w = 140, h = 30, inset = 6, e = 9;
     auto mask_at = [&](int width, int height) {
@@ -177,7 +177,7 @@ TEST(Shadow, StretchedSmallBlurEqualsFullBlur) {
     }
 }
 
-TEST(Gradient, LinearRgbStopsBlendInLinearLight) {
+TEST(CompGradient, LinearRgbStopsBlendInLinearLight) {
     std::vector<GradientStop> in = {{1, Color::argb(255, 255, 255, 255)}, {0, Color::argb(255, 0, 0, 0)}};
     auto out = linear_rgb_stops(in, 4);
     ASSERT_EQ(out.size(), 5u);
@@ -190,7 +190,7 @@ TEST(Gradient, LinearRgbStopsBlendInLinearLight) {
     EXPECT_NEAR(srgb_to_linear(linear_to_srgb(0.3f)), 0.3f, 1e-5);
 }
 
-TEST(Geometry, RoundedPathHasNoArcsAndStaysInside) {
+TEST(CompGeometry, RoundedPathHasNoArcsAndStaysInside) {
     auto p = rounded_rect_path({0, 0, 100, 40}, 20, 20);
     int curves = 0;
     for (auto& s : p.segments) {
@@ -233,7 +233,7 @@ struct FakeTime : FrameTimeSource {
 
 }  // namespace
 
-TEST(FramePacing, QuickFlushFallsBackToRefreshTimer) {
+TEST(CompFramePacing, QuickFlushFallsBackToRefreshTimer) {
     struct Case { const char* name; double takes; bool ok; PacingMode want; };
     const Case cases[] = {
         {"flush returns at once", 0, true, PacingMode::Timer},
@@ -268,7 +268,7 @@ TEST(FramePacing, QuickFlushFallsBackToRefreshTimer) {
     }
 }
 
-TEST(FramePacing, LateFrameSkipsToNextTick) {
+TEST(CompFramePacing, LateFrameSkipsToNextTick) {
     EXPECT_NEAR(next_tick(0, 0.01, 0.0349), 0.04, 1e-9);
     EXPECT_NEAR(next_tick(0, 0.01, 0.04), 0.05, 1e-9);
     EXPECT_NEAR(next_tick(0, 0.01, 0.0398), 0.05, 1e-9);  // too close: the next one

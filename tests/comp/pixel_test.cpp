@@ -10,7 +10,7 @@ using namespace comp_test;
 
 namespace {
 
-class Pixel : public testing::Test {
+class CompPixel : public testing::Test {
 protected:
     void SetUp() override {
         ASSERT_TRUE(gfx().comp && gfx().device) << "no graphics device";
@@ -45,7 +45,7 @@ protected:
 
 }  // namespace
 
-TEST_F(Pixel, ColourSpriteAndRelativeSize) {
+TEST_F(CompPixel, ColourSpriteAndRelativeSize) {
     auto root = c->create_container_visual();
     root->set_relative_size({1, 1});
     ASSERT_TRUE(root->children().insert_at_top(sprite(Color::argb(255, 200, 0, 0), {10, 10}, {5, 5, 0})).ok());
@@ -70,7 +70,7 @@ TEST_F(Pixel, ColourSpriteAndRelativeSize) {
     EXPECT_FALSE(half->children().insert_at_top(root).ok());
 }
 
-TEST_F(Pixel, RoundedGeometricClip) {
+TEST_F(CompPixel, RoundedGeometricClip) {
     auto root = c->create_container_visual();
     auto bg = c->create_container_visual();
     bg->set_size({40, 40});
@@ -100,7 +100,7 @@ TEST_F(Pixel, RoundedGeometricClip) {
     EXPECT_EQ(px.at(14, 24), 0xFFFF0000u);
 }
 
-TEST_F(Pixel, LinearGradientAtItsStops) {
+TEST_F(CompPixel, LinearGradientAtItsStops) {
     auto root = c->create_container_visual();
     auto s = c->create_sprite_visual();
     s->set_size({101, 20});
@@ -144,7 +144,7 @@ TEST_F(Pixel, LinearGradientAtItsStops) {
     EXPECT_NEAR(green(px.at(50, 10)), 188, 8);
 }
 
-TEST_F(Pixel, StrokedRoundedRectangle) {
+TEST_F(CompPixel, StrokedRoundedRectangle) {
     auto root = c->create_container_visual();
     auto shape = c->create_shape_visual();
     shape->set_size({40, 40});
@@ -171,7 +171,7 @@ TEST_F(Pixel, StrokedRoundedRectangle) {
     EXPECT_EQ(px.at(20, 20), 0xFF00FF00u);
 }
 
-TEST_F(Pixel, NineGridShadowRadius22FallsOffSymmetrically) {
+TEST_F(CompPixel, NineGridShadowRadius22FallsOffSymmetrically) {
     const float r = 12;
     const uint32_t n = static_cast<uint32_t>(std::ceil(2 * r)) + 2;
     auto mask_src = c->create_surface_brush(rounded_mask(n, r));
@@ -215,7 +215,7 @@ TEST_F(Pixel, NineGridShadowRadius22FallsOffSymmetrically) {
     EXPECT_NEAR(static_cast<int>(alpha(wide.at(300 + 10, cy))), static_cast<int>(alpha(px.at(260 + 10, cy))), 2);
 }
 
-TEST_F(Pixel, ContainerOpacityAppliesToChildrenAsAGroup) {
+TEST_F(CompPixel, ContainerOpacityAppliesToChildrenAsAGroup) {
     auto root = c->create_container_visual();
     auto group = c->create_container_visual();
     group->set_opacity(0.5f);
@@ -237,7 +237,7 @@ TEST_F(Pixel, ContainerOpacityAppliesToChildrenAsAGroup) {
     EXPECT_NEAR(alpha(px.at(15, 10)), 64, 2);
 }
 
-TEST_F(Pixel, SurfaceBrushStripAndInsetClip) {
+TEST_F(CompPixel, SurfaceBrushStripAndInsetClip) {
     // A picture 20 x 30: green rows 0..14, blue rows 15..29.
     auto surf = gfx().device->create_drawing_surface(20, 30);
     ASSERT_TRUE(surf.ok());
@@ -289,7 +289,7 @@ TEST_F(Pixel, SurfaceBrushStripAndInsetClip) {
     EXPECT_EQ(px.at(10, 20), 0u);
 }
 
-TEST_F(Pixel, RadialGradientAndStretchedIcon) {
+TEST_F(CompPixel, RadialGradientAndStretchedIcon) {
     auto root = c->create_container_visual();
     auto glow = c->create_sprite_visual();
     glow->set_size({40, 40});
@@ -320,7 +320,7 @@ TEST_F(Pixel, RadialGradientAndStretchedIcon) {
     EXPECT_EQ(px.at(67, 8), 0u);
 }
 
-TEST_F(Pixel, PulseGlowAnimatesOpacityOnTheClock) {
+TEST_F(CompPixel, PulseGlowAnimatesOpacityOnTheClock) {
     auto root = c->create_container_visual();
     auto glow = sprite(Color::argb(255, 255, 255, 255), {10, 10});
     glow->set_opacity(0);
@@ -350,7 +350,7 @@ TEST_F(Pixel, PulseGlowAnimatesOpacityOnTheClock) {
     EXPECT_FALSE(glow->is_animating());
 }
 
-TEST_F(Pixel, GenieStripFollowsBendAndShift) {
+TEST_F(CompPixel, GenieStripFollowsBendAndShift) {
     auto d = c->create_property_set();
     d->insert_scalar("bend", 0);
     d->insert_scalar("shift", 0);
@@ -387,7 +387,7 @@ TEST_F(Pixel, GenieStripFollowsBendAndShift) {
     EXPECT_FALSE(c->animating());
 }
 
-TEST_F(Pixel, TranslucentGradientInsideRoundedClip) {
+TEST_F(CompPixel, TranslucentGradientInsideRoundedClip) {
     // The dock's background: colour and sheen inside the rounded clip.
     auto root = c->create_container_visual();
     auto bg = c->create_container_visual();
@@ -416,7 +416,7 @@ TEST_F(Pixel, TranslucentGradientInsideRoundedClip) {
     EXPECT_NEAR(red(top), 0x2C + (255 - 0x2C) * 38 / 255, 4);
 }
 
-TEST_F(Pixel, UnsizedRootFillsTargetForItsClip) {
+TEST_F(CompPixel, UnsizedRootFillsTargetForItsClip) {
     // A flight's root: no size, clipped below the dock item.
     auto root = c->create_container_visual();
     root->set_clip(c->create_inset_clip(0, 0, 0, 30));

@@ -67,7 +67,7 @@ bool pump_until(F done) {
 
 }  // namespace
 
-TEST(WindowTarget, PresentsOnlyChangesAndOnlyTheirBounds) {
+TEST(CompWindowTarget, PresentsOnlyChangesAndOnlyTheirBounds) {
     ASSERT_TRUE(gfx().comp && gfx().device);
     Compositor& c = *gfx().comp;
     // A window as large as the monitor, as a flight's is.
@@ -135,7 +135,7 @@ TEST(WindowTarget, PresentsOnlyChangesAndOnlyTheirBounds) {
     EXPECT_EQ(target.presented_frames(), before + 6);
 }
 
-TEST(WindowTarget, FramesFollowChangesThroughTheMessageQueue) {
+TEST(CompWindowTarget, FramesFollowChangesThroughTheMessageQueue) {
     ASSERT_TRUE(gfx().comp && gfx().device);
     auto made = Compositor::create();  // schedules its own frames
     ASSERT_TRUE(made.ok());
@@ -203,7 +203,7 @@ bool start_unix(std::wstring cmd) {
 
 }  // namespace
 
-TEST(Demo, TreeInLayeredWindowShowsOnTheScreen) {
+TEST(CompDemo, TreeInLayeredWindowShowsOnTheScreen) {
     const int X = 300, Y = 500;
     SECURITY_ATTRIBUTES sa{sizeof sa, nullptr, TRUE};
     HANDLE rd = nullptr, wr = nullptr;

@@ -173,7 +173,10 @@ TEST_F(IslandWindowTest, IdlePillShowsItsColourAndTheClock) {
     // The idle pill is 36 high from y = 8 + 22.
     ASSERT_TRUE(PillWidthBetween(kBlue, 48, 72, 280));
     Screenshot shot;
-    EXPECT_TRUE(Near(shot.At(960, 48), kBlue) || Near(shot.At(950, 40), kBlue));
+    // The pill's left end, clear of the clock, in its colour at its place.
+    RECT w = WindowRect();
+    const int pillWidth = PillWidth(kBlue, 48);
+    EXPECT_TRUE(Near(shot.At((w.left + w.right) / 2 - pillWidth / 2 + 8, 48), kBlue));
     // Clock ink: light pixels inside the pill.
     int ink = 0;
     for (int y = 32; y < 64; ++y) {
@@ -262,5 +265,5 @@ TEST_F(IslandWindowTest, RefusedBackdropLeavesNoBlackRectangles) {
     }, reinterpret_cast<LPARAM>(&found));
     EXPECT_EQ(found.visible, 0);
     // The pill itself is painted as usual.
-    EXPECT_TRUE(Near(Screenshot().At(960, 48), kBlue));
+    EXPECT_GT(PillWidth(kBlue, 48), 60);
 }

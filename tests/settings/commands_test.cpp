@@ -361,3 +361,23 @@ TEST(SettingsContact, StartWithWindowsNamesTheDockBesideTheProgram) {
 
 }  // namespace
 }  // namespace vm
+
+#include "app_records.h"
+
+namespace vm {
+namespace {
+
+TEST(SettingsAppRecords, WrittenInTheirFixedForm) {
+    EXPECT_EQ(dock_app_entry_json({"C:\\a.exe", "A \"x\"", "", false}),
+              R"({"id":"C:\\a.exe","name":"A \"x\"","icon":"","custom":false})");
+    EXPECT_EQ(dock_pins_reply_json({}), R"({"main":[],"side":[]})");
+    const DockAppEntry a{"a", "A", "data:image/png;base64,AA==", true}, b{"b", "B", "", false};
+    EXPECT_EQ(dock_pins_reply_json({{a, b}, {b}}),
+              R"({"main":[{"id":"a","name":"A","icon":"data:image/png;base64,AA==","custom":true},)"
+              R"({"id":"b","name":"B","icon":"","custom":false}],"side":[{"id":"b","name":"B","icon":"","custom":false}]})");
+    EXPECT_EQ(dock_app_list_json({}), "[]");
+    EXPECT_EQ(dock_app_list_json({b, b}), "[" + dock_app_entry_json(b) + "," + dock_app_entry_json(b) + "]");
+}
+
+}  // namespace
+}  // namespace vm

@@ -474,6 +474,15 @@ TEST_F(SettingsProgram, StartsTheDockBesideItOnlyWithoutSettingsOnly) {
                   .find("velmoran-settings: no se pudo abrir el dock: "), std::string::npos);
 }
 
+TEST_F(SettingsProgram, AnAddressFileThatExistsIsNeverReused) {
+    const std::wstring url = dir_ / L"planted.txt";
+    write_file(url, "http://127.0.0.1:1/index.html#k=planted");
+    Program p;
+    ASSERT_TRUE(p.start(bin_dir() + L"\\velmoran-settings.exe", L"--settings-only", env(url), dir_ / L"stderr-planted.txt"));
+    EXPECT_EQ(p.wait_exit(), 101);
+    EXPECT_EQ(read_file(url), "http://127.0.0.1:1/index.html#k=planted");
+}
+
 TEST(SettingsProgramFile, CarriesItsIconsVersionAndManifest) {
     const std::wstring exe = bin_dir() + L"\\velmoran-settings.exe";
     HMODULE m = LoadLibraryExW(exe.c_str(), nullptr, LOAD_LIBRARY_AS_DATAFILE | LOAD_LIBRARY_AS_IMAGE_RESOURCE);

@@ -378,10 +378,14 @@ bool RenderLoop::Pass() {
         sig.second = clockShown && settings.showSeconds ? lt.wSecond : -1;
     }
     const bool pinned = in.pinned;
-    const bool continuous = d.kind == ActivityKind::SongRecognition || d.kind == ActivityKind::Clipboard ||
-                            d.kind == ActivityKind::Notification || d.kind == ActivityKind::Battery ||
-                            (d.kind == ActivityKind::Media && d.visibleWanted &&
-                             (snapshot_.media.playing || d.expanded || pinned));
+    // Content that moves by itself is repainted every frame (at most 60 a second).
+    auto either = [&](ActivityKind k) { return d.kind == k || (d.hasSecondary && d.secondary == k); };
+    const bool continuous =
+        d.kind == ActivityKind::SongRecognition ||
+        (either(ActivityKind::Media) && d.visibleWanted && (snapshot_.media.playing || d.expanded || pinned)) ||
+        either(ActivityKind::Clipboard) || either(ActivityKind::Notification) || either(ActivityKind::Battery) ||
+        (settings.statusCountdownProgress &&
+         (either(ActivityKind::Device) || either(ActivityKind::Bluetooth) || either(ActivityKind::DoNotDisturb)));
     bool dirty = springs_.Moving() || RepaintFlag || hover != lastHover_ || pinned != lastPinned_ || continuous ||
                  snapshot_.system.microphoneInUse || snapshot_.system.cameraInUse || !(sig == lastSignature_) ||
                  d.ctrlHover != lastCtrlHover_;

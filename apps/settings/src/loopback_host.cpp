@@ -8,6 +8,7 @@
 #include <ws2tcpip.h>
 #include <windows.h>
 #include <bcrypt.h>
+#include <sddl.h>
 
 #include <atomic>
 #include <condition_variable>
@@ -128,8 +129,14 @@ public:
         }
         authority_ = "127.0.0.1:" + std::to_string(ntohs(addr.sin_port));
 
-        // Created new: an existing file (planted or stale) is never reused.
-        UniqueHandle file(CreateFileW(url_file_.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr));
+        // Created new (an existing file, planted or stale, is never reused) and, since it holds the
+        // key, readable by its owner only where the file system keeps access lists.
+        PSECURITY_DESCRIPTOR owner_only = nullptr;
+        ConvertStringSecurityDescriptorToSecurityDescriptorW(L"D:P(A;;FA;;;OW)", SDDL_REVISION_1, &owner_only, nullptr);
+        SECURITY_ATTRIBUTES sa{sizeof sa, owner_only, FALSE};
+        UniqueHandle file(CreateFileW(url_file_.c_str(), GENERIC_WRITE, 0, owner_only ? &sa : nullptr, CREATE_NEW,
+                                      FILE_ATTRIBUTE_NORMAL, nullptr));
+        if (owner_only) LocalFree(owner_only);
         if (!file) return last_error("CreateFileW (loopback address file)");
         const std::string url = "http://" + authority_ + "/index.html#k=" + key_;
         DWORD written = 0;

@@ -46,10 +46,15 @@ void start_dock() {
         return;
     }
     std::wstring command = L"\"" + path.value() + L"\"";
+    // The dock gets our standard handles; nothing else inheritable exists yet at this point.
     STARTUPINFOW si{};
     si.cb = sizeof si;
+    si.dwFlags = STARTF_USESTDHANDLES;
+    si.hStdInput = GetStdHandle(STD_INPUT_HANDLE);
+    si.hStdOutput = GetStdHandle(STD_OUTPUT_HANDLE);
+    si.hStdError = GetStdHandle(STD_ERROR_HANDLE);
     PROCESS_INFORMATION pi{};
-    if (!CreateProcessW(path.value().c_str(), command.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si, &pi)) {
+    if (!CreateProcessW(path.value().c_str(), command.data(), nullptr, nullptr, TRUE, 0, nullptr, nullptr, &si, &pi)) {
         print_line("velmoran-settings: no se pudo abrir el dock: " + system_message(GetLastError()));
         return;
     }

@@ -57,7 +57,7 @@ RectF geometry_rect(const RoundedRectangleGeometry& g) {
     return {o.x, o.y, o.x + s.x, o.y + s.y};
 }
 
-// Drawn pieces in a subtree, counting up to limit (group opacity needs a layer from two on).
+// Things drawn in a subtree, counting up to limit (group opacity needs a layer from two on).
 int count_primitives(const Visual* v, int limit) {
     if (!v->is_visible() || v->opacity() <= 0) return 0;
     int n = 0;
@@ -196,7 +196,7 @@ Result<PooledBitmap*> Renderer::acquire(std::vector<std::unique_ptr<PooledBitmap
     for (auto& up : pool) {
         PooledBitmap& p = *up;
         if (p.in_use || p.width < w || p.height < h) continue;
-        // Avoid holding a monitor-sized bitmap for a small piece.
+        // Avoid holding a monitor-sized bitmap for a small one.
         if (static_cast<uint64_t>(p.width) * p.height > 4ull * std::max<uint64_t>(static_cast<uint64_t>(w) * h, 4096)) continue;
         if (!best || p.width * p.height < best->width * best->height) best = &p;
     }
@@ -412,6 +412,15 @@ ID2D1Bitmap1* Renderer::gradient_bitmap(Layer& l, GradientBrush* b, uint32_t w, 
         r0 = {std::max(rg->ellipse_radius().x * fw, 1e-3f), std::max(rg->ellipse_radius().y * fh, 1e-3f)};
     }
     float dx = s1.x - s0.x, dy = s1.y - s0.y, len2 = dx * dx + dy * dy;
+    // Colours along the gradient, premultiplied, looked up per pixel.
+    constexpr int steps = 1024;
+    std::vector<uint32_t> lut(steps + 1);
+    for (int i = 0; i <= steps; ++i) {
+        Color c = sample_stops(stops, static_cast<float>(i) / steps);
+        uint32_t a = c.a;
+        auto pm = [&](uint8_t v8) { return (v8 * a + 127) / 255; };
+        lut[i] = (a << 24) | (pm(c.r) << 16) | (pm(c.g) << 8) | pm(c.b);
+    }
     for (uint32_t y = 0; y < h; ++y) {
         for (uint32_t x = 0; x < w; ++x) {
             float px_x = x + 0.5f, px_y = y + 0.5f;
@@ -421,10 +430,7 @@ ID2D1Bitmap1* Renderer::gradient_bitmap(Layer& l, GradientBrush* b, uint32_t w, 
                 float u = (px_x - c0.x) / r0.x, v = (px_y - c0.y) / r0.y;
                 t = std::sqrt(u * u + v * v);
             }
-            Color c = sample_stops(stops, std::clamp(t, 0.0f, 1.0f));
-            uint32_t a = c.a;
-            auto pm = [&](uint8_t v8) { return (v8 * a + 127) / 255; };
-            px[static_cast<size_t>(y) * w + x] = (a << 24) | (pm(c.r) << 16) | (pm(c.g) << 8) | pm(c.b);
+            px[static_cast<size_t>(y) * w + x] = lut[static_cast<size_t>(std::lround(std::clamp(t, 0.0f, 1.0f) * steps))];
         }
     }
     D2D1_BITMAP_PROPERTIES1 props{};
