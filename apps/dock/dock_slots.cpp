@@ -80,4 +80,14 @@ std::vector<DockSlot> compose_slots(const DockModel& model, const SlotInputs& in
     return slots;
 }
 
+bool mirror_taskbar_pins(DockModel& model, const std::optional<std::vector<std::string>>& recorded,
+                         const std::vector<std::string>& read) {
+    if (!recorded || *recorded == read) return false;
+    for (const auto& id : read)
+        if (!contains_id(*recorded, id)) model.pin(id);
+    for (const auto& id : *recorded)
+        if (!contains_id(read, id)) model.unpin(id);
+    return true;
+}
+
 }  // namespace vm

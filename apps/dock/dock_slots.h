@@ -74,6 +74,12 @@ struct SlotInputs {
 
 std::vector<DockSlot> compose_slots(const DockModel& model, const SlotInputs& in);
 
+// The Windows taskbar pins mirrored into the dock: with a recorded list, ids new on the
+// taskbar are pinned and ids gone from it unpinned; the first reading only records. Tells
+// whether the dock's pins changed (the caller then saves and recomposes).
+bool mirror_taskbar_pins(DockModel& model, const std::optional<std::vector<std::string>>& recorded,
+                         const std::vector<std::string>& read);
+
 // Every input of one complete picture; equal keys mean nothing to redraw.
 struct LayoutKey {
     PictureStyle style;

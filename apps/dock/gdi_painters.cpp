@@ -9,6 +9,20 @@ namespace vm {
 
 using Microsoft::WRL::ComPtr;
 
+std::wstring installed_family(IDWriteFactory* f, const std::wstring& wanted) {
+    if (!f) return wanted;
+    ComPtr<IDWriteFontCollection> fonts;
+    if (FAILED(f->GetSystemFontCollection(fonts.GetAddressOf(), FALSE)) || !fonts) return wanted;
+    const wchar_t* list[] = {wanted.c_str(), L"Segoe UI", L"Tahoma", L"Arial", L"DejaVu Sans",
+                             L"Liberation Sans"};
+    for (const wchar_t* name : list) {
+        UINT32 index = 0;
+        BOOL exists = FALSE;
+        if (SUCCEEDED(fonts->FindFamilyName(name, &index, &exists)) && exists) return name;
+    }
+    return wanted;
+}
+
 ArcEnds arc_ends(float cx, float cy, float r, float start_deg, float end_deg) {
     constexpr float kRad = 3.14159265358979f / 180.0f;
     const float a = start_deg * kRad, b = end_deg * kRad;
@@ -83,7 +97,7 @@ void GlyphPainter::stroke_polyline(const std::vector<PainterPoint>& points) {
 TextPainter::TextPainter(IDWriteFactory* dwrite, ID2D1RenderTarget* target,
                          std::wstring text_family, std::wstring icon_family)
     : dwrite_(dwrite), target_(target) {
-    families_[0] = std::move(text_family);
+    families_[0] = installed_family(dwrite, text_family);
     families_[1] = std::move(icon_family);
     if (target_) target_->CreateSolidColorBrush(D2D1::ColorF(1, 1, 1, 1), brush_.GetAddressOf());
 }

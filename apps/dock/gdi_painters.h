@@ -14,6 +14,10 @@
 
 namespace vm {
 
+// The asked family when installed, else the first installed of the usual UI fonts (the
+// Segoe families are missing under Wine, and a missing family draws nothing).
+std::wstring installed_family(IDWriteFactory* dwrite, const std::wstring& wanted);
+
 struct PainterPoint {
     float x = 0, y = 0;
 };

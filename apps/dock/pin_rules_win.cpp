@@ -1,4 +1,6 @@
-// The pin check on the file system: only a target that is plainly gone counts as missing.
+// The pin check on the file system: only a target that is plainly gone (file or path not
+// found) counts as missing; access denied, a sharing violation or a drive that is not ready
+// keep the pin.
 // Network and removable drives are never looked at (a sleeping share or an ejected stick
 // must not cost the user a pin); shell ids (packaged apps, the Recycle Bin) always stay.
 #include <windows.h>
@@ -20,8 +22,15 @@ PinTarget check_pin_target(const std::string& id) {
     } else {
         return PinTarget::Unknown;  // UNC path: a network share
     }
-    if (GetFileAttributesW(path.c_str()) != INVALID_FILE_ATTRIBUTES) return PinTarget::Present;
-    return pin_target_from_error(GetLastError());
+    const DWORD attributes = GetFileAttributesW(path.c_str());
+    if (attributes == INVALID_FILE_ATTRIBUTES) return pin_target_from_error(GetLastError());
+    if (!(attributes & FILE_ATTRIBUTE_REPARSE_POINT)) return PinTarget::Present;
+    // A link counts when its target is there.
+    HANDLE target = CreateFileW(path.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    if (target == INVALID_HANDLE_VALUE) return pin_target_from_error(GetLastError());
+    CloseHandle(target);
+    return PinTarget::Present;
 }
 
 }  // namespace vm

@@ -184,4 +184,15 @@ std::optional<DockAction> activation_action_for_window(App& app, HWND window) {
     return activation_action(app, std::vector<HWND>{window});
 }
 
+DockAction open_item_action(bool with_app, const std::string& app_id, const std::string& path) {
+    DockAction a;
+    a.kind = DockAction::Kind::Open;
+    a.app_id = path;
+    // FIXME: opening the path with this app needs the actions' open-with-files kind; until it
+    // exists the path opens with its default app.
+    (void)with_app;
+    (void)app_id;
+    return a;
+}
+
 }  // namespace vm

@@ -55,6 +55,7 @@ std::uint32_t back_bar_colour_of(const DockTheme& t) {
 
 // The compositor, its graphics device and the visual window's target, made once.
 Status ensure_composition(App& app) {
+    if (!app.graphics) return Err{"the dock has no graphics devices"};
     GraphicsObjects& g = *app.graphics;
     if (!g.compositor) {
         auto c = comp::Compositor::create();
@@ -178,8 +179,6 @@ Status recompose_dock(App& app) {
     app.scene = std::move(scene.value());
     static_cast<DockGeometry&>(app) = std::move(geometry);
     app.back_bar_colour = back_bar_colour_of(theme);
-    app.item_cache_light = theme.light_palette;
-    app.glyph_light = theme.dark_foreground;
 
     if (Status st = place_dock_window(app); !st) return st;
     arm_timer(app.input_window, TIMER_TRIM_MEMORY);
@@ -260,20 +259,17 @@ Status sync_taskbar_pins(App& app) {
     const std::optional<std::vector<std::string>> recorded = app.config.taskbarPins;
     app.config.taskbarPins = *read;
     if (!recorded) {
+        // The first reading ever only records the taskbar's pins.
         save_dock_pins(app.model, app.config);
         return Ok{};
     }
-    if (*recorded == *read) {
+    if (!mirror_taskbar_pins(app.model, recorded, *read)) {
         if (pruned) {
             save_dock_pins(app.model, app.config);
             return recompose_dock(app);
         }
         return Ok{};
     }
-    for (const auto& id : *read)
-        if (!contains_id(*recorded, id)) pin(app.model, id);
-    for (const auto& id : *recorded)
-        if (!contains_id(*read, id)) unpin(app.model, id);
     save_dock_pins(app.model, app.config);
     return recompose_dock(app);
 }

@@ -62,5 +62,7 @@ std::optional<PreviewRequest> preview_request_for_item(const App& app, const std
 // Plain activation of an app's windows (the genie restore comes with the flights).
 std::optional<DockAction> activation_action(App& app, const std::vector<HWND>& windows);
 std::optional<DockAction> activation_action_for_window(App& app, HWND window);
+// Opens a path, or (with_app) the app with that one path.
+DockAction open_item_action(bool with_app, const std::string& app_id, const std::string& path);
 
 }  // namespace vm

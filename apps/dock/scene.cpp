@@ -9,6 +9,7 @@
 
 #include "base/text.h"
 #include "base/win.h"
+#include "gdi_painters.h"
 
 namespace vm {
 
@@ -67,56 +68,14 @@ Status fill_triangle(ID2D1DeviceContext* dc, D2D1_POINT_2F a, D2D1_POINT_2F b, D
     return Ok{};
 }
 
-// The asked family when installed, else the first installed one of the usual UI fonts.
 std::wstring pick_family(IDWriteFactory* f, const wchar_t* wanted) {
-    ComPtr<IDWriteFontCollection> fonts;
-    if (FAILED(f->GetSystemFontCollection(fonts.GetAddressOf(), FALSE)) || !fonts) return wanted;
-    const wchar_t* list[] = {wanted, L"Segoe UI", L"Tahoma", L"Arial", L"DejaVu Sans",
-                             L"Liberation Sans"};
-    for (const wchar_t* name : list) {
-        UINT32 index = 0;
-        BOOL exists = FALSE;
-        if (SUCCEEDED(fonts->FindFamilyName(name, &index, &exists)) && exists) return name;
-    }
-    return wanted;
+    return installed_family(f, wanted);
 }
 
 Result<std::shared_ptr<comp::SurfaceBrush>> surface_brush(comp::Compositor& c,
                                                           std::shared_ptr<comp::DrawingSurface> s) {
     auto brush = c.create_surface_brush(std::move(s));
     if (!brush) return Err{"the composition layer made no surface brush"};
-    return brush;
-}
-
-// The sheen: white fading from alpha 38 at the top to 0 at 55 % of the height. Drawn once
-// as a 1 x 64 picture and stretched, because Wine's Direct2D draws translucent gradient
-// stops opaque; the picture looks the same wherever gradients work.
-Result<std::shared_ptr<comp::SurfaceBrush>> make_sheen_brush(comp::Compositor& c,
-                                                             comp::GraphicsDevice& device) {
-    constexpr std::uint32_t kRows = 64;
-    std::vector<std::uint8_t> px(kRows * 4);
-    for (std::uint32_t y = 0; y < kRows; ++y) {
-        const float t = (static_cast<float>(y) + 0.5f) / static_cast<float>(kRows);
-        const float a = t < 0.55f ? 38.0f * (1.0f - t / 0.55f) : 0.0f;
-        const auto v = static_cast<std::uint8_t>(std::lround(a));
-        px[y * 4 + 0] = px[y * 4 + 1] = px[y * 4 + 2] = px[y * 4 + 3] = v;  // premultiplied white
-    }
-    auto surface = device.create_drawing_surface(1, kRows);
-    if (!surface) return surface.error();
-    {
-        auto drawing = surface.value()->begin_draw();
-        if (!drawing) return drawing.error();
-        ID2D1DeviceContext* dc = drawing->context();
-        dc->Clear(D2D1::ColorF(0, 0, 0, 0));
-        Status drawn = draw_pixels(dc, BgraView{px.data(), 1, kRows}, 1.0f,
-                                   static_cast<float>(kRows), D2D1_INTERPOLATION_MODE_NEAREST_NEIGHBOR);
-        Status ended = drawing->end_draw();
-        if (!ended) return ended.error();
-        if (!drawn) return drawn.error();
-    }
-    auto brush = surface_brush(c, std::move(surface.value()));
-    if (!brush) return brush.error();
-    brush.value()->set_stretch(comp::Stretch::Fill);
     return brush;
 }
 
@@ -338,9 +297,12 @@ Result<DockScene> build_scene(comp::Compositor& c, comp::GraphicsDevice& device,
         if (Status st = layer(c.create_color_brush(to_comp(p.theme.background))); !st)
             return st.error();
         if (p.sheen) {
-            auto sheen = make_sheen_brush(c, device);
-            if (!sheen) return sheen.error();
-            if (Status st = layer(sheen.value()); !st) return st.error();
+            auto sheen = c.create_linear_gradient_brush();
+            sheen->set_start_point({0, 0});
+            sheen->set_end_point({0, 1});
+            sheen->append_color_stop(0.0f, white(38));
+            sheen->append_color_stop(0.55f, white(0));
+            if (Status st = layer(sheen); !st) return st.error();
         }
         if (Status st = scene.root->children().insert_at_top(scene.background); !st)
             return st.error();

@@ -2,6 +2,7 @@
 
 #include <windows.h>
 #include <d2d1.h>
+#include <dwrite.h>
 #include <wrl/client.h>
 
 #include <cmath>
@@ -89,6 +90,41 @@ TEST(GdiPainters, ArcRunsClockwiseFromTwelve) {
     EXPECT_GT(alpha(64, 36), 0u);   // on the way, upper right
     EXPECT_EQ(alpha(50, 70), 0u);   // six o'clock stays empty
     EXPECT_EQ(alpha(36, 36), 0u);   // upper left stays empty
+    SelectObject(dc, old);
+    DeleteObject(dib);
+    DeleteDC(dc);
+}
+
+TEST(GdiPainters, TextDrawsWithAMissingFamily) {
+    ComPtr<ID2D1Factory> factory;
+    ASSERT_TRUE(SUCCEEDED(D2D1CreateFactory(D2D1_FACTORY_TYPE_SINGLE_THREADED, factory.GetAddressOf())));
+    ComPtr<IDWriteFactory> dw;
+    ASSERT_TRUE(SUCCEEDED(DWriteCreateFactory(DWRITE_FACTORY_TYPE_SHARED, __uuidof(IDWriteFactory),
+                                              reinterpret_cast<IUnknown**>(dw.GetAddressOf()))));
+    D2D1_RENDER_TARGET_PROPERTIES props = D2D1::RenderTargetProperties(
+        D2D1_RENDER_TARGET_TYPE_DEFAULT,
+        D2D1::PixelFormat(DXGI_FORMAT_B8G8R8A8_UNORM, D2D1_ALPHA_MODE_PREMULTIPLIED), 96, 96);
+    ComPtr<ID2D1DCRenderTarget> target;
+    ASSERT_TRUE(SUCCEEDED(factory->CreateDCRenderTarget(&props, target.GetAddressOf())));
+    BITMAPINFO bi = {};
+    bi.bmiHeader = {sizeof(BITMAPINFOHEADER), 200, -40, 1, 32, BI_RGB};
+    void* bits = nullptr;
+    HDC dc = CreateCompatibleDC(nullptr);
+    HBITMAP dib = CreateDIBSection(dc, &bi, DIB_RGB_COLORS, &bits, nullptr, 0);
+    HGDIOBJ old = SelectObject(dc, dib);
+    RECT rc{0, 0, 200, 40};
+    ASSERT_TRUE(SUCCEEDED(target->BindDC(dc, &rc)));
+    target->BeginDraw();
+    target->Clear(D2D1::ColorF(0, 0, 0, 0));
+    TextPainter painter(dw.Get(), target.Get(), L"Segoe UI Variable Text", L"Segoe Fluent Icons");
+    painter.draw_text_line("Hello", D2D1::RectF(0, 0, 200, 40), 20, DWRITE_FONT_WEIGHT_NORMAL,
+                           DWRITE_TEXT_ALIGNMENT_LEADING, D2D1::ColorF(1, 1, 1, 1));
+    ASSERT_TRUE(SUCCEEDED(target->EndDraw()));
+    GdiFlush();
+    const auto* px = static_cast<const std::uint32_t*>(bits);
+    int inked = 0;
+    for (int i = 0; i < 200 * 40; ++i) inked += (px[i] >> 24) > 128;
+    EXPECT_GT(inked, 20);
     SelectObject(dc, old);
     DeleteObject(dib);
     DeleteDC(dc);

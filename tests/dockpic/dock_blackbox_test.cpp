@@ -142,12 +142,13 @@ TEST(DockBlackBox, DefaultConfigurationWindowsAndPixels) {
     EXPECT_TRUE(IsWindowVisible(w.back_bar));
     EXPECT_EQ(rect_of(w.back_bar), (ScreenRect{0, 1080 - g.appbar_thickness, 1920, 1080}));
 
-    // The bar's colour between two icon squares (dark theme without transparency: #2C2C2E).
+    // The bar's colour between two icon squares (dark theme without transparency: #2C2C2E),
+    // low enough that the sheen is gone.
     const int x = g.bar_origin.x + static_cast<int>(g.layout.items[0].x + g.layout.items[0].width + 6);
-    const int y = g.bar_origin.y + static_cast<int>(g.layout.thickness / 2);
+    const int y = g.bar_origin.y + static_cast<int>(g.layout.thickness * 0.75f);
     EXPECT_TRUE(WaitUntil([&] { return screen_pixel(x, y) == RGB(0x2C, 0x2C, 0x2E); }));
     // Beside the bar: the back bar, in the same colour (opaque here).
-    EXPECT_EQ(screen_pixel(100, 1070), RGB(0x2C, 0x2C, 0x2E));
+    EXPECT_TRUE(WaitUntil([&] { return screen_pixel(100, 1070) == RGB(0x2C, 0x2C, 0x2E); }));
 }
 
 TEST(DockBlackBox, EdgesAndEdgeGap) {
@@ -233,7 +234,7 @@ TEST(DockBlackBox, PointerMagnifiesTheIconsUnderIt) {
     ASSERT_TRUE(w.visual);
     // Just beyond the bar's end at its middle height: empty while the dock rests.
     const int beyond_x = g.bar_origin.x + static_cast<int>(g.layout.length) + 8;
-    const int y = g.bar_origin.y + static_cast<int>(g.layout.thickness / 2);
+    const int y = g.bar_origin.y + static_cast<int>(g.layout.thickness * 0.75f);
     ASSERT_TRUE(WaitUntil([&] { return screen_pixel(g.bar_origin.x + 3 + 60, y) == RGB(0x2C, 0x2C, 0x2E); }));
     const COLORREF before = screen_pixel(beyond_x, y);
     EXPECT_NE(before, RGB(0x2C, 0x2C, 0x2E));

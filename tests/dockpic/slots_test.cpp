@@ -178,3 +178,23 @@ TEST(PinPruning, OnlyPlainlyMissingTargetsGo) {
 
 }  // namespace
 }  // namespace vm
+
+namespace vm {
+namespace {
+
+TEST(TaskbarPins, MirroredOnlyWhenTheTaskbarChanged) {
+    DockModel m = DockModel::create({"a", "b"}, {});
+    // First reading: recorded only.
+    EXPECT_FALSE(mirror_taskbar_pins(m, std::nullopt, {"x"}));
+    EXPECT_EQ(m.pinned, (std::vector<std::string>{"a", "b"}));
+    // Same list: a pin removed on the dock alone is not added back.
+    m.unpin("b");
+    EXPECT_FALSE(mirror_taskbar_pins(m, std::vector<std::string>{"a", "b"}, {"a", "b"}));
+    EXPECT_EQ(m.pinned, (std::vector<std::string>{"a"}));
+    // Pinned on the taskbar: appended; unpinned there: unpinned here.
+    EXPECT_TRUE(mirror_taskbar_pins(m, std::vector<std::string>{"a", "b"}, {"b", "c"}));
+    EXPECT_EQ(m.pinned, (std::vector<std::string>{"c"}));
+}
+
+}  // namespace
+}  // namespace vm
