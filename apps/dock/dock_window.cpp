@@ -147,7 +147,7 @@ Outcome click_application(App& app, const std::string& id, const std::vector<HWN
     if (GetKeyState(VK_SHIFT) < 0) {
         note_launch(app, id);
         DockAction a;
-        a.kind = GetKeyState(VK_CONTROL) < 0 ? DockAction::Kind::Other : DockAction::Kind::Open;
+        a.kind = GetKeyState(VK_CONTROL) < 0 ? DockAction::Kind::RunAsAdministrator : DockAction::Kind::Open;
         a.app_id = id;
         return a;
     }
@@ -158,13 +158,22 @@ Outcome click_application(App& app, const std::string& id, const std::vector<HWN
         a.app_id = id;
         return a;
     }
-    // FIXME: several windows with clickShowsWindows open the previews popup once it exists.
+    if (windows.size() >= 2 && app.config.clickShowsWindows && window_previews_available()) {
+        if (auto request = preview_request_for_item(app, id)) {
+            app.previews_target = id;
+            if (!request->windows.empty()) cancel_window_previews();
+            show_window_previews(*request);
+            return Ok{};
+        }
+    }
     HWND foreground = GetForegroundWindow();
-    DockAction a;
-    a.windows = windows;
-    a.kind = std::find(windows.begin(), windows.end(), foreground) != windows.end() ? DockAction::Kind::Minimize
-                                                                                    : DockAction::Kind::Activate;
-    return a;
+    if (std::find(windows.begin(), windows.end(), foreground) != windows.end()) {
+        DockAction a;
+        a.kind = DockAction::Kind::Minimize;
+        a.windows = windows;
+        return a;
+    }
+    return activation_action(app, windows);
 }
 
 // The tray items stand for the Windows taskbar's buttons.
@@ -195,10 +204,7 @@ Outcome pointer_click(App& app) {
         case DockSlotKind::MinimizedWindow: {
             auto handle = window_slot_handle(id);
             if (!handle) return Ok{};
-            DockAction a;
-            a.kind = DockAction::Kind::Activate;
-            a.windows = {reinterpret_cast<HWND>(static_cast<std::intptr_t>(*handle))};
-            return a;
+            return activation_action_for_window(app, reinterpret_cast<HWND>(static_cast<std::intptr_t>(*handle)));
         }
         case DockSlotKind::TrayButton: {
             app.label_hidden_slot = app.hovered_slot;

@@ -80,6 +80,8 @@ void dismiss_open_flyout() {}
 
 // --- Previews and minimised windows: no previews, no thumbnails yet. ---
 void schedule_window_previews(App& app) { app.previews_target.reset(); }
+bool window_previews_available() { return false; }
+void show_window_previews(const PreviewRequest&) {}
 void cancel_window_previews() {}
 void hide_window_previews() {}
 void sync_minimized_thumbnails(App& app) {
@@ -100,6 +102,21 @@ void perform_action(DockAction action) {
             AllowSetForegroundWindow(ASFW_ANY);
             std::wstring target = utf8_to_wide(action.app_id);
             ShellExecuteW(nullptr, L"open", target.c_str(), nullptr, nullptr, SW_SHOWNORMAL);
+            break;
+        }
+        case DockAction::Kind::RunAsAdministrator: {
+            AllowSetForegroundWindow(ASFW_ANY);
+            std::wstring target = utf8_to_wide(action.app_id);
+            ShellExecuteW(nullptr, L"runas", target.c_str(), nullptr, nullptr, SW_SHOWNORMAL);
+            break;
+        }
+        case DockAction::Kind::OpenStart: {
+            // The Windows key, pressed and released.
+            INPUT keys[2] = {};
+            keys[0].type = keys[1].type = INPUT_KEYBOARD;
+            keys[0].ki.wVk = keys[1].ki.wVk = VK_LWIN;
+            keys[1].ki.dwFlags = KEYEVENTF_KEYUP;
+            SendInput(2, keys, sizeof(INPUT));
             break;
         }
         case DockAction::Kind::Activate:
