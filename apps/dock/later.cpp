@@ -138,7 +138,7 @@ void perform_action(DockAction action) {
             break;
         }
         case DockAction::Kind::TrayButton:
-            // No panel of our own: the Windows flyouts open through the shell library (FIXME).
+            // No panel of our own yet. FIXME: the Windows flyouts open with the dock actions' module.
             toggle_panel(action.tray_button, action.anchor, action.edge, action.light);
             break;
         default: break;

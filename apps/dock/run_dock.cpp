@@ -232,7 +232,7 @@ void message_loop(HWND input) {
 
 Status run_dock() {
     auto& g = dock_globals();
-    // FIXME: the composition layer's compositor and window target join the devices when it lands.
+    // The compositor and the visual window's target are made over these by the first recomposition.
     auto graphics = create_graphics();
     if (!graphics.ok()) return graphics.error();
     HRESULT ole = OleInitialize(nullptr);
