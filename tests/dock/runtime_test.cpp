@@ -15,7 +15,7 @@
 namespace vm {
 namespace {
 
-class RunBusyRule : public ::testing::Test {
+class RunDockWindow : public ::testing::Test {
 protected:
     void SetUp() override {
         CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
@@ -64,7 +64,7 @@ protected:
     UINT config_changed_ = 0;
 };
 
-TEST_F(RunBusyRule, TimerMetWhileBusyIsArmedAgain) {
+TEST_F(RunDockWindow, TimerMetWhileBusyIsArmedAgain) {
     for (unsigned id : {unsigned(TIMER_RECOMPOSE), unsigned(TIMER_HIDING), unsigned(TIMER_APPBAR)}) {
         SCOPED_TRACE(id);
         KillTimer(window_, id);
@@ -79,7 +79,7 @@ TEST_F(RunBusyRule, TimerMetWhileBusyIsArmedAgain) {
     EXPECT_FALSE(KillTimer(window_, TIMER_HIDING));
 }
 
-TEST_F(RunBusyRule, ReloadMetWhileBusyIsRepostedOnce) {
+TEST_F(RunDockWindow, ReloadMetWhileBusyIsRepostedOnce) {
     send_while_busy(config_changed_, 0, 0);
     MSG msg;
     ASSERT_TRUE(PeekMessageW(&msg, window_, config_changed_, config_changed_, PM_REMOVE));
@@ -99,7 +99,37 @@ TEST_F(RunBusyRule, ReloadMetWhileBusyIsRepostedOnce) {
     EXPECT_TRUE(applied);
 }
 
-TEST_F(RunBusyRule, TrackedWindowLookIsFalseWhileBusy) {
+TEST_F(RunDockWindow, ReloadMovesPinsAndResetsThePointer) {
+    app_cell().with_exclusive([](App& app) {
+        app.model = DockModel::create({"c:\\explorer.exe", "a.exe", "b.exe"}, {});
+        app.config.pinned = app.model.pinned;
+        app.drag = ItemDrag{"b.exe", {}, true};
+        app.pointer_inside = true;
+    });
+    Config record = Config::defaults();
+    record.islandEnabled = false;
+    // Moved to the side dock by the settings program.
+    record.pinned = {"c:\\explorer.exe", "b.exe"};
+    record.secondDock.pinned = {"a.exe"};
+    record.position = DockPosition::Top;
+    record.autoHide = true;
+    ASSERT_TRUE(save_config(config_path(), record).ok());
+    SendMessageW(window_, config_changed_, 0, 0);
+    app_cell().with_shared([](const App& app) {
+        EXPECT_EQ(app.model.pinned, (std::vector<std::string>{"c:\\explorer.exe", "b.exe"}));
+        EXPECT_FALSE(app.drag.has_value());  // ended without unpinning
+        EXPECT_FALSE(app.pointer_inside);
+        EXPECT_EQ(app.hide_spring.target, 1.0f);
+        EXPECT_EQ(app.config.position, DockPosition::Top);
+        return true;
+    });
+    auto saved = load_config(config_path());
+    ASSERT_TRUE(saved.ok() && saved.value());
+    EXPECT_EQ(saved.value()->pinned, (std::vector<std::string>{"c:\\explorer.exe", "b.exe"}));
+    EXPECT_EQ(saved.value()->secondDock.pinned, std::vector<std::string>{"a.exe"});
+}
+
+TEST_F(RunDockWindow, TrackedWindowLookIsFalseWhileBusy) {
     EXPECT_TRUE(is_tracked_window(window_));
     bool inside = true;
     run_event("prueba", [&](App&) -> Outcome {
