@@ -215,6 +215,32 @@ TEST_F(CompPixel, NineGridShadowRadius22FallsOffSymmetrically) {
     EXPECT_NEAR(static_cast<int>(alpha(wide.at(300 + 10, cy))), static_cast<int>(alpha(px.at(260 + 10, cy))), 2);
 }
 
+TEST_F(CompPixel, SquareShadowMaskOfTwoPixels) {
+    // Roundness 0: a 2 x 2 mask with insets 1, whose middle is the seam between its halves.
+    auto mask_src = c->create_surface_brush(rounded_mask(2, 0));
+    auto ng = c->create_nine_grid_brush();
+    ng->set_source(mask_src);
+    ng->set_insets(1);
+    auto shadow = c->create_drop_shadow();
+    shadow->set_blur_radius(22);
+    shadow->set_mask(ng);
+    auto root = c->create_container_visual();
+    auto s = c->create_sprite_visual();
+    s->set_size({200, 60});
+    s->set_offset({60, 60, 0});
+    s->set_shadow(shadow);
+    ASSERT_TRUE(root->children().insert_at_top(s).ok());
+    auto px = render(root, 320, 180);
+    EXPECT_GT(alpha(px.at(160, 90)), 200u);
+    int edge = static_cast<int>(alpha(px.at(60, 90)));
+    int corner = static_cast<int>(alpha(px.at(60, 60)));
+    EXPECT_NEAR(edge, 128, 24);
+    // A square corner: a quarter of the solid inside, as a rounded one would not reach.
+    EXPECT_NEAR(corner, 64, 16);
+    EXPECT_NEAR(static_cast<int>(alpha(px.at(259, 90))), edge, 2);
+    EXPECT_NEAR(static_cast<int>(alpha(px.at(259, 119))), corner, 2);
+}
+
 TEST_F(CompPixel, ContainerOpacityAppliesToChildrenAsAGroup) {
     auto root = c->create_container_visual();
     auto group = c->create_container_visual();
@@ -287,6 +313,40 @@ TEST_F(CompPixel, SurfaceBrushStripAndInsetClip) {
     EXPECT_EQ(px.at(10, 5), 0xFF00FF00u);
     EXPECT_EQ(px.at(10, 12), 0u);
     EXPECT_EQ(px.at(10, 20), 0u);
+}
+
+TEST_F(CompPixel, NewSurfaceDoesNotEndADrawingInProgress) {
+    // A label drawn while another picture's drawing is still open: making the second surface
+    // must not take the first one's context away in the middle.
+    auto first = gfx().device->create_drawing_surface(20, 10);
+    ASSERT_TRUE(first.ok());
+    std::shared_ptr<DrawingSurface> second;
+    {
+        auto d = first.value()->begin_draw();
+        ASSERT_TRUE(d.ok());
+        ComPtr<ID2D1SolidColorBrush> b;
+        d->context()->CreateSolidColorBrush(D2D1::ColorF(1, 0, 0, 1), b.GetAddressOf());
+        d->context()->FillRectangle(D2D1::RectF(0, 0, 10, 10), b.Get());
+        auto made = gfx().device->create_drawing_surface(4, 4);
+        ASSERT_TRUE(made.ok());
+        second = made.value();
+        d->context()->FillRectangle(D2D1::RectF(10, 0, 20, 10), b.Get());
+        EXPECT_TRUE(d->end_draw().ok());
+    }
+    auto root = c->create_container_visual();
+    auto s = c->create_sprite_visual();
+    s->set_brush(c->create_surface_brush(first.value()));
+    s->set_size({20, 10});
+    auto t = c->create_sprite_visual();
+    t->set_brush(c->create_surface_brush(second));
+    t->set_size({4, 4});
+    t->set_offset({0, 12, 0});
+    ASSERT_TRUE(root->children().insert_at_top(s).ok());
+    ASSERT_TRUE(root->children().insert_at_top(t).ok());
+    auto px = render(root, 20, 16);
+    EXPECT_EQ(px.at(5, 5), 0xFFFF0000u);
+    EXPECT_EQ(px.at(15, 5), 0xFFFF0000u);
+    EXPECT_EQ(px.at(2, 14), 0u);  // the new surface starts transparent
 }
 
 TEST_F(CompPixel, RadialGradientAndStretchedIcon) {

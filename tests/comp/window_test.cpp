@@ -163,14 +163,20 @@ TEST(CompWindowTarget, FramesFollowChangesThroughTheMessageQueue) {
     a->insert_key_frame(1, 1);
     a->set_duration(from_seconds(0.2));
     // A frame that changes animated values does not post itself another one: draining the
-    // queue ends (it would not end before the animation if frames fed the queue).
+    // queue ends (it would not end before the animation if frames fed the queue). Timer
+    // messages stay out of the drain, since on a slow machine a frame may outlast the timer's
+    // period and the next tick would always be due.
     auto slow = c.create_scalar_key_frame_animation();
     slow->insert_key_frame(1, 0.5f);
     slow->set_duration(from_seconds(60));
     ASSERT_TRUE(s->start_animation("Opacity", slow).ok());
     int handled = 0;
     MSG m;
-    while (handled < 1000 && PeekMessageW(&m, nullptr, 0, 0, PM_REMOVE)) {
+    auto next_but_timer = [&m] {
+        return PeekMessageW(&m, nullptr, 0, WM_TIMER - 1, PM_REMOVE) ||
+               PeekMessageW(&m, nullptr, WM_TIMER + 1, 0xFFFFFFFF, PM_REMOVE);
+    };
+    while (handled < 1000 && next_but_timer()) {
         DispatchMessageW(&m);
         ++handled;
     }

@@ -219,6 +219,29 @@ TEST(IconFile, TheFirstMaskOfItsNameCounts) {
     EXPECT_EQ((*r)[0].pixels[3], 50);
 }
 
+TEST(IconFile, DecodedSizeOfOneFileIsBounded) {
+    // Each "it32" entry is a few hundred bytes of runs that expand to 64 KiB of pixels.
+    Bytes it32 = {0, 0, 0, 0};
+    const Bytes planes = rgb_planes(128, 7, 8, 9);
+    it32.insert(it32.end(), planes.begin(), planes.end());
+    const size_t per_image = 128 * 128 * 4;
+    const size_t room = vm::kMaxIcnsDecodedBytes / per_image;
+
+    std::vector<IcnsEntry> many(room + 40, IcnsEntry{"it32", it32});
+    auto full = vm::load_icon_image(make_icns(many));
+    ASSERT_TRUE(full.ok()) << full.error().text();
+    EXPECT_EQ(full->size(), room);
+
+    // Near the budget a larger entry is skipped, and a small one that still fits is kept.
+    std::vector<IcnsEntry> mixed(room - 1, IcnsEntry{"it32", it32});
+    mixed.push_back({"ic08", small_png(256)});
+    mixed.push_back({"is32", rgb_planes(16, 1, 2, 3)});
+    auto r = vm::load_icon_image(make_icns(mixed));
+    ASSERT_TRUE(r.ok()) << r.error().text();
+    ASSERT_EQ(r->size(), room);
+    EXPECT_EQ(r->back().width, 16u);
+}
+
 TEST(IconChoice, BestImageBySmallerSide) {
     auto images = [](std::vector<std::pair<uint32_t, uint32_t>> sides) {
         std::vector<vm::RgbaImage> out;

@@ -6,10 +6,13 @@
 
 #include "activity_choice.h"
 #include "frame_state.h"
+#include "island_foreground.h"
 #include "island_geometry.h"
+#include "island_shared.h"
 #include "island_springs.h"
 #include "pill_texts.h"
 #include "render_pacing.h"
+#include "settings_load.h"
 #include "text_rules.h"
 
 namespace {
@@ -206,6 +209,15 @@ TEST(IslandPillTexts, WidthsAndTexts) {
     EXPECT_EQ(PillWeatherText(snap.weather, 3800), L"\U0001F321\uFE0F --\u00B0");
     EXPECT_STREQ(WeatherCodeGlyph(999), L"\U0001F321\uFE0F");
 
+    // Whatever number the weather service sends, the text stays within 31 units.
+    for (float t : {3.0e38f, -3.0e38f, 1.0e20f}) {
+        snap.weather.temperature = t;
+        const std::wstring text = PillWeatherText(snap.weather, 200);
+        EXPECT_LE(text.size(), 31u);
+        EXPECT_EQ(text.rfind(L"\u2600\uFE0F ", 0), 0u);
+    }
+    snap.weather.temperature = 21.4f;
+
     auto fixed = [](float clock, float weather) {
         return [=](const std::wstring&, int memo) { return memo == 0 ? clock : weather; };
     };
@@ -306,6 +318,28 @@ TEST(IslandFrameState, TargetsVisibilityAndClickThrough) {
     EXPECT_FLOAT_EQ(DecideFrame(in, mem).opacity, 0.88f);
     in.currentWidth = 300;
     EXPECT_FLOAT_EQ(DecideFrame(in, mem).opacity, 0.98f);
+
+    // The system figures are on show in the game overlay and on the expanded hardware page.
+    s = Defaults();
+    in = FrameInputs{};
+    in.snapshot = &snap;
+    in.settings = &s;
+    s.gameOverlay = true;
+    EXPECT_TRUE(DecideFrame(in, mem).gameOverlayOnShow);
+    in.fullscreenSuppressed = true;
+    EXPECT_FALSE(DecideFrame(in, mem).gameOverlayOnShow);
+    s.gameOverlay = false;
+    in.fullscreenSuppressed = false;
+    in.hover = true;                 // expanded
+    in.currentPageIndex = 3;         // Media, Calendar, Weather, Hardware Monitor
+    EXPECT_TRUE(DecideFrame(in, mem).hardwarePageOnShow);
+    s.lyrics = s.lyricsPinnedFirst = true;
+    EXPECT_TRUE(DecideFrame(in, mem).hardwarePageOnShow);  // no lyrics page without media
+    in.lyricsPageAvailable = true;
+    EXPECT_FALSE(DecideFrame(in, mem).hardwarePageOnShow);  // the lyrics page comes first
+    in.hover = false;
+    in.currentPageIndex = 4;
+    EXPECT_FALSE(DecideFrame(in, mem).hardwarePageOnShow);  // collapsed
 }
 
 TEST(IslandPacing, RatesCapacityRectsAndAlpha) {
@@ -370,4 +404,163 @@ TEST(IslandTextRules, StoredTextConversions) {
     EXPECT_EQ(UnescapeToWide("\\x"), L"x");
     EXPECT_EQ(UnescapeToWide("\\n\xC3\xA9"), L"\n\u00E9");
     EXPECT_EQ(Utf8ToWide(""), L"");
+}
+
+TEST(IslandQuietHours, ChangesRaiseTheDoNotDisturbBanner) {
+    const auto banner = [] {
+        std::lock_guard guard(LiveStateMutex);
+        return SharedLiveState().doNotDisturb;
+    };
+    auto call = [](WnfStateName name, ULONG value, ULONG size = 4) {
+        return QuietHoursCallback(name, 0, nullptr, nullptr, &value, size);
+    };
+    // The first call only tells the state the island starts with.
+    EXPECT_EQ(call(WNF_QUIET_HOURS_STATE, 1), 0);
+    EXPECT_TRUE(QuietHoursActive);
+    EXPECT_FALSE(banner().active);
+    // Another state name is none of ours.
+    call(WNF_QUIET_HOURS_STATE + 1, 0);
+    EXPECT_TRUE(QuietHoursActive);
+    // A change raises the banner for 3 s.
+    const double before = SecondsSinceStart();
+    call(WNF_QUIET_HOURS_STATE, 0);
+    const double after = SecondsSinceStart();
+    DoNotDisturbActivity dnd = banner();
+    EXPECT_FALSE(QuietHoursActive);
+    EXPECT_TRUE(dnd.active);
+    EXPECT_FALSE(dnd.quietOn);
+    EXPECT_GE(dnd.endTime, before + 3.0);
+    EXPECT_LE(dnd.endTime, after + 3.0);
+    // Too short a buffer reads as off: no change, no new banner.
+    {
+        std::lock_guard guard(LiveStateMutex);
+        SharedLiveState().doNotDisturb = {};
+    }
+    call(WNF_QUIET_HOURS_STATE, 1, 2);
+    EXPECT_FALSE(banner().active);
+    // With the indicator off the state is kept but nothing is shown.
+    {
+        std::lock_guard guard(SettingsMutex);
+        PublishedSettings().doNotDisturbIndicator = false;
+    }
+    call(WNF_QUIET_HOURS_STATE, 1);
+    EXPECT_TRUE(QuietHoursActive);
+    EXPECT_FALSE(banner().active);
+    {
+        std::lock_guard guard(SettingsMutex);
+        PublishedSettings() = IslandSettings{};
+    }
+}
+
+TEST(IslandSharedServices, WakeRectAndBlocklistReadThePublishedSettings) {
+    IslandSettings published;
+    published.position = 4;
+    published.offsetX = 30;
+    published.scale = 1.5f;
+    published.mediaExpandBlocklist = {L"player"};
+    {
+        std::lock_guard guard(SettingsMutex);
+        PublishedSettings() = published;
+    }
+    EXPECT_EQ(GetIslandWakeRect(), IslandWakeRect(published, IslandWorkArea(published.targetMonitor)));
+    MediaInfo media;
+    media.sourceAppId = L"C:\\Apps\\Player.exe";
+    EXPECT_TRUE(media.IsMediaExpandBlocked());
+    {
+        std::lock_guard guard(SettingsMutex);
+        PublishedSettings() = IslandSettings{};
+    }
+    EXPECT_FALSE(media.IsMediaExpandBlocked());
+}
+
+TEST(IslandSharedServices, ParentProcessIdFromTheEnvironment) {
+    struct Case { const wchar_t* value; DWORD want; };
+    const Case cases[] = {
+        {nullptr, 0}, {L"", 0}, {L"0", 0}, {L"4242", 4242}, {L"17x", 17}, {L"x17", 0},
+        {L"4294967295", 4294967295u}, {L"4294967296", 0}, {L"0000000000000000000000000000012", 12},
+        {L"00000000000000000000000000000012", 0},  // 32 characters do not fit
+    };
+    for (const Case& c : cases) {
+        SetEnvironmentVariableW(L"VELMORAN_PARENT_PID", c.value);
+        EXPECT_EQ(GetParentProcessId(), c.want) << (c.value ? std::string(c.value, c.value + wcslen(c.value)) : "unset");
+    }
+    SetEnvironmentVariableW(L"VELMORAN_PARENT_PID", nullptr);
+}
+
+TEST(IslandSharedServices, PagesNormaliseAndSwitchWithoutWrapping) {
+    IslandSettings s;
+    s.weather = true;
+    s.hardwareMonitor = true;
+    s.fileTray = false;
+    {
+        std::lock_guard guard(SettingsMutex);
+        PublishedSettings() = s;
+    }
+    LyricsPageAvailable = false;
+    CurrentPage = -1;
+    EXPECT_EQ(CurrentPageIndex(s), 3);  // four pages
+    SwitchPage(+1);                     // beyond the last: ignored
+    EXPECT_EQ(CurrentPage.load(), -1);
+    SwitchPage(-3);
+    EXPECT_EQ(CurrentPage.load(), 0);
+    SwitchPage(-1);
+    EXPECT_EQ(CurrentPage.load(), 0);
+    {
+        std::lock_guard guard(SettingsMutex);
+        PublishedSettings() = IslandSettings{};
+    }
+}
+
+TEST(IslandSharedServices, SurfaceIslandAlwaysBringsAnAutoHiddenIslandBack) {
+    HWND window = CreateWindowExW(0, L"STATIC", L"", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr, nullptr, nullptr);
+    ASSERT_NE(window, nullptr);
+    IslandWindow = window;
+    auto shows = [&] {
+        int n = 0;
+        MSG msg;
+        while (PeekMessageW(&msg, window, WM_ISLAND_SHOW, WM_ISLAND_SHOW, PM_REMOVE)) ++n;
+        return n;
+    };
+    shows();
+    double lastCall = 0;
+    for (int i = 0; i < 2; ++i) {
+        AutoHiddenFlag = true;
+        lastCall = SecondsSinceStart();
+        SurfaceIsland();
+        EXPECT_FALSE(AutoHiddenFlag);
+        EXPECT_EQ(shows(), 1) << "call " << i;
+    }
+    // On a visible island a second request right after the first restarts nothing.
+    SurfaceIsland();
+    const int posted = shows();
+    if (SecondsSinceStart() - lastCall < 0.45) EXPECT_EQ(posted, 0);
+    EXPECT_LE(posted, 1);
+    IslandWindow = nullptr;
+    DestroyWindow(window);
+}
+
+TEST(IslandForeground, OnlyAClientAreaOverTheWholeMonitorIsFullScreen) {
+    MONITORINFO mi{};
+    mi.cbSize = sizeof mi;
+    ASSERT_TRUE(GetMonitorInfoW(MonitorFromPoint(POINT{0, 0}, MONITOR_DEFAULTTOPRIMARY), &mi));
+    const RECT m = mi.rcMonitor;
+    auto front = [](HWND w) {
+        SetForegroundWindow(w);
+        return GetForegroundWindow() == w;
+    };
+    // A borderless window over the monitor.
+    HWND video = CreateWindowExW(0, L"STATIC", L"", WS_POPUP | WS_VISIBLE, m.left, m.top, m.right - m.left,
+                                 m.bottom - m.top, nullptr, nullptr, nullptr, nullptr);
+    ASSERT_NE(video, nullptr);
+    ASSERT_TRUE(front(video));
+    EXPECT_TRUE(IsForegroundFullscreen(nullptr));
+    EXPECT_FALSE(IsForegroundFullscreen(video));  // the island itself never counts
+    // A framed window whose frame reaches past the monitor's edges, as a maximised one does.
+    HWND framed = CreateWindowExW(0, L"STATIC", L"", WS_OVERLAPPEDWINDOW | WS_VISIBLE, m.left - 8, m.top - 8,
+                                  m.right - m.left + 16, m.bottom - m.top + 16, nullptr, nullptr, nullptr, nullptr);
+    ASSERT_NE(framed, nullptr);
+    ASSERT_TRUE(front(framed));
+    EXPECT_FALSE(IsForegroundFullscreen(nullptr));
+    DestroyWindow(framed);
+    DestroyWindow(video);
 }

@@ -1,6 +1,9 @@
 // The renderer drawing offscreen: pixels read back from its DIB.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
+
 #include "island_renderer.h"
 #include "island_settings.h"
 #include "pill_frame.h"
@@ -89,6 +92,14 @@ TEST_F(RendererTest, LayersClipToTheirMaskAndFade) {
     }, false));
     EXPECT_EQ(Pixel(50, 50), 0xFFFF0000u);
     EXPECT_EQ(Alpha(Pixel(100, 50)), 0u);
+    // Without a mask a layer only fades what it holds.
+    ASSERT_TRUE(Frame({0, 0, 200, 100}, [&] {
+        ASSERT_TRUE(r_.PushLayer(nullptr, 0.5f));
+        r_.Target()->FillRectangle(D2D1::RectF(0, 0, 200, 100), r_.SolidBrush({1, 1, 1, 1}));
+        r_.PopLayer();
+    }));
+    EXPECT_NEAR(int(Alpha(Pixel(10, 10))), 128, 8);
+    EXPECT_NEAR(int(Alpha(Pixel(190, 90))), 128, 8);
 }
 
 TEST_F(RendererTest, PartialFramesKeepTheRestAndPoolsAreReused) {
@@ -108,6 +119,36 @@ TEST_F(RendererTest, PartialFramesKeepTheRestAndPoolsAreReused) {
     }));
 }
 
+TEST_F(RendererTest, LayerPoolIsReusedFromFrameToFrame) {
+    // A steady frame creates no layer: each frame hands out the pool's layers again.
+    std::vector<ID2D1Layer*> first;
+    ASSERT_TRUE(Frame({0, 0, 200, 100}, [&] {
+        for (int i = 0; i < 3; ++i) first.push_back(r_.NextLayer());
+    }));
+    ASSERT_NE(first[0], nullptr);
+    EXPECT_NE(first[0], first[1]);
+    EXPECT_NE(first[1], first[2]);
+    ASSERT_TRUE(Frame({0, 0, 200, 100}, [&] {
+        EXPECT_EQ(r_.NextLayer(), first[0]);
+        EXPECT_EQ(r_.NextLayer(), first[1]);
+    }));
+}
+
+TEST_F(RendererTest, PillWidthsAreMeasuredWithTheClockFormat) {
+    IslandSettings s;
+    s.weather = false;
+    FrameSnapshot snap;
+    const IdlePillMetrics idle = MeasureIdlePill(r_, snap, s, 0);
+    EXPECT_GT(idle.clockWidth, 10);
+    EXPECT_GE(idle.pillWidth, 72);
+    EXPECT_LE(idle.pillWidth, 280);
+    EXPECT_EQ(idle.pillWidth, std::clamp(2 * std::ceil((idle.clockWidth + 28) / 2), 72.0f, 280.0f));
+    EXPECT_TRUE(r_.memos[0].valid);
+    const MediaPillClockMetrics media = MeasureMediaPillClock(r_, s);
+    EXPECT_EQ(media.clockTextWidth, idle.clockWidth);  // the same zeroed text, from the memo
+    EXPECT_EQ(media.mediaPillWidth, media.clockSlotWidth + 150);
+}
+
 TEST_F(RendererTest, FontsResolveToInstalledFamiliesAndMeasure) {
     ComPtr<IDWriteFontCollection> fonts;
     ASSERT_TRUE(SUCCEEDED(r_.WriteFactory()->GetSystemFontCollection(fonts.GetAddressOf(), FALSE)));
@@ -118,6 +159,19 @@ TEST_F(RendererTest, FontsResolveToInstalledFamiliesAndMeasure) {
         fonts->FindFamilyName(family.c_str(), &index, &exists);
         EXPECT_TRUE(exists) << std::string(family.begin(), family.end());
     }
+    // Every shared format is made, from an installed family, whatever family was asked for.
+    r_.RebuildTextFormats(1.0f, L"No Such Family", 1.0f);
+    for (int id = 0; id < int(TextFormatId::Count); ++id) {
+        IDWriteTextFormat* format = r_.Format(TextFormatId(id));
+        ASSERT_NE(format, nullptr) << id;
+        wchar_t name[128] = {};
+        ASSERT_TRUE(SUCCEEDED(format->GetFontFamilyName(name, 128)));
+        UINT32 index = 0;
+        BOOL exists = FALSE;
+        fonts->FindFamilyName(name, &index, &exists);
+        EXPECT_TRUE(exists) << id;
+    }
+    r_.RebuildTextFormats(1.0f, L"", 1.0f);
     MeasuredText memo;
     IDWriteTextFormat* clock = r_.Format(TextFormatId::Clock);
     ASSERT_NE(clock, nullptr);
@@ -132,6 +186,10 @@ TEST_F(RendererTest, FontsResolveToInstalledFamiliesAndMeasure) {
     EXPECT_EQ(x0, 0);
     EXPECT_GT(x3, 0);
     EXPECT_GT(x7, x3);
+    const auto [left, width] = r_.TextRangeExtent(layout.Get(), 4, 3);  // "def"
+    EXPECT_NEAR(left, r_.CaretX(layout.Get(), 4), 1.0f);
+    EXPECT_NEAR(width, x7 - r_.CaretX(layout.Get(), 4), 1.0f);
+    EXPECT_GT(width, 0);
 }
 
 TEST_F(RendererTest, LongTextIsShortenedToItsLines) {

@@ -1,13 +1,20 @@
 // Key table, parse rules, state-file overrides and migrations, presets, contrast, texts.
 #include <gtest/gtest.h>
 
+#include <windows.h>
+
 #include <cmath>
+#include <filesystem>
+#include <fstream>
 #include <map>
 
 #include "colors.h"
 #include "ini_text.h"
 #include "island_settings.h"
+#include "island_shared.h"
+#include "live_state.h"
 #include "settings_keys.h"
+#include "settings_load.h"
 #include "translate.h"
 
 namespace {
@@ -308,6 +315,17 @@ TEST(IslandStateOverrides, PresetColoursGiveWayOnlyToRealChoices) {
     EXPECT_EQ(s.textPrimaryColor, Hex(L"#FFFFFF"));
 }
 
+TEST(IslandColors, ApplyThemePresetKeepsOnlyRealColourChoices) {
+    // What the menu's theme items apply: the preset's four colours, each given way to a key
+    // that holds a colour of its own.
+    IslandSettings s;
+    ApplyThemePreset(s, 7, Ini(L"[Settings]\nThemes.TextPrimaryColor=#f7f7f7\nThemes.ContourBorderHex=#010203\n"));
+    EXPECT_EQ(s.pillBgColor, Hex(L"#F5F6F8"));
+    EXPECT_EQ(s.textPrimaryColor, Hex(L"#14161A"));  // a known default keeps the preset's
+    EXPECT_EQ(s.textSecondaryColor, Hex(L"#5B6270"));
+    EXPECT_EQ(s.contourBorderColor, Hex(L"#010203"));
+}
+
 TEST(IslandStateOverrides, LyricsNudgesAddToTheOffsets) {
     MemoryState state;
     state.values = {{L"LyricsNudgeMs", 250}, {L"LyricsNudgeBtMs", 2147483647}};
@@ -390,4 +408,115 @@ TEST(IslandTexts, TranslationTable) {
     EXPECT_STREQ(TranslateText(L"Muted"), L"Silenciado");
     UiLanguageIndex = 0;
     EXPECT_STREQ(TranslateText(L"Muted"), L"Muted");
+}
+
+namespace {
+
+// A settings load against island.ini and island-state.ini in a temporary APPDATA, with a
+// message window standing in for the island window.
+class SettingsLoadTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        wchar_t base[MAX_PATH] = {};
+        GetTempPathW(MAX_PATH, base);
+        root_ = std::filesystem::path(base) / (L"velmoran-load-" + std::to_wstring(GetCurrentProcessId()));
+        std::filesystem::create_directories(root_ / L"Velmoran");
+        SetEnvironmentVariableW(L"APPDATA", root_.c_str());
+        window_ = CreateWindowExW(0, L"STATIC", L"", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr, nullptr, nullptr);
+        IslandWindow = window_;
+        WeatherWakeEvent = CreateEventW(nullptr, FALSE, FALSE, nullptr);
+    }
+    void TearDown() override {
+        IslandWindow = nullptr;
+        DestroyWindow(window_);
+        CloseHandle(WeatherWakeEvent);
+        WeatherWakeEvent = nullptr;
+        {
+            std::lock_guard guard(SettingsMutex);
+            PublishedSettings() = IslandSettings{};
+        }
+        std::error_code ec;
+        std::filesystem::remove_all(root_, ec);
+    }
+    void Write(const std::string& keys) {
+        std::ofstream(root_ / L"Velmoran" / L"island.ini", std::ios::binary) << "[Settings]\r\n" << keys;
+    }
+    // Loads and reports what the load woke.
+    struct Woken {
+        bool weather = false, hotkeys = false, backdrop = false;
+    };
+    Woken Load() {
+        LoadIslandSettings();
+        Woken w;
+        w.weather = WaitForSingleObject(WeatherWakeEvent, 0) == WAIT_OBJECT_0;
+        MSG msg;
+        while (PeekMessageW(&msg, window_, 0, 0, PM_REMOVE)) {
+            if (msg.message == WM_ISLAND_HOTKEYS) w.hotkeys = true;
+            if (msg.message == WM_ISLAND_BACKDROP) w.backdrop = true;
+        }
+        return w;
+    }
+    std::wstring StateValue(const wchar_t* key) {
+        wchar_t buf[32] = {};
+        GetPrivateProfileStringW(L"State", key, L"", buf, 32, (root_ / L"Velmoran" / L"island-state.ini").c_str());
+        return buf;
+    }
+
+    std::filesystem::path root_;
+    HWND window_ = nullptr;
+};
+
+}  // namespace
+
+TEST_F(SettingsLoadTest, ReloadWakesOnlyWhatChanged) {
+    const std::string base = "Modules.WeatherCity=Paris\r\nThemes.BackdropTint=55\r\nBehavior.AutoHideIdleSeconds=5\r\n";
+    Write(base);
+    Load();
+    // Unchanged: nothing is woken, but the frame repaints and the pinned view is let go.
+    RepaintFlag = false;
+    PinnedExpandedFlag = true;
+    WritePrivateProfileStringW(L"State", L"PinnedExpanded", L"1", (root_ / L"Velmoran" / L"island-state.ini").c_str());
+    Woken w = Load();
+    EXPECT_FALSE(w.weather || w.hotkeys || w.backdrop);
+    EXPECT_TRUE(RepaintFlag);
+    EXPECT_FALSE(PinnedExpandedFlag);
+    EXPECT_EQ(StateValue(L"PinnedExpanded"), L"0");
+
+    Write("Modules.WeatherCity=paris\r\nThemes.BackdropTint=55\r\nBehavior.AutoHideIdleSeconds=5\r\n");
+    w = Load();
+    EXPECT_TRUE(w.weather);  // a change of case is a change
+    EXPECT_FALSE(w.backdrop);
+    Write(base + "Themes.TintIntensity=10\r\n");
+    w = Load();
+    EXPECT_TRUE(w.weather);
+    EXPECT_FALSE(w.backdrop || w.hotkeys);
+    Write(base + "Themes.TintIntensity=10\r\nThemes.BackdropTint=56\r\n");
+    EXPECT_FALSE(Load().backdrop);  // the first value of a key counts, as in the system's reader
+    Write("Modules.WeatherCity=Paris\r\nThemes.BackdropTint=56\r\nBehavior.AutoHideIdleSeconds=5\r\n");
+    EXPECT_TRUE(Load().backdrop);
+    Write("Modules.WeatherCity=Paris\r\nThemes.BackdropTint=56\r\nBehavior.AutoHideIdleSeconds=5\r\nShortcuts.SongIdKey=F5\r\n");
+    EXPECT_TRUE(Load().hotkeys);
+}
+
+TEST_F(SettingsLoadTest, LoadsEndSwitchedOffActivitiesAndBringTheIslandBack) {
+    Write("Behavior.AutoHideIdleSeconds=-1\r\n");
+    Load();
+    {
+        std::lock_guard guard(LiveStateMutex);
+        SharedLiveState().volume.active = true;
+    }
+    // Hidden after idle time: turning "unhide on hover" on brings it back for 6 s.
+    Write("Behavior.AutoHideIdleSeconds=-1\r\nBehavior.UnhideOnHover=0\r\n");
+    Load();
+    AutoHiddenFlag = true;
+    Load();
+    EXPECT_TRUE(AutoHiddenFlag);  // still off: stays hidden
+    Write("Behavior.AutoHideIdleSeconds=-1\r\nModules.Volume=0\r\n");
+    const double before = SecondsSinceStart();
+    Load();
+    EXPECT_FALSE(AutoHiddenFlag);
+    EXPECT_GE(VisibleUntil.load(), before + 6);
+    EXPECT_EQ(StateValue(L"ManuallyHidden"), L"0");
+    std::lock_guard guard(LiveStateMutex);
+    EXPECT_FALSE(SharedLiveState().volume.active);
 }

@@ -225,7 +225,8 @@ TEST_F(IslandWindowTest, NoExpansionWithoutHoverExpand) {
 }
 
 TEST_F(IslandWindowTest, AutoHideAfterIdleTime) {
-    WriteIni(kCustomBlue + "Behavior.AutoHideIdleSeconds=1\r\n");
+    // Long enough that a slow machine's polling cannot miss the island's return.
+    WriteIni(kCustomBlue + "Behavior.AutoHideIdleSeconds=4\r\n");
     Start();
     EXPECT_TRUE(WaitUntil([&] { return !IsWindowVisible(Window()); }));
     // A settings load brings a hidden island back (and it hides again after its time).
@@ -266,4 +267,32 @@ TEST_F(IslandWindowTest, RefusedBackdropLeavesNoBlackRectangles) {
     EXPECT_EQ(found.visible, 0);
     // The pill itself is painted as usual.
     EXPECT_GT(PillWidth(kBlue, 48), 60);
+}
+
+TEST_F(IslandWindowTest, ManualHidingAtStartOnlyWhenTheIslandMayHide) {
+    // Never hiding by itself: a hide left in the state file is forgotten and the island shows.
+    WriteBytes(data_ / L"island-state.ini", "[State]\r\nManuallyHidden=1\r\n");
+    WriteIni(kCustomBlue);
+    Start();
+    EXPECT_TRUE(WaitUntil([&] { return IniValue(ReadBytes(data_ / L"island-state.ini"), "ManuallyHidden") == "0"; }));
+    EXPECT_TRUE(PillWidthBetween(kBlue, 48, 72, 280));
+    if (HANDLE stop = OpenEventW(EVENT_MODIFY_STATE, FALSE, L"Local\\Velmoran.Island.Stop")) {
+        SetEvent(stop);
+        CloseHandle(stop);
+    }
+    ASSERT_EQ(island_.WaitExit(), 0u);
+
+    // With an idle time the hide is honoured: the window exists but stays hidden.
+    WriteBytes(data_ / L"island-state.ini", "[State]\r\nManuallyHidden=1\r\n");
+    WriteIni(kCustomBlue + "Behavior.AutoHideIdleSeconds=30\r\n");
+    island_ = Child::Start(BinDir() + L"\\velmoran-island.exe", L"",
+                           {{L"APPDATA", temp_.path().wstring()}, {L"VELMORAN_PARENT_PID", std::nullopt}});
+    ASSERT_TRUE(island_.started());
+    int hiddenPolls = 0;
+    ASSERT_TRUE(WaitUntil([&] {
+        const bool hidden = Window() != nullptr && !IsWindowVisible(Window()) && PillWidth(kBlue, 48) == 0;
+        hiddenPolls = hidden ? hiddenPolls + 1 : 0;
+        return hiddenPolls >= 20;
+    }));
+    EXPECT_EQ(IniValue(ReadBytes(data_ / L"island-state.ini"), "ManuallyHidden"), "1");
 }

@@ -64,13 +64,12 @@ try {
   page.on("console", (m) => { if (m.type() === "error") errors.push(m.text()); });
   await page.goto(url);
 
-  await until("the page to load the record", async () => (await page.textContent("#status")) === "Ready.");
+  const autoHide = page.getByRole("switch", { name: "Automatically hide and show the Dock" });
+  await until("the page to load the record", async () => (await autoHide.count()) === 1);
   check("the key left the address bar", !page.url().includes("#k="), page.url());
-  check("the page read the defaults", (await page.isChecked("#autoHide")) === false);
+  check("the page read the defaults", (await autoHide.getAttribute("aria-checked")) === "false");
 
-  await page.click("#autoHide");
-  await until("the save", async () => (await page.textContent("#status")) !== "Ready.");
-  check("the save succeeded", (await page.textContent("#status")) === "Saved.", await page.textContent("#status"));
+  await autoHide.click();
   const saved = await until("config.json", () => {
     try { return JSON.parse(fs.readFileSync(configFile, "utf8")); } catch { return null; }
   });

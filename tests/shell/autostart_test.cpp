@@ -111,6 +111,21 @@ TEST_F(AutostartTest, WithoutUserNameTheRunValueIsUsed) {
     EXPECT_EQ(read_dword(kProductKey, L"Autostart"), 0u);
 }
 
+TEST_F(AutostartTest, RefusedTaskFallsBackToTheRunValue) {
+    // Task Scheduler cannot store a task whose name holds "*".
+    EnvOverride odd_user(L"USERNAME", std::wstring(L"no*such"));
+    const std::wstring args[] = {L"/Delete", L"/TN", task_name(), L"/F"};
+    Status on = apply_autostart(kDockPath);
+    ASSERT_TRUE(on.ok()) << on.error().full();
+    if (scheduled_task_exists(task_name()) == true) {
+        run_schtasks(args);
+        GTEST_SKIP() << "Task Scheduler accepted the name here";
+    }
+    EXPECT_EQ(run_value(), L"\"" + kDockPath + L"\"");
+    EXPECT_EQ(read_dword(kProductKey, L"Autostart"), 1u);
+    EXPECT_TRUE(task_files_in(temp_.path()).empty());
+}
+
 TEST_F(AutostartTest, PlantedTaskFileIsNeitherUsedNorTouched) {
     const std::wstring planted = temp_.file(L"velmoran-autostart-" + std::to_wstring(GetCurrentProcessId()) + L".xml");
     ASSERT_TRUE(write_file(planted, "planted"));

@@ -20,10 +20,13 @@ bool clear_style(HWND w) { return (GetWindowLongW(w, GWL_EXSTYLE) & kHidden) == 
 class TaskbarTest : public testing::Test {
 protected:
     void SetUp() override {
-        if (!FindWindowW(L"Shell_TrayWnd", nullptr)) GTEST_SKIP() << "no Shell_TrayWnd on this desktop";
         secondary_ = start_program(helper_path(L"shell_fake_window.exe"), L"Shell_SecondaryTrayWnd \"\"");
         ASSERT_TRUE(secondary_.process);
         ASSERT_TRUE(wait_until([] { return FindWindowW(L"Shell_SecondaryTrayWnd", nullptr) != nullptr; }));
+        // Wine's shell leaves an idle desktop and comes back for a new program (the helper), so
+        // its taskbar may still be on its way.
+        if (!wait_until([] { return FindWindowW(L"Shell_TrayWnd", nullptr) != nullptr; }, std::chrono::seconds(30)))
+            GTEST_SKIP() << "no Shell_TrayWnd on this desktop";
     }
     void TearDown() override { restore_taskbar(); }
 

@@ -56,7 +56,11 @@ TEST(EndTask, NeverEndsExplorerOrTheDockItself) {
     EXPECT_EQ(end_task(std::span<const HWND>()), 0u);
     EXPECT_EQ(end_task(none), 0u);
 
-    if (HWND tray = FindWindowW(L"Shell_TrayWnd", nullptr)) {
+    // Wine's shell leaves an idle desktop and comes back for a new program.
+    Child waker = start_program(helper_path(L"shell_fake_window.exe"), L"VmShellTestWaker \"Waker\"");
+    HWND tray = nullptr;
+    wait_until([&] { return (tray = FindWindowW(L"Shell_TrayWnd", nullptr)) != nullptr; }, std::chrono::seconds(30));
+    if (tray) {
         const DWORD explorer = window_process_id(tray);
         const HWND windows[] = {tray};
         EXPECT_FALSE(windows_have_endable_process(windows));

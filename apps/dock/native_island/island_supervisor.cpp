@@ -135,7 +135,7 @@ vm::Status IslandSupervisor::write_ini(const std::string& text) {
     return vm::win_error("MoveFileExW " + vm::wide_to_utf8(tmp), error);
 }
 
-vm::Result<IslandChild> IslandSupervisor::spawn() {
+vm::Result<IslandChild> IslandSupervisor::spawn_island() {
     std::wstring exe = options_.island_exe;
     if (exe.empty()) {
         std::wstring self = vm::module_path();
@@ -159,6 +159,10 @@ vm::Result<IslandChild> IslandSupervisor::spawn() {
     return child;
 }
 
+vm::UniqueHandle IslandSupervisor::signal_island_reload() {
+    return vm::UniqueHandle(OpenEventW(EVENT_MODIFY_STATE, FALSE, kReloadEventName));
+}
+
 void IslandSupervisor::sync(const IslandIniSource& source, bool side_dock) {
     if (!island_wanted(source, side_dock)) {
         stop();
@@ -173,18 +177,17 @@ void IslandSupervisor::sync(const IslandIniSource& source, bool side_dock) {
         keep_running_ = true;
         // Before the island made its event there is nobody to tell; it reads the new file
         // when it starts.
-        vm::UniqueHandle reload(OpenEventW(EVENT_MODIFY_STATE, FALSE, kReloadEventName));
-        if (reload) SetEvent(reload.get());
+        if (vm::UniqueHandle reload = signal_island_reload()) SetEvent(reload.get());
         return;
     }
-    auto started = spawn();
+    auto started = spawn_island();
     if (!started) {
         log(kLogPrefix + started.error().full());
         return;
     }
     child_ = std::move(started.value());
     keep_running_ = true;
-    start_watchdog();
+    start_island_watchdog();
 }
 
 void IslandSupervisor::stop() {
@@ -202,11 +205,11 @@ void IslandSupervisor::stop() {
     }
 }
 
-void IslandSupervisor::start_watchdog() {
-    std::call_once(watchdog_once_, [this] { watchdog_ = std::thread([this] { watchdog_loop(); }); });
+void IslandSupervisor::start_island_watchdog() {
+    std::call_once(watchdog_once_, [this] { watchdog_ = std::thread([this] { island_watchdog(); }); });
 }
 
-void IslandSupervisor::watchdog_loop() {
+void IslandSupervisor::island_watchdog() {
     for (;;) {
         if (WaitForSingleObject(quit_.get(), DWORD(options_.watchdog_period.count())) != WAIT_TIMEOUT) return;
         watchdog_check();
@@ -225,7 +228,7 @@ void IslandSupervisor::watchdog_check() {
         auto instant = now();
         if (!history_.allows(instant)) return;
         history_.record(instant);
-        auto started = spawn();
+        auto started = spawn_island();
         if (!started) {
             log(kRestartLogPrefix + started.error().full());
             return;

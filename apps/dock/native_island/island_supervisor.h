@@ -63,9 +63,11 @@ public:
 
 private:
     vm::Status write_ini(const std::string& text);
-    vm::Result<IslandChild> spawn();
-    void start_watchdog();
-    void watchdog_loop();
+    vm::Result<IslandChild> spawn_island();
+    // The island's reload event, opened to be set; empty while no island has made it.
+    static vm::UniqueHandle signal_island_reload();
+    void start_island_watchdog();
+    void island_watchdog();
     void watchdog_check();
     void log(const std::string& line);
     std::chrono::steady_clock::time_point now();

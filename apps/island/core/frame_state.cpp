@@ -163,6 +163,16 @@ FrameDecision DecideFrame(const FrameInputs& in, FrameMemory& mem) {
     } else if (s.themeIndex == 1 && in.pillOpacityOverride < 0) {
         d.opacity = (d.expanded || pinned || d.transient) ? 0.98f : (in.currentWidth > 260 ? 0.98f : 0.88f);
     }
+    // 16. What shows the system figures.
+    d.gameOverlayOnShow = d.kind == ActivityKind::Idle && !in.fullscreenSuppressed && d.visibleWanted &&
+                          (s.gameOverlay || in.gameOverlayPinned);
+    if ((d.kind == ActivityKind::Idle || d.kind == ActivityKind::Media) && (d.expanded || pinned) &&
+        !in.fullscreenSuppressed && !gameOverlayShown) {
+        std::vector<int> pages = MediaPageList(s);
+        if (!in.lyricsPageAvailable) std::erase(pages, int(IslandPage::Lyrics));
+        const size_t at = size_t(std::max(in.currentPageIndex, 0));
+        d.hardwarePageOnShow = at < pages.size() && pages[at] == int(IslandPage::HardwareMonitor);
+    }
     mem.previousKind = d.kind;
     return d;
 }

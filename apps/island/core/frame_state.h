@@ -29,6 +29,8 @@ struct FrameInputs {
     bool leftButtonInPill = false;
     double currentWidth = 0;      // the width spring's position
     int pillOpacityOverride = -1;
+    int currentPageIndex = 0;     // CurrentPageIndex of the settings
+    bool lyricsPageAvailable = false;
 };
 
 // What lives from one frame to the next.
@@ -54,6 +56,8 @@ struct FrameDecision {
     bool ctrlHover = false;
     float opacity = 1.0f;
     bool spectrumWanted = false;
+    // The frame shows the system figures: their changes repaint it.
+    bool gameOverlayOnShow = false, hardwarePageOnShow = false;
 };
 
 // Compact target size of a kind in layout units (before scale).

@@ -18,6 +18,9 @@ std::wstring ReadSettingString(std::wstring_view key);
 int ReadSettingInt(std::wstring_view key);
 std::wstring ReadSettingWithAliases(std::wstring_view key, std::wstring_view older1, std::wstring_view older2 = {});
 
+// The theme colours of preset `index` (0..7) with the colour keys read anew from island.ini.
+void ApplyThemePreset(IslandSettings& settings, int index);
+
 // island-state.ini through the system's profile functions.
 int ReadStateInt(std::wstring_view key, int fallback);
 void WriteStateInt(std::wstring_view key, int value);

@@ -63,6 +63,8 @@ std::wstring ReadSettingWithAliases(std::wstring_view key, std::wstring_view old
     return ReadSettingsFile().ReadWithAliases(key, older1, older2);
 }
 
+void ApplyThemePreset(IslandSettings& settings, int index) { ApplyThemePreset(settings, index, ReadSettingsFile()); }
+
 int ParseStateInt(std::wstring_view t) {
     size_t i = 0;
     while (i < t.size() && (t[i] == L' ' || t[i] == L'\t')) ++i;

@@ -19,3 +19,9 @@ IslandRectI IslandWakeRect(const IslandSettings& s, IslandRectI work);
 IslandRectI IslandHoverRect(const IslandSettings& s, IslandRectI work, float pillWidth, float pillHeight,
                             float showOffset);
 int RoundHalfAway(double x);
+
+// The work rectangle of the island's monitor (MonitorFromIndex; "follow" tracks the pointer).
+IslandRectI IslandWorkArea(int targetMonitor);
+// The wake rectangle from the published settings, read under SettingsMutex; the mouse hook
+// thread and the frame use it.
+IslandRectI GetIslandWakeRect();

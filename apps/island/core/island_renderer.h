@@ -60,8 +60,10 @@ public:
     ID2D1Factory* Factory() const { return d2d_.Get(); }
     IDWriteFactory* WriteFactory() const { return dwrite_.Get(); }
     ID2D1SolidColorBrush* SolidBrush(IslandColor colour);
+    // The next Direct2D layer of the frame's pool (created on demand); null when none can be made.
+    ID2D1Layer* NextLayer();
 
-    // A layer clipped to `mask` (window coordinates) at `opacity`; painters then draw into
+    // A layer clipped to `mask` (window coordinates; null: no clip) at `opacity`; painters then draw into
     // Target() until PopLayer. Direct2D layers where they work, else content composited
     // through the mask with a bitmap brush.
     bool PushLayer(ID2D1Geometry* mask, float opacity);
@@ -71,6 +73,12 @@ public:
     // Text.
     void RebuildTextFormats(float scale, const std::wstring& family, float textScale);
     IDWriteTextFormat* Format(TextFormatId id) const { return formats_[size_t(id)].Get(); }
+    // Makes `slot` with `family`, else `fallback` (when it differs), else "Segoe UI"; each
+    // family is first resolved to an installed one.
+    HRESULT CreateTextFormatWithFallback(const std::wstring& family, const std::wstring& fallback, int weight,
+                                         float size, ComPtr<IDWriteTextFormat>& slot);
+    // The system has "Segoe Fluent Icons" (else the icon formats use "Segoe MDL2 Assets").
+    bool IconFontHasFluent() const { return iconFontHasFluent_; }
     float MeasureTextCached(const std::wstring& text, IDWriteTextFormat* format, MeasuredText& memo);
     // Lines and height of `text` wrapped at `width`; false when DirectWrite cannot say.
     bool MeasureTextBlock(const std::wstring& text, IDWriteTextFormat* format, float width, unsigned& lines, float& height);
@@ -81,6 +89,9 @@ public:
     std::wstring ResolveFamily(const std::wstring& wanted);
     // x of the caret before `index`; cluster widths when hit-testing is refused.
     float CaretX(IDWriteTextLayout* layout, unsigned index);
+    // Left edge and width of the units [start, start + length) on the first line; from the
+    // cluster widths when range hit-testing is refused.
+    std::pair<float, float> TextRangeExtent(IDWriteTextLayout* layout, unsigned start, unsigned length);
 
     // Role brushes: created on first use, recoloured every frame from the theme; painters set
     // the opacity they need before each use.
@@ -142,6 +153,7 @@ private:
     float builtScale_ = -1, builtTextScale_ = -1;
     std::wstring builtFamily_;
     bool formatsBuilt_ = false;
+    bool iconFontHasFluent_ = false;
     std::vector<ComPtr<ID2D1SolidColorBrush>> brushes_;
     size_t brushCursor_ = 0;
     IslandRectI frame_;
@@ -155,4 +167,5 @@ private:
     std::vector<OpenLayer> open_;
     std::vector<ComPtr<ID2D1BitmapRenderTarget>> layerPool_;
     std::vector<ComPtr<ID2D1Layer>> nativeLayers_;
+    size_t layerCursor_ = 0;
 };

@@ -136,6 +136,7 @@ bool IslandRenderer::BeginFrame(const IslandRectI& dirty) {
                                  D2D1_ANTIALIAS_MODE_ALIASED);
     target_->Clear(D2D1::ColorF(0, 0, 0, 0));
     brushCursor_ = 0;
+    layerCursor_ = 0;
     return true;
 }
 
@@ -177,7 +178,13 @@ void IslandRenderer::Release() {
     open_.clear();
     layerPool_.clear();
     nativeLayers_.clear();
+    layerCursor_ = 0;
     brushes_.clear();
+    brushCursor_ = 0;
+    roles_ = RoleBrushes{};
+    cardDefinition_.Reset();
+    cardExample_.Reset();
+    card_ = LookupCardLayout{};
     for (auto& f : formats_) f.Reset();
     target_.Reset();
     dwrite_.Reset();
@@ -212,17 +219,27 @@ ID2D1SolidColorBrush* IslandRenderer::SolidBrush(IslandColor colour) {
     return brush;
 }
 
+ID2D1Layer* IslandRenderer::NextLayer() {
+    // Pooled like the brushes: a steady frame creates no layer.
+    if (!target_) return nullptr;
+    if (layerCursor_ == nativeLayers_.size()) {
+        ComPtr<ID2D1Layer> layer;
+        if (FAILED(target_->CreateLayer(nullptr, layer.GetAddressOf()))) return nullptr;
+        nativeLayers_.push_back(layer);
+    }
+    return nativeLayers_[layerCursor_++].Get();
+}
+
 bool IslandRenderer::PushLayer(ID2D1Geometry* mask, float opacity) {
     OpenLayer layer;
     layer.mask = mask;
     layer.opacity = opacity;
     if (layersNative_ && open_.empty()) {
-        ComPtr<ID2D1Layer> native;
-        if (FAILED(target_->CreateLayer(nullptr, native.GetAddressOf()))) return false;
+        ID2D1Layer* native = NextLayer();
+        if (!native) return false;
         target_->PushLayer(D2D1::LayerParameters(D2D1::InfiniteRect(), mask, D2D1_ANTIALIAS_MODE_PER_PRIMITIVE,
                                                  D2D1::IdentityMatrix(), opacity),
-                           native.Get());
-        nativeLayers_.push_back(native);
+                           native);
         layer.native = true;
         open_.push_back(layer);
         return true;
@@ -269,7 +286,10 @@ void IslandRenderer::PopLayer() {
     if (FAILED(parent->CreateBitmapBrush(bitmap.Get(), brush.GetAddressOf()))) return;
     brush->SetTransform(D2D1::Matrix3x2F::Translation(float(frame_.left), float(frame_.top)));
     brush->SetOpacity(layer.opacity);
-    parent->FillGeometry(layer.mask.Get(), brush.Get());
+    // A layer without a mask only fades its content.
+    if (layer.mask) parent->FillGeometry(layer.mask.Get(), brush.Get());
+    else parent->FillRectangle(D2D1::RectF(float(frame_.left), float(frame_.top), float(frame_.right), float(frame_.bottom)),
+                               brush.Get());
 }
 
 std::wstring IslandRenderer::ResolveFamily(const std::wstring& wanted) {
@@ -318,39 +338,42 @@ void IslandRenderer::RebuildTextFormats(float scale, const std::wstring& family,
     for (auto& m : memos) m.valid = false;
     for (auto& f : formats_) f.Reset();
     if (!dwrite_) return;
-    const std::wstring display = ResolveFamily(family.empty() ? L"Segoe UI Variable Display" : family);
-    const std::wstring small = ResolveFamily(family.empty() ? L"Segoe UI Variable Small" : family);
+    const std::wstring display = family.empty() ? L"Segoe UI Variable Display" : family;
+    const std::wstring small = family.empty() ? L"Segoe UI Variable Small" : family;
     UINT32 index = 0;
     BOOL fluent = FALSE;
     ComPtr<IDWriteFontCollection> fonts;
     if (SUCCEEDED(dwrite_->GetSystemFontCollection(fonts.GetAddressOf(), FALSE))) {
         fonts->FindFamilyName(L"Segoe Fluent Icons", &index, &fluent);
     }
-    const std::wstring icon = ResolveFamily(fluent ? L"Segoe Fluent Icons" : L"Segoe MDL2 Assets");
-    struct Spec { TextFormatId id; const std::wstring* family; int weight; float size; bool centred; };
-    const Spec specs[] = {
-        {TextFormatId::Label, &display, 600, 13.5f * t, false},
-        {TextFormatId::Small, &small, 400, 11 * t, false},
-        {TextFormatId::Heading, &display, 700, 18 * t, true},
-        {TextFormatId::Caption, &display, 700, 12 * t, true},
-        {TextFormatId::Large, &display, 700, 42 * t, true},
-        {TextFormatId::Clock, &display, boost > 1.001f ? 700 : 600, 13 * t * boost, true},
-        {TextFormatId::Huge, &display, 700, 63 * t, true},
-        {TextFormatId::Grid, &display, 700, 14.4f * t, true},
-        {TextFormatId::Hero, &display, 700, 56 * t, true},
-        {TextFormatId::Title, &display, 600, 16 * t, true},
-        {TextFormatId::Icon, &icon, 400, 16, false},
-        {TextFormatId::IconLarge, &icon, 400, 18, true},
-        {TextFormatId::IconSmall, &icon, 400, 14, true},
+    iconFontHasFluent_ = fluent != FALSE;
+    const std::wstring icon = iconFontHasFluent_ ? L"Segoe Fluent Icons" : L"Segoe MDL2 Assets";
+    struct FormatPlan {
+        TextFormatId id;
+        const std::wstring* family;
+        const wchar_t* fallback;
+        int weight;
+        float size;
+        bool centred;
     };
-    for (const Spec& s : specs) {
+    const FormatPlan plans[] = {
+        {TextFormatId::Label, &display, L"Segoe UI Variable Display", 600, 13.5f * t, false},
+        {TextFormatId::Small, &small, L"Segoe UI Variable Small", 400, 11 * t, false},
+        {TextFormatId::Heading, &display, L"Segoe UI Variable Display", 700, 18 * t, true},
+        {TextFormatId::Caption, &display, L"Segoe UI Variable Display", 700, 12 * t, true},
+        {TextFormatId::Large, &display, L"Segoe UI Variable Display", 700, 42 * t, true},
+        {TextFormatId::Clock, &display, L"Segoe UI Variable Display", boost > 1.001f ? 700 : 600, 13 * t * boost, true},
+        {TextFormatId::Huge, &display, L"Segoe UI Variable Display", 700, 63 * t, true},
+        {TextFormatId::Grid, &display, L"Segoe UI Variable Display", 700, 14.4f * t, true},
+        {TextFormatId::Hero, &display, L"Segoe UI Variable Display", 700, 56 * t, true},
+        {TextFormatId::Title, &display, L"Segoe UI Variable Display", 600, 16 * t, true},
+        {TextFormatId::Icon, &icon, L"Segoe MDL2 Assets", 400, 16, false},
+        {TextFormatId::IconLarge, &icon, L"Segoe MDL2 Assets", 400, 18, true},
+        {TextFormatId::IconSmall, &icon, L"Segoe MDL2 Assets", 400, 14, true},
+    };
+    for (const FormatPlan& s : plans) {
         ComPtr<IDWriteTextFormat>& slot = formats_[size_t(s.id)];
-        if (FAILED(dwrite_->CreateTextFormat(s.family->c_str(), nullptr, DWRITE_FONT_WEIGHT(s.weight),
-                                             DWRITE_FONT_STYLE_NORMAL, DWRITE_FONT_STRETCH_NORMAL, s.size, L"",
-                                             slot.GetAddressOf()))) {
-            slot.Reset();
-            continue;
-        }
+        if (FAILED(CreateTextFormatWithFallback(*s.family, s.fallback, s.weight, s.size, slot))) continue;
         slot->SetWordWrapping(DWRITE_WORD_WRAPPING_NO_WRAP);
         if (s.centred) {
             slot->SetTextAlignment(DWRITE_TEXT_ALIGNMENT_CENTER);
@@ -359,6 +382,24 @@ void IslandRenderer::RebuildTextFormats(float scale, const std::wstring& family,
     }
     builtScale_ = scale;
     builtFamily_ = family;
+}
+
+HRESULT IslandRenderer::CreateTextFormatWithFallback(const std::wstring& family, const std::wstring& fallback,
+                                                     int weight, float size, ComPtr<IDWriteTextFormat>& slot) {
+    slot.Reset();
+    if (!dwrite_) return E_POINTER;
+    std::vector<std::wstring> tries{family};
+    if (!fallback.empty() && fallback != family) tries.push_back(fallback);
+    tries.push_back(L"Segoe UI");
+    HRESULT hr = E_FAIL;
+    for (const std::wstring& f : tries) {
+        hr = dwrite_->CreateTextFormat(ResolveFamily(f).c_str(), nullptr, DWRITE_FONT_WEIGHT(weight),
+                                       DWRITE_FONT_STYLE_NORMAL, DWRITE_FONT_STRETCH_NORMAL, size, L"",
+                                       slot.GetAddressOf());
+        if (SUCCEEDED(hr) && slot) return hr;
+        slot.Reset();
+    }
+    return FAILED(hr) ? hr : E_FAIL;
 }
 
 float IslandRenderer::MeasureTextCached(const std::wstring& text, IDWriteTextFormat* format, MeasuredText& memo) {
@@ -390,6 +431,24 @@ float IslandRenderer::CaretX(IDWriteTextLayout* layout, unsigned index) {
     std::vector<ClusterWidth> clusters;
     for (const auto& m : metrics) clusters.push_back({m.width, m.length});
     return CaretFromClusters(clusters, index);
+}
+
+std::pair<float, float> IslandRenderer::TextRangeExtent(IDWriteTextLayout* layout, unsigned start, unsigned length) {
+    if (!layout || length == 0) return {CaretX(layout, start), 0};
+    UINT32 count = 0;
+    layout->HitTestTextRange(start, length, 0, 0, nullptr, 0, &count);
+    std::vector<DWRITE_HIT_TEST_METRICS> hits(count);
+    if (count > 0 && SUCCEEDED(layout->HitTestTextRange(start, length, 0, 0, hits.data(), count, &count)) && count > 0) {
+        float left = hits[0].left, right = hits[0].left + hits[0].width;
+        for (UINT32 i = 1; i < count; ++i) {
+            if (hits[i].top != hits[0].top) break;  // first line only
+            left = std::min(left, hits[i].left);
+            right = std::max(right, hits[i].left + hits[i].width);
+        }
+        if (right > left) return {left, right - left};
+    }
+    const float a = CaretX(layout, start), b = CaretX(layout, start + length);
+    return {std::min(a, b), std::fabs(b - a)};
 }
 
 ComPtr<ID2D1PathGeometry> IslandRenderer::RoundedRectPath(const D2D1_RECT_F& r, float radius) {

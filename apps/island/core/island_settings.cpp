@@ -204,17 +204,8 @@ SettingsLoadResult BuildIslandSettings(const SettingsReader& ini, IslandStateSto
             if (presetIndex < 0 || presetIndex > 7) presetIndex = 0;
         }
         if (presetIndex >= 0) {
-            const ThemePreset& p = ThemePresetAt(presetIndex);
             s.themeIndex = presetIndex;
-            s.pillBgColor = ResolveThemeColor(ini.Read(L"Themes.PillBgColor"), {L"#08080A", L"#0D0D0F"},
-                                              ParseColorHex(p.pillBg, {}));
-            s.textPrimaryColor = ResolveThemeColor(ini.Read(L"Themes.TextPrimaryColor"), {L"#FFFFFF", L"#F7F7F7"},
-                                                   ParseColorHex(p.textPrimary, {}));
-            s.textSecondaryColor = ResolveThemeColor(ini.Read(L"Themes.TextSecondaryColor"),
-                                                     {L"#9B9BA5", L"#B0B0B8", L"#888888"},
-                                                     ParseColorHex(p.textSecondary, {}));
-            s.contourBorderColor = ResolveThemeColor(ini.Read(L"Themes.ContourBorderHex"), {L"#1E1E22", L"#333338"},
-                                                     ParseColorHex(p.contourBorder, {}));
+            ApplyThemePreset(s, presetIndex, ini);
         } else {
             s.themeIndex = kCustomThemeIndex;
             s.pillBgColor = ParseColorHex(ini.Read(L"Themes.PillBgColor"), ParseColorHex(L"#08080A", {}));
@@ -242,6 +233,18 @@ SettingsLoadResult BuildIslandSettings(const SettingsReader& ini, IslandStateSto
         ini.ReadWithAliases(L"Indicators.PrivacyDotsCamHex", L"Indicators.CamDotHex", L"Modules.PrivacyDotsCamHex"),
         ParseColorHex(L"#34C759", {}));
     return result;
+}
+
+void ApplyThemePreset(IslandSettings& s, int index, const SettingsReader& ini) {
+    const ThemePreset& p = ThemePresetAt(index);
+    s.pillBgColor = ResolveThemeColor(ini.Read(L"Themes.PillBgColor"), {L"#08080A", L"#0D0D0F"},
+                                      ParseColorHex(p.pillBg, {}));
+    s.textPrimaryColor = ResolveThemeColor(ini.Read(L"Themes.TextPrimaryColor"), {L"#FFFFFF", L"#F7F7F7"},
+                                           ParseColorHex(p.textPrimary, {}));
+    s.textSecondaryColor = ResolveThemeColor(ini.Read(L"Themes.TextSecondaryColor"),
+                                             {L"#9B9BA5", L"#B0B0B8", L"#888888"}, ParseColorHex(p.textSecondary, {}));
+    s.contourBorderColor = ResolveThemeColor(ini.Read(L"Themes.ContourBorderHex"), {L"#1E1E22", L"#333338"},
+                                             ParseColorHex(p.contourBorder, {}));
 }
 
 SettingsChanges CompareSettings(const IslandSettings& a, const IslandSettings& b) {

@@ -131,6 +131,10 @@ struct SettingsLoadResult {
 SettingsLoadResult BuildIslandSettings(const SettingsReader& ini, IslandStateStore& state,
                                        SettingsLoadMemory& memory, const SettingsLoadContext& context);
 
+// Sets the four theme colours of preset `index` (0..7), each replaced by its colour key of
+// `ini` when that holds a real choice (a valid colour other than the key's known defaults).
+void ApplyThemePreset(IslandSettings& settings, int index, const SettingsReader& ini);
+
 // What a new record changes for the threads that must react.
 struct SettingsChanges {
     bool weatherCity = false;

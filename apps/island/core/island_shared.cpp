@@ -15,7 +15,8 @@ std::atomic<double> VisibleUntil{0.0};
 std::atomic<bool> PinnedExpandedFlag{false};
 std::atomic<bool> ExpandedByClick{false};
 std::atomic<bool> AudioDeviceChanged{true};
-std::atomic<bool> DragHover{false};
+std::atomic<bool> TrayDragActive{false};
+std::atomic<bool> ClearLyricsCacheRequest{false};
 std::atomic<HWND> IslandWindow{nullptr};
 std::atomic<bool> SpectrumWanted{false};
 std::atomic<bool> LyricsPageAvailable{false};
@@ -75,7 +76,19 @@ std::atomic<std::uint64_t> PresentCount{0};
 namespace {
 std::mutex HitRectMutex;
 PillHitRectValue HitRect;
+std::mutex CacheStatsMutex;
+LyricsCacheStatsValue CacheStats;
 }  // namespace
+
+void PublishLyricsCacheStats(const LyricsCacheStatsValue& stats) {
+    std::lock_guard guard(CacheStatsMutex);
+    CacheStats = stats;
+}
+
+LyricsCacheStatsValue LyricsCacheStats() {
+    std::lock_guard guard(CacheStatsMutex);
+    return CacheStats;
+}
 
 void PublishPillHitRect(const PillHitRectValue& rect) {
     std::lock_guard guard(HitRectMutex);

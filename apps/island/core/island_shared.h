@@ -35,7 +35,7 @@ extern std::atomic<double> VisibleUntil;
 extern std::atomic<bool> PinnedExpandedFlag;
 extern std::atomic<bool> ExpandedByClick;
 extern std::atomic<bool> AudioDeviceChanged;
-extern std::atomic<bool> DragHover;
+extern std::atomic<bool> TrayDragActive;  // a drag is over the island: counts as hover
 
 // Published by the UI thread.
 extern std::atomic<HWND> IslandWindow;
@@ -122,6 +122,17 @@ inline constexpr WnfStateName WNF_QUIET_HOURS_STATE = 0x0D83063EA3BF1C75ull;
 LONG NTAPI QuietHoursCallback(WnfStateName stateName, ULONG changeStamp, void* typeId, void* context,
                               const void* buffer, ULONG bufferSize);
 
+// The lyrics disk cache as the lyrics thread last counted it; the island menu shows it.
+struct LyricsCacheStatsValue {
+    bool known = false;
+    std::int32_t songs = 0;
+    std::uint64_t bytes = 0;
+};
+void PublishLyricsCacheStats(const LyricsCacheStatsValue& stats);
+LyricsCacheStatsValue LyricsCacheStats();
+// Raised by the island menu; the lyrics thread takes it (exchange with false) on its next pass.
+extern std::atomic<bool> ClearLyricsCacheRequest;
+
 // What a settings load asks of the live state when a module is switched off.
 void EndVolumeActivity();
 void EndBrightnessActivityAndForgetReading();
@@ -130,7 +141,8 @@ void EndBrightnessActivityAndForgetReading();
 inline std::atomic<bool>& AudioDeviceChangedFlag = AudioDeviceChanged;
 inline std::atomic<bool>& AudioOutputIsBluetooth = OutputIsBluetooth;
 inline std::atomic<bool>& ClickExpandedFlag = ExpandedByClick;
-inline std::atomic<bool>& DragHoverFlag = DragHover;
+inline std::atomic<bool>& LyricsCacheClearRequest = ClearLyricsCacheRequest;
+inline std::atomic<bool>& DragHoverFlag = TrayDragActive;
 inline std::atomic<int>& ExpandedPageIndex = CurrentPage;
 inline std::atomic<double>& LyricsShownAt = LyricsViewShownAt;
 inline std::atomic<bool>& ManuallyHidden = ManuallyHiddenFlag;

@@ -1,7 +1,9 @@
 // The shared live state and what a settings load changes in it.
 #include "live_state.h"
 
+#include "activity_choice.h"
 #include "island_shared.h"
+#include "settings_load.h"
 
 std::atomic<std::uint64_t> LookupGeneration{0};
 
@@ -24,4 +26,13 @@ void EndBrightnessActivityAndForgetReading() {
     std::lock_guard guard(LiveStateMutex);
     SharedLiveState().brightness.active = false;
     BrightnessReadingKnown = false;
+}
+
+bool MediaInfo::IsMediaExpandBlocked() const {
+    std::vector<std::wstring> blocklist;
+    {
+        std::lock_guard guard(SettingsMutex);
+        blocklist = PublishedSettings().mediaExpandBlocklist;
+    }
+    return MediaExpandBlocked(*this, blocklist);
 }

@@ -19,6 +19,10 @@ struct MediaInfo {
     double thumbnailChangedAt = 0, trackChangedAt = 0;
     std::int64_t position = 0, endTime = 0;
     std::uint64_t positionSampledAt = 0;
+
+    // The source or title holds an entry of "Modules.MediaExpandBlocklist" (read under
+    // SettingsMutex); such media never expands by itself.
+    bool IsMediaExpandBlocked() const;
 };
 
 struct SongRecognitionState {

@@ -7,6 +7,7 @@
 #include "island_renderer.h"
 #include "island_settings.h"
 #include "live_state.h"
+#include "pill_texts.h"
 
 struct FramePaint {
     const IslandSettings* settings = nullptr;
@@ -19,3 +20,13 @@ struct FramePaint {
 };
 
 void DrawIslandFrame(IslandRenderer& renderer, const FramePaint& paint);
+
+// The clock text in the user's format (a module's service).
+std::wstring FormatClockTime(const SYSTEMTIME& time, bool followSystem, bool use24h, bool showSeconds);
+// The pill clock's text for the local time now.
+std::wstring PillClockText(const IslandSettings& settings);
+// The idle pill's and the media pill clock's widths, measured with the renderer's clock format
+// (its small format when that is missing) and its two width memos.
+IdlePillMetrics MeasureIdlePill(IslandRenderer& renderer, const FrameSnapshot& snapshot,
+                                const IslandSettings& settings, double now);
+MediaPillClockMetrics MeasureMediaPillClock(IslandRenderer& renderer, const IslandSettings& settings);

@@ -2,6 +2,31 @@
 
 #include <algorithm>
 
+namespace {
+
+MeasureFn PillMeasure(IslandRenderer& r, const IslandSettings& s) {
+    r.RebuildTextFormats(s.scale, s.fontFamily, s.textScale);
+    IDWriteTextFormat* format = r.Format(TextFormatId::Clock);
+    if (!format) format = r.Format(TextFormatId::Small);
+    return [&r, format](const std::wstring& text, int memo) { return r.MeasureTextCached(text, format, r.memos[memo]); };
+}
+
+}  // namespace
+
+std::wstring PillClockText(const IslandSettings& s) {
+    SYSTEMTIME t{};
+    GetLocalTime(&t);
+    return FormatClockTime(t, s.clockFollowsSystem, s.clock24h, s.showSeconds);
+}
+
+IdlePillMetrics MeasureIdlePill(IslandRenderer& r, const FrameSnapshot& snapshot, const IslandSettings& s, double now) {
+    return IdlePillWidths(PillClockText(s), snapshot, s, now, PillMeasure(r, s));
+}
+
+MediaPillClockMetrics MeasureMediaPillClock(IslandRenderer& r, const IslandSettings& s) {
+    return MediaPillClockWidths(PillClockText(s), s, PillMeasure(r, s));
+}
+
 void DrawIslandFrame(IslandRenderer& r, const FramePaint& p) {
     const IslandSettings& s = *p.settings;
     ID2D1RenderTarget* target = r.Target();

@@ -28,9 +28,16 @@ const wchar_t* WeatherCodeGlyph(int code) {
 
 std::wstring PillWeatherText(const WeatherInfo& w, double now) {
     if (!(w.valid && now - w.fetchedAt < 3600)) return L"\U0001F321\uFE0F --\u00B0";
-    wchar_t buf[32];
-    std::swprintf(buf, 32, L"%ls %.0f\u00B0", WeatherCodeGlyph(w.weatherCode), double(w.temperature));
-    return std::wstring(buf).substr(0, 31);
+    // Room for any float the service may send; the pill shows at most 31 units of it.
+    wchar_t buf[96] = {};
+    const int n = std::swprintf(buf, 96, L"%ls %.0f\u00B0", WeatherCodeGlyph(w.weatherCode), double(w.temperature));
+    if (n <= 0) return L"\U0001F321\uFE0F --\u00B0";
+    std::wstring text(buf, std::min<size_t>(size_t(n), 95));
+    if (text.size() > 31) {
+        text.resize(31);
+        if (text.back() >= 0xD800 && text.back() <= 0xDBFF) text.pop_back();  // no half pair
+    }
+    return text;
 }
 
 IdlePillMetrics IdlePillWidths(const std::wstring& clockText, const FrameSnapshot& snap, const IslandSettings& s,

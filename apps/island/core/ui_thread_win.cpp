@@ -12,6 +12,7 @@
 #include "frame_state.h"
 #include "island_backdrop.h"
 #include "island_files.h"
+#include "island_foreground.h"
 #include "island_geometry.h"
 #include "island_names.h"
 #include "island_renderer.h"
@@ -22,35 +23,11 @@
 #include "render_pacing.h"
 #include "settings_load.h"
 
-std::wstring FormatClockTime(const SYSTEMTIME& time, bool followSystem, bool use24h, bool showSeconds);
-
 namespace {
 
 UINT ShellHookMessage = 0;
 UINT TaskbarCreatedMessage = 0;
 IslandBackdrops* Backdrops = nullptr;
-
-IslandRectI WorkArea(int targetMonitor) {
-    MONITORINFO mi{};
-    mi.cbSize = sizeof mi;
-    if (!GetMonitorInfoW(MonitorFromIndex(targetMonitor), &mi)) return {0, 0, GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN)};
-    return {mi.rcWork.left, mi.rcWork.top, mi.rcWork.right, mi.rcWork.bottom};
-}
-
-// A window other than the desktop and the shell covers its whole monitor.
-bool IsForegroundFullscreen(HWND island) {
-    HWND fg = GetForegroundWindow();
-    if (!fg || fg == island || fg == GetDesktopWindow() || fg == GetShellWindow()) return false;
-    wchar_t cls[64] = {};
-    GetClassNameW(fg, cls, 64);
-    if (!wcscmp(cls, L"Progman") || !wcscmp(cls, L"WorkerW") || !wcscmp(cls, L"Shell_TrayWnd")) return false;
-    RECT wr{};
-    MONITORINFO mi{};
-    mi.cbSize = sizeof mi;
-    if (!GetWindowRect(fg, &wr) || !GetMonitorInfoW(MonitorFromWindow(fg, MONITOR_DEFAULTTONEAREST), &mi)) return false;
-    return wr.left <= mi.rcMonitor.left && wr.top <= mi.rcMonitor.top && wr.right >= mi.rcMonitor.right &&
-           wr.bottom >= mi.rcMonitor.bottom;
-}
 
 int MonitorRefreshRate(HWND window) {
     MONITORINFOEXW mi{};
@@ -148,12 +125,6 @@ private:
         SpectrumWanted = false;
         LowerTimer();
     }
-    std::wstring ClockText(const IslandSettings& s) const {
-        SYSTEMTIME t{};
-        GetLocalTime(&t);
-        return FormatClockTime(t, s.clockFollowsSystem, s.clock24h, s.showSeconds);
-    }
-
     HWND window_;
     IslandRenderer& renderer_;
     IslandBackdrops& backdrops_;
@@ -292,19 +263,13 @@ bool RenderLoop::Pass() {
         fullscreenSuppressed_ = settings.autoHideFullscreen && IsForegroundFullscreen(window_);
         if (was && !fullscreenSuppressed_) shownOverFullscreen_ = false;
     }
-    const IslandRectI work = WorkArea(settings.targetMonitor);
+    const IslandRectI work = IslandWorkArea(settings.targetMonitor);
     POINT cursor{};
     GetCursorPos(&cursor);
     const IslandRectI hoverRect = IslandHoverRect(settings, work, float(springs_.DrawWidth()),
                                                   float(springs_.DrawHeight()), float(springs_.show.x));
-    const bool hover = hoverRect.Contains(cursor.x, cursor.y) || DragHover;
-    renderer_.RebuildTextFormats(settings.scale, settings.fontFamily, settings.textScale);
-    IDWriteTextFormat* clockFormat = renderer_.Format(TextFormatId::Clock);
-    if (!clockFormat) clockFormat = renderer_.Format(TextFormatId::Small);
-    const std::wstring clock = ClockText(settings);
-    MeasureFn measure = [&](const std::wstring& text, int memo) {
-        return renderer_.MeasureTextCached(text, clockFormat, renderer_.memos[memo]);
-    };
+    const bool hover = hoverRect.Contains(cursor.x, cursor.y) || TrayDragActive;
+    const std::wstring clock = PillClockText(settings);
     FrameInputs in;
     in.now = now;
     in.kinds = kinds;
@@ -318,9 +283,12 @@ bool RenderLoop::Pass() {
     in.fullscreenSuppressed = fullscreenSuppressed_;
     in.shownOverFullscreen = shownOverFullscreen_;
     in.justShown = justShown;
-    in.idlePillWidth = IdlePillWidths(clock, snapshot_, settings, now, measure).pillWidth;
-    in.mediaClockSlot = MediaPillClockWidths(clock, settings, measure).clockSlotWidth;
+    in.idlePillWidth = MeasureIdlePill(renderer_, snapshot_, settings, now).pillWidth;
+    in.mediaClockSlot = MeasureMediaPillClock(renderer_, settings).clockSlotWidth;
     in.ctrlDown = (GetKeyState(VK_CONTROL) & 0x8000) != 0;
+    in.textEntryActive = TextEntryActive;
+    in.currentPageIndex = CurrentPageIndex(settings);
+    in.lyricsPageAvailable = LyricsPageAvailable;
     in.currentWidth = springs_.width.x;
     in.pillOpacityOverride = PillOpacityOverrideValue;
     // FIXME: the quick lookup's suggestion rows; until the module exists text entry counts none.
@@ -366,6 +334,11 @@ bool RenderLoop::Pass() {
     sig.progress = snapshot_.progress.percent;
     sig.notificationIconId = snapshot_.notification.icon ? snapshot_.notification.icon->id : 0;
     sig.clipboardIconId = snapshot_.clipboard.sourceIcon ? snapshot_.clipboard.sourceIcon->id : 0;
+    if (d.gameOverlayOnShow || d.hardwarePageOnShow) {
+        sig.cpu = snapshot_.system.cpu;
+        sig.memoryLoad = snapshot_.system.memoryLoad;
+        sig.disk = snapshot_.system.diskFree;
+    }
     const bool clockShown = !d.autoHide && ((d.kind == ActivityKind::Idle && d.visibleWanted) ||
                                             (d.kind == ActivityKind::Media && settings.mediaPillClock));
     sig.minute = clockShown ? lt.wHour * 60 + lt.wMinute : -1;

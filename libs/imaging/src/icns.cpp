@@ -1,9 +1,11 @@
 #include "imaging/icns.h"
 
 #include <cstring>
+#include <map>
 #include <string_view>
 
 #include "imaging/png.h"
+#include "png_info.h"
 
 namespace vm {
 namespace {
@@ -96,33 +98,50 @@ Result<std::vector<RgbaImage>, ImagingError> decode_icns(std::span<const uint8_t
         at += length;
     }
 
+    // Real icon families stay far below the budget; a file made of thousands of small entries that
+    // each expand to a large picture would otherwise exhaust memory, so entries that no longer fit
+    // are dropped like damaged ones.
     std::vector<RgbaImage> images;
+    uint64_t decoded = 0;
+    auto fits = [&](uint64_t width, uint64_t height) {
+        return width * height * 4 <= kMaxIcnsDecodedBytes - decoded;
+    };
+    auto keep = [&](RgbaImage image) {
+        decoded += image.pixels.size();
+        images.push_back(std::move(image));
+    };
+    // The first entry of each mask type, found once: a file may hold a great many entries.
+    std::map<std::string_view, std::span<const uint8_t>> first_masks;
+    for (const Entry& e : entries)
+        for (const RleType& t : kRleTypes)
+            if (t.mask && e.type == t.mask) first_masks.try_emplace(e.type, e.data);
+
     for (const Entry& e : entries) {
         if (e.data.size() > 7 && has_png_signature(e.data)) {
-            if (auto png = decode_png_rgba(e.data)) images.push_back(std::move(png.value()));
+            auto info = png::read_png_info(e.data);
+            if (!info || !fits(info->width, info->height)) continue;
+            if (auto png = decode_png_rgba(e.data)) keep(std::move(png.value()));
             continue;
         }
         const RleType* kind = nullptr;
         for (const RleType& t : kRleTypes)
             if (e.type == t.type) kind = &t;
-        if (!kind) continue;
+        if (!kind || !fits(kind->size, kind->size)) continue;
         if (!kind->mask) {
             if (e.data.size() <= 3 || std::memcmp(e.data.data(), "ARGB", 4) != 0) continue;
-            if (auto image = decode_icns_rle(e.data.subspan(4), kind->size, true)) images.push_back(std::move(*image));
+            if (auto image = decode_icns_rle(e.data.subspan(4), kind->size, true)) keep(std::move(*image));
             continue;
         }
         std::span<const uint8_t> data = e.data;
         if (kind->skip4) data = data.size() < 4 ? std::span<const uint8_t>() : data.subspan(4);
         auto image = decode_icns_rle(data, kind->size, false);
         if (!image) continue;
-        for (const Entry& m : entries) {
-            if (m.type != kind->mask) continue;
+        if (auto mask = first_masks.find(kind->mask); mask != first_masks.end()) {
             const size_t pixels = size_t(kind->size) * kind->size;
-            if (m.data.size() == pixels)
-                for (size_t i = 0; i < pixels; ++i) image->pixels[i * 4 + 3] = m.data[i];
-            break;
+            if (mask->second.size() == pixels)
+                for (size_t i = 0; i < pixels; ++i) image->pixels[i * 4 + 3] = mask->second[i];
         }
-        images.push_back(std::move(*image));
+        keep(std::move(*image));
     }
     if (images.empty()) return ImagingError::damaged_icns();
     return images;

@@ -6,8 +6,8 @@
 
 #include <atomic>
 
+#include "network_profile.h"
 #include "shell/system_rules.h"
-#include "winrt_abi.h"
 
 namespace vm {
 namespace {
@@ -36,8 +36,12 @@ winrt::INetworkInformationStatics* network_statics() {
 NetworkState network_connection_state() {
     winrt::INetworkInformationStatics* statics = network_statics();
     if (!statics) return {};
+    return network_state_from(*statics);
+}
+
+NetworkState network_state_from(winrt::INetworkInformationStatics& statics) {
     ComPtr<winrt::IConnectionProfile> profile;
-    if (FAILED(statics->GetInternetConnectionProfile(profile.GetAddressOf())) || !profile) return {};
+    if (FAILED(statics.GetInternetConnectionProfile(profile.GetAddressOf())) || !profile) return {};
     int level = 0;
     if (FAILED(profile->GetNetworkConnectivityLevel(&level)) || level == 0) return {};
     ComPtr<winrt::IConnectionProfile2> profile2;

@@ -51,8 +51,13 @@ Status write_whole_file(const std::wstring& path, std::string_view bytes) {
     if (!file) return last_error("CreateFileW");
     DWORD written = 0;
     if (!WriteFile(file.get(), bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr) ||
-        written != bytes.size())
-        return last_error("WriteFile");
+        written != bytes.size()) {
+        Err e = last_error("WriteFile");
+        // A record left empty would pass for a recorded state at the next hide.
+        file.reset();
+        DeleteFileW(path.c_str());
+        return e;
+    }
     return Ok{};
 }
 

@@ -94,12 +94,21 @@ Result<std::shared_ptr<DrawingSurface>> GraphicsDevice::create_drawing_surface(u
     ComPtr<ID2D1Bitmap1> bmp;
     HRESULT hr = draw_dc_->CreateBitmap({width, height}, nullptr, 0, &props, bmp.GetAddressOf());
     if (FAILED(hr) || !bmp) return hresult_error("ID2D1DeviceContext::CreateBitmap", FAILED(hr) ? hr : E_POINTER);
-    // A fresh surface is transparent.
-    draw_dc_->SetTarget(bmp.Get());
-    draw_dc_->BeginDraw();
-    draw_dc_->Clear(D2D1::ColorF(0, 0, 0, 0));
-    draw_dc_->EndDraw();
-    draw_dc_->SetTarget(nullptr);
+    // A fresh surface is transparent. While a drawing holds the shared context, the clear
+    // takes a context of its own: retargeting that one would end the drawing in the middle.
+    ComPtr<ID2D1DeviceContext> dc = draw_dc_;
+    if (draw_dc_busy_) {
+        dc.Reset();
+        HRESULT made = device_->CreateDeviceContext(D2D1_DEVICE_CONTEXT_OPTIONS_NONE, dc.GetAddressOf());
+        if (FAILED(made) || !dc)
+            return hresult_error("ID2D1Device::CreateDeviceContext", FAILED(made) ? made : E_POINTER);
+    }
+    dc->SetTarget(bmp.Get());
+    dc->BeginDraw();
+    dc->Clear(D2D1::ColorF(0, 0, 0, 0));
+    hr = dc->EndDraw();
+    dc->SetTarget(nullptr);
+    if (FAILED(hr)) return hresult_error("ID2D1DeviceContext::EndDraw", hr);
     auto self = std::static_pointer_cast<GraphicsDevice>(core_->device.lock());
     return std::make_shared<DrawingSurface>(core_, self, std::move(bmp), width, height);
 }

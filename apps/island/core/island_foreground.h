@@ -1,0 +1,9 @@
+#pragma once
+// What is in front of the island.
+#include <windows.h>
+
+// The foreground window (not the island, the desktop or the shell) covers its whole monitor
+// with its client area. The client area, not the window: a maximised window's frame reaches
+// past the monitor's edges wherever the work area is the whole monitor (the dock hides the
+// taskbar), and such a window is no full-screen one.
+bool IsForegroundFullscreen(HWND island);
