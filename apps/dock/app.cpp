@@ -77,7 +77,7 @@ void drop_app(App& app) {
         app.scene = DockScene{};
         app.layout = DockLayout{};
     }
-    // FIXME: the network handler is removed through the shell library's network state.
+    if (app.network_watch) remove_network_status_handler(app.network_watch->token);
     app.network_watch.reset();
     if (app.volume_watch) {
         release_volume_watch(*app.volume_watch);

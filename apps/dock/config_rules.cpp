@@ -107,6 +107,13 @@ Config merged_reload_config(const Config& loaded, const Config& current) {
     return merged;
 }
 
+std::vector<std::string> main_dock_pins(const std::string& explorer, const std::vector<std::string>& pinned) {
+    std::vector<std::string> pins{explorer};
+    for (const auto& id : pinned)
+        if (id != explorer) pins.push_back(id);
+    return pins;
+}
+
 bool genie_allowed(const Config& config) {
     return config.genie && !config.reducedMotion && config.position == DockPosition::Bottom;
 }

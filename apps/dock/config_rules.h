@@ -27,6 +27,9 @@ bool apply_pin_moves(DockModel& model, const Config& old_config, const Config& l
 // The loaded record with the dock's own lists kept.
 Config merged_reload_config(const Config& loaded, const Config& current);
 
+// The main dock's pins: File Explorer first, and nowhere else.
+std::vector<std::string> main_dock_pins(const std::string& explorer, const std::vector<std::string>& pinned);
+
 // Whether the genie (and the dock's own window animations) may run with this record.
 bool genie_allowed(const Config& config);
 

@@ -16,20 +16,13 @@ Result<std::unique_ptr<GraphicsObjects>> create_graphics() {
     Microsoft::WRL::ComPtr<IDXGIDevice> dxgi;
     hr = g->d3d_device.As(&dxgi);
     if (FAILED(hr)) return hresult_error("QueryInterface(IDXGIDevice)", hr);
-    // Resolved at run time: older systems and Wine may lack the export; the factory path is the same.
-    using CreateDeviceFn = HRESULT(WINAPI*)(IDXGIDevice*, const D2D1_CREATION_PROPERTIES*, ID2D1Device**);
-    static CreateDeviceFn create_device = [] {
-        HMODULE d2d = LoadLibraryW(L"d2d1.dll");
-        return d2d ? reinterpret_cast<CreateDeviceFn>(GetProcAddress(d2d, "D2D1CreateDevice")) : nullptr;
-    }();
-    if (create_device) {
-        hr = create_device(dxgi.Get(), nullptr, g->d2d_device.GetAddressOf());
-    } else {
-        Microsoft::WRL::ComPtr<ID2D1Factory1> factory;
-        hr = D2D1CreateFactory(D2D1_FACTORY_TYPE_SINGLE_THREADED, __uuidof(ID2D1Factory1), nullptr,
-                               reinterpret_cast<void**>(factory.GetAddressOf()));
-        if (SUCCEEDED(hr)) hr = factory->CreateDevice(dxgi.Get(), g->d2d_device.GetAddressOf());
-    }
+    // Through a factory of our own rather than D2D1CreateDevice: the composition layer draws
+    // with device contexts of this device, and Wine's d2d1 only accepts bitmaps of one factory kind.
+    Microsoft::WRL::ComPtr<ID2D1Factory1> factory;
+    D2D1_FACTORY_OPTIONS options{};
+    hr = D2D1CreateFactory(D2D1_FACTORY_TYPE_SINGLE_THREADED, __uuidof(ID2D1Factory1), &options,
+                           reinterpret_cast<void**>(factory.GetAddressOf()));
+    if (SUCCEEDED(hr)) hr = factory->CreateDevice(dxgi.Get(), g->d2d_device.GetAddressOf());
     if (FAILED(hr)) return hresult_error("D2D1CreateDevice", hr);
     hr = DWriteCreateFactory(DWRITE_FACTORY_TYPE_SHARED, __uuidof(IDWriteFactory),
                              reinterpret_cast<IUnknown**>(g->dwrite_factory.GetAddressOf()));

@@ -83,6 +83,10 @@ struct MinimizedThumbnail {
     std::intptr_t thumbnail = 0;
 };
 void schedule_window_previews(App& app);
+// Whether the previews popup exists in this build; without it a click falls back to activation.
+bool window_previews_available();
+struct PreviewRequest;
+void show_window_previews(const PreviewRequest& request);
 void cancel_window_previews();
 void hide_window_previews();
 void sync_minimized_thumbnails(App& app);
@@ -98,7 +102,7 @@ void retarget_flights(App& app);
 
 // --- Actions and menus ---
 struct DockAction {
-    enum class Kind { Open, OpenStart, Activate, Minimize, CloseDock, OpenSettings, TrayButton, ShowDesktop, Other };
+    enum class Kind { Open, OpenStart, Activate, Minimize, CloseDock, OpenSettings, RunAsAdministrator, TrayButton, ShowDesktop, Other };
     Kind kind = Kind::Other;
     std::string app_id;
     std::vector<HWND> windows;

@@ -12,6 +12,7 @@
 #include "dock_globals.h"
 #include "dock_messages.h"
 #include "events.h"
+#include "item_identity.h"
 
 namespace vm {
 
@@ -146,7 +147,7 @@ Outcome click_application(App& app, const std::string& id, const std::vector<HWN
     if (GetKeyState(VK_SHIFT) < 0) {
         note_launch(app, id);
         DockAction a;
-        a.kind = GetKeyState(VK_CONTROL) < 0 ? DockAction::Kind::Other : DockAction::Kind::Open;
+        a.kind = GetKeyState(VK_CONTROL) < 0 ? DockAction::Kind::RunAsAdministrator : DockAction::Kind::Open;
         a.app_id = id;
         return a;
     }
@@ -157,12 +158,34 @@ Outcome click_application(App& app, const std::string& id, const std::vector<HWN
         a.app_id = id;
         return a;
     }
-    // FIXME: several windows with clickShowsWindows open the previews popup once it exists.
+    if (windows.size() >= 2 && app.config.clickShowsWindows && window_previews_available()) {
+        if (auto request = preview_request_for_item(app, id)) {
+            app.previews_target = id;
+            if (!request->windows.empty()) cancel_window_previews();
+            show_window_previews(*request);
+            return Ok{};
+        }
+    }
     HWND foreground = GetForegroundWindow();
+    if (std::find(windows.begin(), windows.end(), foreground) != windows.end()) {
+        DockAction a;
+        a.kind = DockAction::Kind::Minimize;
+        a.windows = windows;
+        return a;
+    }
+    return activation_action(app, windows);
+}
+
+// The tray items stand for the Windows taskbar's buttons.
+DockAction tray_action(const App& app, std::uint8_t kind, const ItemAnchor& anchor) {
+    static constexpr std::uint8_t kButtonOfKind[] = {0, 1, 2, 4, 3};
     DockAction a;
-    a.windows = windows;
-    a.kind = std::find(windows.begin(), windows.end(), foreground) != windows.end() ? DockAction::Kind::Minimize
-                                                                                    : DockAction::Kind::Activate;
+    a.kind = DockAction::Kind::TrayButton;
+    a.tray_button = kButtonOfKind[kind];
+    a.edge = anchor.edge;
+    a.network_list = kind == 1 && app.tray_network_kind != 1;
+    a.anchor = anchor.point;
+    a.light = app.item_cache_light;
     return a;
 }
 
@@ -181,18 +204,16 @@ Outcome pointer_click(App& app) {
         case DockSlotKind::MinimizedWindow: {
             auto handle = window_slot_handle(id);
             if (!handle) return Ok{};
-            DockAction a;
-            a.kind = DockAction::Kind::Activate;
-            a.windows = {reinterpret_cast<HWND>(static_cast<std::intptr_t>(*handle))};
-            return a;
+            return activation_action_for_window(app, reinterpret_cast<HWND>(static_cast<std::intptr_t>(*handle)));
         }
         case DockSlotKind::TrayButton: {
             app.label_hidden_slot = app.hovered_slot;
             (void)update_item_visuals(app);
+            auto kind = tray_item_kind(id);
+            if (!kind) return Ok{};
             auto anchor = item_anchor(app, *app.hovered_slot);
             if (!anchor) return Ok{};
-            // FIXME: the tray kinds come with the item identity module.
-            return Ok{};
+            return tray_action(app, *kind, *anchor);
         }
         default: return Ok{};
     }
@@ -265,8 +286,15 @@ void handle_notifications_changed() {
 void handle_notification_open(WPARAM id) {
     if (open_notification_app(static_cast<std::uint32_t>(id))) return;
     run_event("notificación", [](App& app) -> Outcome {
-        // FIXME: the notifications tray item's id comes with the item identity module.
-        (void)app;
+        for (std::size_t i = 0; i < app.slots.size(); ++i) {
+            const auto& id = app.slots[i].id;
+            if (!id || tray_item_kind(*id) != std::optional<std::uint8_t>(3)) continue;
+            auto anchor = item_anchor(app, i);
+            if (!anchor) return Ok{};
+            DockAction a = tray_action(app, 3, *anchor);
+            a.network_list = false;
+            return a;
+        }
         return Ok{};
     });
 }
@@ -327,8 +355,13 @@ LRESULT CALLBACK dock_wnd_proc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) noexce
             case WM_MBUTTONUP: run_pointer("clic central", pointer_middle); return 0;
             case WM_MOUSEWHEEL: {
                 short delta = GET_WHEEL_DELTA_WPARAM(wp);
-                // FIXME: the master volume step comes with the shell library's audio endpoints.
-                run_event("rueda", [delta](App&) -> Outcome { (void)delta; return Ok{}; });
+                run_event("rueda", [delta](App& app) -> Outcome {
+                    const DockSlot* slot = hovered(app);
+                    if (!slot || !slot->id || tray_item_kind(*slot->id) != std::optional<std::uint8_t>(2) ||
+                        delta == 0)
+                        return Ok{};
+                    return step_master_volume(float(delta) / 120.0f * 0.02f);
+                });
                 return 0;
             }
             case WM_MOUSELEAVE:

@@ -24,11 +24,12 @@ bool open_notification_app(std::uint32_t) { return false; }
 void mark_notifications_seen() {}
 void mark_app_notifications_seen(const std::string&) {}
 
-// --- Status watchers: the audio notifier is real; the network handler needs the shell
-// library's NetworkInformation statics (FIXME), so that watcher stays absent. ---
+// --- Status watchers: network status and the default audio device post to the visual window;
+// a registration that fails leaves its watcher absent. ---
 void sync_status_watchers(App& app) {
     apply_notification_settings(app.config, app.visual_window);
     if (is_side_mode()) {
+        if (app.network_watch) remove_network_status_handler(app.network_watch->token);
         app.network_watch.reset();
         if (app.volume_watch) {
             release_volume_watch(*app.volume_watch);
@@ -36,7 +37,14 @@ void sync_status_watchers(App& app) {
         }
         return;
     }
-    if (!app.config.systemTray.network) app.network_watch.reset();
+    if (app.config.systemTray.network && !app.network_watch) {
+        IUnknown* handler = make_network_status_notifier(WatchContext{app.visual_window, WM_NETWORK_CHANGED});
+        if (auto token = add_network_status_handler(handler)) app.network_watch = NetworkWatch{*token};
+        handler->Release();
+    } else if (!app.config.systemTray.network && app.network_watch) {
+        remove_network_status_handler(app.network_watch->token);
+        app.network_watch.reset();
+    }
     if (app.config.systemTray.volume && !app.volume_watch) {
         IMMDeviceEnumerator* enumerator = nullptr;
         if (SUCCEEDED(CoCreateInstance(__uuidof(MMDeviceEnumerator), nullptr, CLSCTX_ALL,
@@ -72,6 +80,8 @@ void dismiss_open_flyout() {}
 
 // --- Previews and minimised windows: no previews, no thumbnails yet. ---
 void schedule_window_previews(App& app) { app.previews_target.reset(); }
+bool window_previews_available() { return false; }
+void show_window_previews(const PreviewRequest&) {}
 void cancel_window_previews() {}
 void hide_window_previews() {}
 void sync_minimized_thumbnails(App& app) {
@@ -94,6 +104,21 @@ void perform_action(DockAction action) {
             ShellExecuteW(nullptr, L"open", target.c_str(), nullptr, nullptr, SW_SHOWNORMAL);
             break;
         }
+        case DockAction::Kind::RunAsAdministrator: {
+            AllowSetForegroundWindow(ASFW_ANY);
+            std::wstring target = utf8_to_wide(action.app_id);
+            ShellExecuteW(nullptr, L"runas", target.c_str(), nullptr, nullptr, SW_SHOWNORMAL);
+            break;
+        }
+        case DockAction::Kind::OpenStart: {
+            // The Windows key, pressed and released.
+            INPUT keys[2] = {};
+            keys[0].type = keys[1].type = INPUT_KEYBOARD;
+            keys[0].ki.wVk = keys[1].ki.wVk = VK_LWIN;
+            keys[1].ki.dwFlags = KEYEVENTF_KEYUP;
+            SendInput(2, keys, sizeof(INPUT));
+            break;
+        }
         case DockAction::Kind::Activate:
             if (!action.windows.empty()) {
                 HWND w = action.windows.front();
@@ -113,7 +138,7 @@ void perform_action(DockAction action) {
             break;
         }
         case DockAction::Kind::TrayButton:
-            // No panel of our own: the Windows flyouts open through the shell library (FIXME).
+            // No panel of our own yet. FIXME: the Windows flyouts open with the dock actions' module.
             toggle_panel(action.tray_button, action.anchor, action.edge, action.light);
             break;
         default: break;

@@ -232,7 +232,7 @@ void message_loop(HWND input) {
 
 Status run_dock() {
     auto& g = dock_globals();
-    // FIXME: the composition layer's compositor and window target join the devices when it lands.
+    // The compositor and the visual window's target are made over these by the first recomposition.
     auto graphics = create_graphics();
     if (!graphics.ok()) return graphics.error();
     HRESULT ole = OleInitialize(nullptr);
@@ -278,11 +278,7 @@ Status run_dock() {
     if (side) {
         app->model = DockModel::create(config.pinned, {});
     } else {
-        std::string explorer = explorer_app_id();
-        std::vector<std::string> pins{explorer};
-        for (const auto& id : config.pinned)
-            if (id != explorer) pins.push_back(id);
-        app->model = DockModel::create(std::move(pins), config.recent);
+        app->model = DockModel::create(main_dock_pins(explorer_app_id(), config.pinned), config.recent);
     }
     app->config = std::move(config);
     app->hide_spring = Spring{app->config.autoHide ? 1.0f : 0.0f, 0, app->config.autoHide ? 1.0f : 0.0f, kHideOmega};

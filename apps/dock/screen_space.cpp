@@ -6,6 +6,8 @@
 #include <shellscalingapi.h>
 
 #include <atomic>
+
+#include "shell/network_state.h"
 #include <cstring>
 
 namespace vm {
@@ -82,6 +84,25 @@ public:
     ULONG STDMETHODCALLTYPE AddRef() override { return PostingNotifier::AddRef(); }
     ULONG STDMETHODCALLTYPE Release() override { return PostingNotifier::Release(); }
     HRESULT STDMETHODCALLTYPE OnNotify(PAUDIO_VOLUME_NOTIFICATION_DATA) override {
+        post();
+        return S_OK;
+    }
+};
+
+// The delegate's ABI: IUnknown, then Invoke(sender).
+struct INetworkStatusChangedHandler : IUnknown {
+    virtual HRESULT STDMETHODCALLTYPE Invoke(IUnknown* sender) = 0;
+};
+
+class NetworkStatusNotifier final : public PostingNotifier<INetworkStatusChangedHandler> {
+public:
+    using PostingNotifier::PostingNotifier;
+    HRESULT STDMETHODCALLTYPE QueryInterface(REFIID riid, void** out) override {
+        return query(riid, kNetworkStatusChangedHandlerIid, out);
+    }
+    ULONG STDMETHODCALLTYPE AddRef() override { return PostingNotifier::AddRef(); }
+    ULONG STDMETHODCALLTYPE Release() override { return PostingNotifier::Release(); }
+    HRESULT STDMETHODCALLTYPE Invoke(IUnknown*) override {
         post();
         return S_OK;
     }
@@ -177,6 +198,10 @@ bool arm_registry_watch(RegistryWatch& watch) {
         return false;
     watch.wait = wait;
     return true;
+}
+
+IUnknown* make_network_status_notifier(WatchContext context) {
+    return static_cast<INetworkStatusChangedHandler*>(new NetworkStatusNotifier(context));
 }
 
 IMMNotificationClient* make_default_device_notifier(WatchContext context) {

@@ -36,11 +36,13 @@ struct RegistryWatch {
 
 bool arm_registry_watch(RegistryWatch& watch);
 
-// Registration of the network-status handler. FIXME: the NetworkInformation statics come with
-// the shell library's network state; without them the watcher stays absent.
+// Registration of the network-status handler with the NetworkInformation statics.
 struct NetworkWatch {
     std::int64_t token = 0;
 };
+
+// The NetworkStatusChangedEventHandler delegate: every call posts its message.
+IUnknown* make_network_status_notifier(WatchContext context);
 
 // The audio watcher: device enumerator with its default-device notifier, and the endpoint
 // volume registration (made when the tray status is refreshed).

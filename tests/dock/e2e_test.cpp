@@ -130,6 +130,24 @@ TEST(RunDockProgram, FirstStartWindowsSingleInstanceAndQuit) {
     EXPECT_TRUE(windows_of_class(L"VelmoranWindow").empty());
 }
 
+TEST(RunDockProgram, FirstStartKeepsARecordWrittenMeanwhile) {
+    UserFolders folders;
+    // The settings program holds the lock and writes its record while the dock starts.
+    auto lock = lock_config_at(folders.config_file());
+    ASSERT_TRUE(lock.ok());
+    RunningDock dock;
+    ASSERT_TRUE(dock.windows_up()) << dock.process->err();
+    Sleep(2000);  // lets the dock reach the lock; the outcome is the same if it has not
+    Config theirs = Config::defaults();
+    theirs.iconSize = 64;
+    ASSERT_TRUE(save_config(folders.config_file(), theirs).ok());
+    lock.value().release();
+    auto text = config_to_json(theirs);
+    ASSERT_TRUE(text.ok());
+    stop_dock(*dock.process);
+    EXPECT_EQ(read_file(folders.config_file()).value_or(""), text.value());
+}
+
 TEST(RunDockProgram, BrokenConfigRunsOnDefaultsAndIsLeftAlone) {
     UserFolders folders;
     const std::string broken = "{ \"iconSize\": 48,, }";
@@ -194,6 +212,14 @@ TEST(RunDockProgram, ConfigChangedAppliesAReplacedFile) {
     ASSERT_TRUE(save_config(folders.config_file(), changed).ok());
     ASSERT_TRUE(PostMessageW(main, message, 0, 0));
     EXPECT_TRUE(wait_until([&] { return windows_of_class(L"VelmoranSideWindow").empty(); }));
+
+    // The side dock it starts carries the main dock's process id and ends with it.
+    changed.secondDock.enabled = true;
+    ASSERT_TRUE(save_config(folders.config_file(), changed).ok());
+    ASSERT_TRUE(PostMessageW(main, message, 0, 0));
+    ASSERT_TRUE(wait_until([&] { return windows_of_class(L"VelmoranSideWindow").size() == 2; }));
+    dock.process->terminate();
+    EXPECT_TRUE(wait_until([&] { return windows_of_class(L"VelmoranSideWindow").empty(); }));
 }
 
 TEST(RunDockProgram, SideDockEndsWithItsParent) {
@@ -218,6 +244,28 @@ TEST(RunDockProgram, SideDockEndsWithItsParent) {
     if (!code) side->terminate();
     ASSERT_TRUE(code.has_value());
     EXPECT_EQ(*code, 0u) << side->err();
+}
+
+TEST(RunDockProgram, SideDockWhoseParentIsAlreadyGoneCloses) {
+    UserFolders folders;
+    // A process id that never existed: the watcher has nothing to wait for and must still
+    // close the side window once it exists.
+    auto side = start_program(velmoran_exe(), {L"--side"}, {{L"VELMORAN_PARENT_PID", L"+4294967292"}});
+    ASSERT_TRUE(side);
+    auto code = side->wait(60s);
+    if (!code) side->terminate();
+    ASSERT_TRUE(code.has_value()) << side->err();
+    EXPECT_EQ(*code, 0u) << side->err();
+
+    // Without the variable it runs until it is closed.
+    auto alone = start_program(velmoran_exe(), {L"--side"}, {{L"VELMORAN_PARENT_PID", L""}});
+    ASSERT_TRUE(alone);
+    bool up = wait_until([&] { return windows_of_class(L"VelmoranSideWindow", alone->pid()).size() == 2; });
+    EXPECT_TRUE(up) << alone->err();
+    stop_dock(*alone);
+    DWORD exit_code = 1;
+    GetExitCodeProcess(alone->process(), &exit_code);
+    EXPECT_EQ(exit_code, 0u);
 }
 
 TEST(RunDockProgram, AutostartOnAndOff) {

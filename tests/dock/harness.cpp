@@ -8,11 +8,10 @@
 namespace vm::test {
 
 Started::~Started() {
-    if (process_) {
-        if (WaitForSingleObject(process_, 0) == WAIT_TIMEOUT) terminate();
-        CloseHandle(process_);
-    }
+    if (process_ && WaitForSingleObject(process_, 0) == WAIT_TIMEOUT) terminate();
+    // The reader watches the process handle, so it ends before the handle is closed.
     if (reader_.joinable()) reader_.join();
+    if (process_) CloseHandle(process_);
     if (read_) CloseHandle(read_);
 }
 
@@ -106,7 +105,7 @@ std::unique_ptr<Started> start_program(const std::wstring& exe, const std::vecto
                 raw->err_.append(buf, n);
                 continue;
             }
-            if (WaitForSingleObject(raw->process_, 0) == WAIT_OBJECT_0 && ++idle_after_exit > 10) break;
+            if (WaitForSingleObject(raw->process_, 0) != WAIT_TIMEOUT && ++idle_after_exit > 10) break;
             Sleep(20);
         }
     });

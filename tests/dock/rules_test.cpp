@@ -275,6 +275,15 @@ TEST(RunReloadRules, PinsMovedBetweenTheDocks) {
     EXPECT_EQ(merged.secondDock, loaded.secondDock);
 }
 
+TEST(RunReloadRules, ExplorerLeadsTheMainDock) {
+    const std::string explorer = "c:\\windows\\explorer.exe";
+    EXPECT_EQ(main_dock_pins(explorer, {}), std::vector<std::string>{explorer});
+    EXPECT_EQ(main_dock_pins(explorer, {"a.exe", explorer, "b.exe", explorer}),
+              (std::vector<std::string>{explorer, "a.exe", "b.exe"}));
+    // Byte comparison: another spelling is another app.
+    EXPECT_EQ(main_dock_pins(explorer, {"C:\\Windows\\explorer.exe"}).size(), 2u);
+}
+
 TEST(RunReloadRules, UiLanguage) {
     EXPECT_EQ(ui_language_for(Language::Es, 0x0409), 1);
     EXPECT_EQ(ui_language_for(Language::En, 0x0C0A), 2);
