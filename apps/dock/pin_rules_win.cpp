@@ -2,15 +2,22 @@
 // found) counts as missing; access denied, a sharing violation or a drive that is not ready
 // keep the pin.
 // Network and removable drives are never looked at (a sleeping share or an ejected stick
-// must not cost the user a pin); shell ids (packaged apps, the Recycle Bin) always stay.
+// must not cost the user a pin). A packaged app goes when the shell no longer knows it (it
+// was uninstalled); other shell ids (the Recycle Bin) always stay.
 #include <windows.h>
+
+#include <string_view>
 
 #include "base/text.h"
 #include "pin_rules.h"
+#include "shell/program_icons.h"
 
 namespace vm {
 
 PinTarget check_pin_target(const std::string& id) {
+    constexpr std::string_view kAppsFolder = "shell:AppsFolder\\";
+    if (id.size() > kAppsFolder.size() && id.compare(0, kAppsFolder.size(), kAppsFolder) == 0)
+        return pin_target_exists(id) ? PinTarget::Present : PinTarget::Missing;
     if (!is_path_pin(id)) return PinTarget::Present;
     const std::wstring path = utf8_to_wide(id);
     if (path.size() >= 2 && path[0] != L'\\') {

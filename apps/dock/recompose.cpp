@@ -55,7 +55,7 @@ std::uint32_t back_bar_colour_of(const DockTheme& t) {
 
 // The compositor, its graphics device and the visual window's target, made once.
 Status ensure_composition(App& app) {
-    if (!app.graphics) return Err{"the dock has no graphics devices"};
+    if (!app.graphics) return Err{"el dock no tiene dispositivos gráficos", "", 0};
     GraphicsObjects& g = *app.graphics;
     if (!g.compositor) {
         auto c = comp::Compositor::create();
@@ -80,7 +80,7 @@ Status ensure_composition(App& app) {
 Status recompose_dock(App& app) {
     // 1. Inputs.
     const std::optional<MonitorInfo> mon = primary_monitor_info();
-    if (!mon) return Err{"no se pudo consultar el monitor principal"};
+    if (!mon) return Err{"no se pudo consultar el monitor principal", "", 0};
     const bool light = system_uses_light_theme();
     const bool transparency = transparency_enabled();
     const Config& cfg = app.config;

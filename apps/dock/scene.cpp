@@ -75,7 +75,7 @@ std::wstring pick_family(IDWriteFactory* f, const wchar_t* wanted) {
 Result<std::shared_ptr<comp::SurfaceBrush>> surface_brush(comp::Compositor& c,
                                                           std::shared_ptr<comp::DrawingSurface> s) {
     auto brush = c.create_surface_brush(std::move(s));
-    if (!brush) return Err{"the composition layer made no surface brush"};
+    if (!brush) return Err{"la composición no devolvió un pincel de superficie", "", 0};
     return brush;
 }
 
@@ -120,7 +120,7 @@ Result<std::shared_ptr<comp::SurfaceBrush>> make_icon_brush(comp::Compositor& co
 
 Result<LabelSurface> render_label(const LabelGraphics& g, const std::string& text, float scale,
                                   bool light) {
-    if (!g.compositor || !g.device || !g.dwrite) return Err{"no graphics for the label"};
+    if (!g.compositor || !g.device || !g.dwrite) return Err{"no hay dispositivos gráficos para la etiqueta", "", 0};
     const std::wstring family =
         pick_family(g.dwrite, g.windows11 ? L"Segoe UI Variable Text" : L"Segoe UI");
     ComPtr<IDWriteTextFormat> format;
@@ -227,13 +227,13 @@ Result<ComPtr<IDWriteInlineObject>> create_ellipsis_sign(IDWriteFactory* f,
     ComPtr<IDWriteInlineObject> sign;
     HRESULT hr = f->CreateEllipsisTrimmingSign(format, sign.GetAddressOf());
     if (FAILED(hr)) return hresult_error("CreateEllipsisTrimmingSign", hr);
-    if (!sign) return Err{"CreateEllipsisTrimmingSign gave no sign"};
+    if (!sign) return Err{"CreateEllipsisTrimmingSign no devolvió un signo", "", 0};
     return sign;
 }
 
 Result<DockScene> build_scene(comp::Compositor& c, comp::GraphicsDevice& device,
                               const SceneParams& p) {
-    if (!p.layout) return Err{"the scene has no layout"};
+    if (!p.layout) return Err{"la escena no tiene disposición", "", 0};
     const DockLayout& layout = *p.layout;
     const float s = p.scale;
     const float r = p.corner_ratio * layout.thickness;

@@ -4,6 +4,7 @@
 
 #include <windows.h>
 
+#include <optional>
 #include <vector>
 
 #include "island/island_test_util.h"
@@ -106,12 +107,17 @@ public:
     bool started() const { return child_.started(); }
     DWORD pid() const { return child_.pid(); }
 
-    // Waits until both dock windows are shown at rectangles that no longer change.
-    DockWindows wait_placed(const ScreenRect& visual_want) {
+    // Waits until both dock windows are shown where they belong. The dock moves the visual
+    // window first and the input window just after, so a slow machine may show the one
+    // before the other: both are waited for.
+    DockWindows wait_placed(const ScreenRect& visual_want,
+                            const std::optional<ScreenRect>& input_want = std::nullopt) {
         DockWindows w;
         WaitUntil([&] {
             w = find_dock_windows(child_.pid());
-            return w.visual && w.input && IsWindowVisible(w.visual) && rect_of(w.visual) == visual_want;
+            return w.visual && w.input && IsWindowVisible(w.visual) &&
+                   rect_of(w.visual) == visual_want &&
+                   (!input_want || rect_of(w.input) == *input_want);
         }, std::chrono::seconds(60));
         return w;
     }
@@ -134,13 +140,15 @@ TEST(DockBlackBox, DefaultConfigurationWindowsAndPixels) {
     RunningDock dock(R"({"islandEnabled": false})");
     ASSERT_TRUE(dock.started());
     const DockGeometry g = expected(kDefaultShapes, DockEdge::Bottom, 0, false);
-    DockWindows w = dock.wait_placed(g.visual_window_rect);
+    DockWindows w = dock.wait_placed(g.visual_window_rect, g.input_rect);
     ASSERT_TRUE(w.visual && w.input);
     EXPECT_EQ(rect_of(w.visual), g.visual_window_rect);
     EXPECT_EQ(rect_of(w.input), g.input_rect);
     ASSERT_TRUE(w.back_bar);
+    const ScreenRect back_want{0, 1080 - g.appbar_thickness, 1920, 1080};
+    WaitUntil([&] { return IsWindowVisible(w.back_bar) && rect_of(w.back_bar) == back_want; });
     EXPECT_TRUE(IsWindowVisible(w.back_bar));
-    EXPECT_EQ(rect_of(w.back_bar), (ScreenRect{0, 1080 - g.appbar_thickness, 1920, 1080}));
+    EXPECT_EQ(rect_of(w.back_bar), back_want);
 
     // The bar's colour between two icon squares (dark theme without transparency: #2C2C2E),
     // low enough that the sheen is gone.
@@ -163,7 +171,7 @@ TEST(DockBlackBox, EdgesAndEdgeGap) {
         RunningDock dock(c.json);
         ASSERT_TRUE(dock.started());
         const DockGeometry g = expected(kDefaultShapes, c.edge, c.gap, false);
-        DockWindows w = dock.wait_placed(g.visual_window_rect);
+        DockWindows w = dock.wait_placed(g.visual_window_rect, g.input_rect);
         ASSERT_TRUE(w.visual && w.input);
         EXPECT_EQ(rect_of(w.visual), g.visual_window_rect);
         EXPECT_EQ(rect_of(w.input), g.input_rect);
@@ -176,6 +184,7 @@ TEST(DockBlackBox, EdgesAndEdgeGap) {
         case DockEdge::Right: want.left = 1920 - a; break;
         default: break;
         }
+        WaitUntil([&] { return rect_of(w.back_bar) == want; });
         EXPECT_EQ(rect_of(w.back_bar), want);
     }
 }

@@ -23,6 +23,9 @@ TEST(PinCheck, RealFileSystem) {
     EXPECT_EQ(check_pin_target(wide_to_utf8((dir / L"no-dir" / L"gone.exe").wstring())),
               PinTarget::Missing);
     EXPECT_EQ(check_pin_target("shell:AppsFolder\\Contoso.App_1!App"), PinTarget::Present);
+    EXPECT_EQ(check_pin_target("::{645FF040-5081-101B-9F08-00AA002F954E}"), PinTarget::Present);
+    // Refused for another reason than "not found": the pin stays.
+    EXPECT_NE(check_pin_target("c:\\bad<name>.exe"), PinTarget::Missing);
     std::filesystem::remove_all(dir);
 }
 

@@ -19,6 +19,13 @@ TEST(Theme, Palettes) {
         {ThemePalette::Dark, true, false, {255, 0x2C, 0x2C, 0x2E}, false, false},
         {ThemePalette::Nord, false, true, {81, 0x2E, 0x34, 0x40}, false, false},
         {ThemePalette::Porcelain, false, false, {255, 0xF5, 0xF6, 0xF8}, true, true},
+        {ThemePalette::Midnight, true, false, {255, 0x12, 0x1B, 0x30}, false, false},
+        {ThemePalette::Obsidian, false, false, {255, 0x08, 0x08, 0x0A}, false, false},
+        {ThemePalette::Graphite, false, true, {81, 0x1C, 0x1C, 0x1E}, false, false},
+        {ThemePalette::Slate, false, false, {255, 0x11, 0x17, 0x21}, false, false},
+        {ThemePalette::Evergreen, false, false, {255, 0x0C, 0x15, 0x12}, false, false},
+        {ThemePalette::Espresso, false, false, {255, 0x1A, 0x15, 0x12}, false, false},
+        {ThemePalette::Plum, false, false, {255, 0x16, 0x11, 0x1C}, false, false},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(static_cast<int>(c.palette));

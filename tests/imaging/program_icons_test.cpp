@@ -403,6 +403,8 @@ TEST(ProgramIcons, PinTargets) {
         {"c:\\nowhere\\missing.exe", false},
         {here + "\\missing.exe", false},
         {"\\\\server\\share\\app.exe", true},  // UNC paths are never touched
+        // A path the file system refuses for another reason than "not found" keeps its pin.
+        {"c:\\bad<name>.exe", true},
         {"velmoran:start", true},
         {"relative\\app.exe", true},
         {"", true},

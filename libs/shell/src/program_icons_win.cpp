@@ -331,22 +331,31 @@ Result<AppInfo, ShellIconError> program_icon_cached(const std::wstring& cache_fo
     return info;
 }
 
+// Only a target that is plainly gone (file or path not found) is absent: access denied, a
+// sharing violation or a drive that is not ready must not cost the user a pin.
+static bool plainly_missing(DWORD error) {
+    return error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND ||
+           error == static_cast<DWORD>(HRESULT_FROM_WIN32(ERROR_FILE_NOT_FOUND)) ||
+           error == static_cast<DWORD>(HRESULT_FROM_WIN32(ERROR_PATH_NOT_FOUND));
+}
+
 bool pin_target_exists(const std::string& id) {
     static constexpr std::string_view kAppsFolder = "shell:AppsFolder\\";
     if (id.size() > 16 && id.compare(0, kAppsFolder.size(), kAppsFolder) == 0) {
         ComPtr<IShellItem> item;
-        return SUCCEEDED(SHCreateItemFromParsingName(utf8_to_wide(id).c_str(), nullptr, IID_PPV_ARGS(&item))) && item;
+        const HRESULT hr = SHCreateItemFromParsingName(utf8_to_wide(id).c_str(), nullptr, IID_PPV_ARGS(&item));
+        return !(FAILED(hr) && plainly_missing(static_cast<DWORD>(hr)));
     }
     if (id.size() < 3 || id[1] != ':' || id[2] != '\\' || (id[0] & 0x80)) return true;
     const std::wstring wide = utf8_to_wide(id);
     if (GetDriveTypeW(wide.substr(0, 3).c_str()) != DRIVE_FIXED) return true;
     const DWORD attributes = GetFileAttributesW(wide.c_str());
-    if (attributes == INVALID_FILE_ATTRIBUTES) return false;
+    if (attributes == INVALID_FILE_ATTRIBUTES) return !plainly_missing(GetLastError());
     if (!(attributes & FILE_ATTRIBUTE_REPARSE_POINT)) return true;
     // A link counts when its target is there.
     UniqueHandle target(CreateFileW(wide.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
                                     OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr));
-    return target.valid();
+    return target.valid() || !plainly_missing(GetLastError());
 }
 
 }  // namespace vm
