@@ -417,6 +417,26 @@ TEST_F(SettingsProgram, WindowCallsAndTheSystemCloseWithoutAListener) {
     EXPECT_EQ(p.wait_exit(), 0);
 }
 
+// Any program on the desktop can post to our windows: what it posts is no pointer and no order.
+TEST_F(SettingsProgram, MessagesPostedByOtherProgramsRunNothing) {
+    Program p;
+    launch(p);
+    HWND main = nullptr;
+    ASSERT_TRUE(wait_until([&] { return (main = top_window_of(p.pid(), L"app.velmoran.settings.main", nullptr)) != nullptr; }));
+    HWND instance = FindWindowExW(HWND_MESSAGE, nullptr, L"app.velmoran.settings.instance", nullptr);
+    ASSERT_NE(instance, nullptr);
+    for (UINT msg = WM_APP; msg <= WM_APP + 4; ++msg) {
+        PostMessageW(instance, msg, 1, LPARAM(0x5a5a5a50));
+        PostMessageW(main, msg == WM_APP + 2 ? WM_APP + 3 : msg, 1, LPARAM(0x5a5a5a50));
+    }
+    // The command's own work is queued behind those messages on the same thread.
+    json::Value reply = p.command("get_config");
+    EXPECT_TRUE(reply.find("ok")->boolean);
+    EXPECT_TRUE(IsWindow(main));
+    EXPECT_EQ(p.wait_exit(0), -1);
+    quit(p);
+}
+
 TEST_F(SettingsProgram, ASecondStartHandsOverAndEnds) {
     Program first;
     launch(first);
