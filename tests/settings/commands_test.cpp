@@ -285,6 +285,8 @@ TEST(SettingsDispatch, EveryCommandRepliesOnce) {
     }
     for (int i = 0; i < int(std::size(cases)); ++i) EXPECT_EQ(replies.of(i).size(), 1u) << cases[i].name;
     EXPECT_EQ(replies.of(4)[0].text, "Unknown contact link");
+    // The commands not built yet end their task without a result.
+    for (int i : {6, 7, 8, 11}) EXPECT_EQ(replies.of(i)[0].text, kFailedTaskText) << cases[i].name;
     EXPECT_NE(replies.of(9)[0].text.find("`data`"), std::string::npos);
     EXPECT_NE(replies.of(10)[0].text.find("`id`"), std::string::npos);
     SetEnvironmentVariableW(L"APPDATA", nullptr);
