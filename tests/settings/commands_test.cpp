@@ -110,6 +110,44 @@ TEST(SettingsConfigForm, PageRecordsReadByTheFileRules) {
     EXPECT_FALSE(deserialize_config(value_of(long_array + "]")).ok());
 }
 
+TEST(SettingsConfigForm, PartsReadLikeTheRecordHoldingThem) {
+    const Config d = Config::defaults();
+    EXPECT_EQ(read_appearance(value_of("{}")).value(), d.appearance);
+    EXPECT_EQ(read_appearance(value_of(R"(["dark",false])")).value().palette, Palette::Dark);
+    EXPECT_EQ(read_appearance(value_of(R"(["dark",false])")).value().opacity, d.appearance.opacity);
+    EXPECT_EQ(read_dock_style(value_of(R"({"iconGap":3})")).value().indicatorOpacity, 100u);
+    EXPECT_EQ(read_second_dock(value_of("{}")).value(), d.secondDock);
+    auto tray = read_system_tray(value_of("[false]")).value();
+    EXPECT_FALSE(tray.overflow);
+    EXPECT_TRUE(tray.notifications);
+    auto icons = read_icon_overrides(value_of(R"({"b":"x","":"e","A":"y"})")).value();
+    EXPECT_EQ((std::vector<std::string>{icons.begin()->first, std::next(icons.begin())->first}),
+              (std::vector<std::string>{"", "A"}));
+    EXPECT_EQ(read_dock_position(value_of(R"("top")")).value(), DockPosition::Top);
+    EXPECT_EQ(read_dock_position(value_of(R"({"right":null})")).value(), DockPosition::Right);
+    EXPECT_EQ(read_palette(value_of(R"("porcelain")")).value(), Palette::Porcelain);
+    EXPECT_EQ(read_border_style(value_of(R"("none")")).value(), BorderStyle::None);
+    EXPECT_EQ(read_indicator_style(value_of(R"("line")")).value(), IndicatorStyle::Line);
+    EXPECT_EQ(read_dock_side(value_of(R"("right")")).value(), DockSide::Right);
+    EXPECT_EQ(visit_language("es").value(), Language::Es);
+    const json::Value null_value, one = value_of("1");
+    EXPECT_EQ(visit_dock_side("left", &null_value).value(), DockSide::Left);
+    // Refused: no record kind, a wrong text or letter case, a one-member object with a value,
+    // two members, a map value that is no text.
+    EXPECT_FALSE(read_appearance(value_of("null")).ok());
+    EXPECT_FALSE(read_system_tray(value_of(R"("x")")).ok());
+    EXPECT_FALSE(read_language(value_of(R"("EN")")).ok());
+    EXPECT_FALSE(read_language(value_of(R"("fr")")).ok());
+    EXPECT_FALSE(visit_language("es", &one).ok());
+    EXPECT_FALSE(read_dock_position(value_of(R"({"top":null,"left":null})")).ok());
+    EXPECT_FALSE(read_icon_overrides(value_of(R"({"a":1})")).ok());
+    EXPECT_FALSE(read_icon_overrides(value_of("[]")).ok());
+    EXPECT_FALSE(visit_border_style("Glass").ok());
+    EXPECT_FALSE(visit_indicator_style("dots").ok());
+    EXPECT_FALSE(visit_palette("").ok());
+    EXPECT_FALSE(visit_dock_position("bottom ").ok());
+}
+
 TEST(SettingsLostUpdate, OnlyKeysThePageChangedOverrideTheFile) {
     Config seen = Config::defaults();
     Config file = seen;
