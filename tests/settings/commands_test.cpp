@@ -148,6 +148,49 @@ TEST(SettingsConfigForm, PartsReadLikeTheRecordHoldingThem) {
     EXPECT_FALSE(visit_dock_position("bottom ").ok());
 }
 
+TEST(SettingsConfigForm, MemberWritersWriteWhatTheRecordWrites) {
+    Config c;
+    c.appearance.palette = Palette::Nord;
+    c.style.tintColor = "#112233";
+    c.secondDock.pinned = {"C:\\b.exe"};
+    c.systemTray.volume = false;
+    c.iconOverrides = {{"b", "C:\\i\\b.png"}, {"A", "q\"x"}};
+    c.language = Language::Es;
+    c.taskbarPins = AppIdList{"t"};
+    c.pinned = {"p1", "p2"};
+    const char* keys[] = {"appearance", "pinned", "recent", "taskbarPins", "language", "style", "iconOverrides",
+                          "secondDock", "systemTray"};
+    json::Writer w(json::Layout::Compact);
+    w.begin_object();
+    write_appearance_field(w, c.appearance);
+    write_string_list_field(w, "pinned", c.pinned);
+    write_string_list_field(w, "recent", c.recent);
+    write_taskbar_pins_field(w, c.taskbarPins);
+    write_language_field(w, c.language);
+    write_dock_style_field(w, c.style);
+    write_icon_overrides_field(w, c.iconOverrides);
+    write_second_dock_field(w, c.secondDock);
+    write_system_tray_field(w, c.systemTray);
+    w.end_object();
+    const json::Value whole = json::parse(write_config_json(c)).value();
+    json::Writer want(json::Layout::Compact);
+    want.begin_object();
+    for (const char* k : keys) {
+        want.key(k);
+        want.value(*whole.find(k));
+    }
+    want.end_object();
+    const std::string text = w.finish().value();
+    EXPECT_EQ(text, want.finish().value());
+    EXPECT_NE(text.find(R"("iconOverrides":{"A":"q\"x","b":"C:\\i\\b.png"})"), std::string::npos) << text;
+
+    json::Writer absent(json::Layout::Compact);
+    absent.begin_object();
+    write_taskbar_pins_field(absent, std::nullopt);
+    absent.end_object();
+    EXPECT_EQ(absent.finish().value(), R"({"taskbarPins":null})");
+}
+
 TEST(SettingsLostUpdate, OnlyKeysThePageChangedOverrideTheFile) {
     Config seen = Config::defaults();
     Config file = seen;

@@ -106,6 +106,65 @@ Result<DockSide> visit_dock_side(std::string_view text, const json::Value* value
     return read_dock_side(enum_value(text, value));
 }
 
+namespace {
+
+// The member `key` of the record as the record's writer writes it.
+void write_member_of(json::Writer& w, const Config& record, std::string_view key) {
+    auto text = config_to_compact_json(record);
+    auto value = text.ok() ? json::parse(text.value()) : Result<json::Value, json::ParseError>(json::ParseError{});
+    const json::Value* member = value.ok() ? value.value().find(key) : nullptr;
+    w.key(key);
+    if (member) {
+        w.value(*member);
+    } else {
+        w.null();  // only a record holding text that is not UTF-8; finish() then fails
+    }
+}
+
+}  // namespace
+
+void write_appearance_field(json::Writer& w, const Appearance& value) {
+    Config c;
+    c.appearance = value;
+    write_member_of(w, c, "appearance");
+}
+void write_dock_style_field(json::Writer& w, const DockStyle& value) {
+    Config c;
+    c.style = value;
+    write_member_of(w, c, "style");
+}
+void write_second_dock_field(json::Writer& w, const SecondDock& value) {
+    Config c;
+    c.secondDock = value;
+    write_member_of(w, c, "secondDock");
+}
+void write_system_tray_field(json::Writer& w, const SystemTray& value) {
+    Config c;
+    c.systemTray = value;
+    write_member_of(w, c, "systemTray");
+}
+void write_icon_overrides_field(json::Writer& w, const IconOverrides& value) {
+    Config c;
+    c.iconOverrides = value;
+    write_member_of(w, c, "iconOverrides");
+}
+void write_language_field(json::Writer& w, Language value) {
+    Config c;
+    c.language = value;
+    write_member_of(w, c, "language");
+}
+void write_taskbar_pins_field(json::Writer& w, const std::optional<AppIdList>& value) {
+    Config c;
+    c.taskbarPins = value;
+    write_member_of(w, c, "taskbarPins");
+}
+void write_string_list_field(json::Writer& w, std::string_view key, const AppIdList& value) {
+    Config c;
+    c.pinned = value;
+    c.recent = value;
+    write_member_of(w, c, key == "recent" ? "recent" : "pinned");
+}
+
 Config load_config_or_default() {
     auto loaded = load_config(config_path());
     if (loaded.ok() && loaded.value()) return *loaded.value();

@@ -35,6 +35,18 @@ Result<BorderStyle> visit_border_style(std::string_view text, const json::Value*
 Result<IndicatorStyle> visit_indicator_style(std::string_view text, const json::Value* value = nullptr);
 Result<DockSide> visit_dock_side(std::string_view text, const json::Value* value = nullptr);
 
+// The member writers: each appends its key and value to the open object, in the text the
+// record's own writer gives that member.
+void write_appearance_field(json::Writer& w, const Appearance& value);
+void write_dock_style_field(json::Writer& w, const DockStyle& value);
+void write_second_dock_field(json::Writer& w, const SecondDock& value);
+void write_system_tray_field(json::Writer& w, const SystemTray& value);
+void write_icon_overrides_field(json::Writer& w, const IconOverrides& value);
+void write_language_field(json::Writer& w, Language value);
+void write_taskbar_pins_field(json::Writer& w, const std::optional<AppIdList>& value);
+// key "pinned" or "recent"
+void write_string_list_field(json::Writer& w, std::string_view key, const AppIdList& value);
+
 Config load_config_or_default();
 // The text under which the dock lists Windows Explorer.
 std::string explorer_path();
