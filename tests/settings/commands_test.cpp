@@ -419,6 +419,17 @@ TEST(SettingsContact, SiblingDocumentsAndTheirFallback) {
               wide_to_utf8(folder + L"THIRD-PARTY-NOTICES.txt"));
 }
 
+TEST(SettingsContact, ATargetTheShellRefusesGivesItsTextAndCode) {
+    TempDir dir;
+    const std::string target = wide_to_utf8(dir.path()) + "\\missing.velmoran-none";
+    ShellOpenStatus s = shell_execute(L"open", target);
+    ASSERT_FALSE(s.ok());
+    EXPECT_EQ(s.error().target, target);
+    EXPECT_GE(s.error().code, 0);
+    EXPECT_LE(s.error().code, 32);
+    EXPECT_EQ(s.error().text(), "no se pudo abrir `" + target + "` (código " + std::to_string(s.error().code) + " del shell)");
+}
+
 TEST(SettingsContact, UnknownKindsOpenNothing) {
     for (const char* args : {R"({"kind":"Email"})", R"({"kind":""})", R"({"kind":"email "})"}) {
         Reply r = call("open_contact", args);
