@@ -6,7 +6,9 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <map>
+#include <thread>
 
 #include "base/win.h"
 #include "config/config.h"
@@ -314,6 +316,34 @@ TEST_F(SettingsProgram, ChangesTheDockMadeMeanwhileSurviveAPageSave) {
     ASSERT_TRUE(saved.ok() && saved.value());
     EXPECT_TRUE(saved.value()->autoHide);
     EXPECT_EQ(saved.value()->iconSize, 64u);
+    quit(p);
+}
+
+TEST_F(SettingsProgram, SetConfigWaitsForTheLockAndKeepsWhatTheLockHolderSaved) {
+    CreateDirectoryW((appdata_ + L"\\Velmoran").c_str(), nullptr);
+    write_file(config_, R"({"pinned":["C:\\a.exe"]})");
+    Program p;
+    launch(p);
+    std::atomic<bool> replied{false};
+    json::Value reply;
+    {
+        auto lock = lock_config_at(config_);  // as the dock holds it while it saves its pins
+        ASSERT_TRUE(lock.ok());
+        std::thread page([&] {
+            reply = p.command("set_config", R"({"config":{"iconSize":40}})");
+            replied = true;
+        });
+        Sleep(1500);  // room for the request to reach the lock; the checks hold however long it takes
+        write_file(config_, R"({"pinned":["C:\\a.exe","C:\\b.exe"]})");
+        EXPECT_FALSE(replied) << "set_config answered while the lock was held";
+        lock.value().release();
+        page.join();
+    }
+    ASSERT_TRUE(reply.find("ok")->boolean) << json::write(reply).value();
+    auto saved = load_config(config_);
+    ASSERT_TRUE(saved.ok() && saved.value());
+    EXPECT_EQ(saved.value()->pinned, (AppIdList{"C:\\a.exe", "C:\\b.exe"}));
+    EXPECT_EQ(saved.value()->iconSize, 40u);
     quit(p);
 }
 
