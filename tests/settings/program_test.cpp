@@ -419,8 +419,14 @@ TEST_F(SettingsProgram, TheCloseRequestGoesToThePageThatListens) {
     ASSERT_TRUE(wait_until([&] { return (main = top_window_of(p.pid(), L"app.velmoran.settings.main", nullptr)) != nullptr; }));
     EXPECT_FALSE(IsWindowVisible(main));  // the page shows it
     PostMessageW(main, WM_CLOSE, 0, 0);
-    HttpReply events = p.post("/events", "{}");
-    EXPECT_EQ(events.body, R"([{"event":"close-requested"}])");
+    // Each long poll may end empty on a slow machine; poll until the event comes.
+    std::string events;
+    EXPECT_TRUE(wait_until([&] {
+        const std::string body = p.post("/events", "{}").body;
+        if (body != "[]") events = body;
+        return !events.empty();
+    }));
+    EXPECT_EQ(events, R"([{"event":"close-requested"}])");
     EXPECT_EQ(p.wait_exit(0), -1);  // held back: still running
     quit(p);
 }
