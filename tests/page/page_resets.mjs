@@ -18,24 +18,31 @@ const bandButton = band.getByRole("button");
 
 await step("the reset band arms, disarms by itself after 4 s, and only its next click arms again", async () => {
   assertEqual(await band.locator(".reset-text").textContent(), "Only this page changes. Your pinned apps and icons stay.", "at rest");
-  await bandButton.click();
-  assertEqual(await bandButton.textContent(), "Confirm reset", "armed button");
-  assert(await bandButton.evaluate((b) => b.classList.contains("push-danger")), "danger style");
-  assertEqual(await band.locator(".reset-text").textContent(),
-    "Click again to put this page back to how it was when Velmoran was installed.", "armed text");
+  // The armed state is read in the same task as the click: a slow machine cannot outlast the 4 s.
+  const armed = await bandButton.evaluate((b) => {
+    b.click();
+    return { button: b.textContent, danger: b.classList.contains("push-danger"),
+      text: document.querySelector(".reset-band .reset-text").textContent };
+  });
+  assertEqual(armed, { button: "Confirm reset", danger: true,
+    text: "Click again to put this page back to how it was when Velmoran was installed." }, "armed");
   await waitFor("the band back at rest", async () => (await bandButton.textContent()) === "Reset this page to defaults");
-  await bandButton.click();
-  assertEqual(await bandButton.textContent(), "Confirm reset", "armed again, nothing applied");
+  assertEqual(await bandButton.evaluate((b) => { b.click(); return b.textContent; }), "Confirm reset",
+    "armed again, nothing applied");
   // Another section disarms it.
-  await page.locator(".nav-item", { hasText: "Windows" }).click();
-  await page.locator(".nav-item", { hasText: "Dock" }).click();
-  assertEqual(await bandButton.textContent(), "Reset this page to defaults", "disarmed by the change of section");
+  const afterNav = await page.evaluate(() => {
+    const nav = (t) => [...document.querySelectorAll(".nav-item")].find((n) => n.textContent === t).click();
+    document.querySelector(".reset-band button").click();
+    nav("Windows");
+    nav("Dock");
+    return document.querySelector(".reset-band button").textContent;
+  });
+  assertEqual(afterNav, "Reset this page to defaults", "disarmed by the change of section");
   assertEqual(world.readConfig().iconSize, 64, "nothing reset");
 });
 
 await step("confirming the Dock reset applies only the Dock page's keys", async () => {
-  await bandButton.click();
-  await bandButton.click();
+  await bandButton.evaluate((b) => { b.click(); b.click(); });
   await waitFor("the dock keys reset", configHas((c) => c.iconSize === 48 && c.position === "bottom"));
   const c = world.readConfig();
   const gapDefault = await row(page, "Space between icons").locator(".slider-mark").getAttribute("title");
@@ -55,13 +62,22 @@ await step("Restore defaults arms, then brings back everything but the pin lists
   const restore = row(page, "Restore defaults");
   assertEqual(await restore.locator(".row-hint").textContent(),
     "Back to the out-of-the-box look and behavior. Your pinned apps stay.", "at rest");
-  await restore.getByRole("button", { name: "Restore" }).click();
-  assertEqual(await restore.locator(".row-hint").textContent(), "Click again to confirm.", "armed hint");
-  // The arming belongs to the page, not the section.
-  await page.locator(".nav-item", { hasText: "Windows" }).click();
-  assert(await page.locator(".reset-band").isVisible(), "the Windows page has its band");
-  await page.locator(".nav-item", { hasText: "System" }).click();
-  await restore.getByRole("button", { name: "Confirm" }).click();
+  // Arming, the change of section and the confirming click in one task, so no stall can outlast
+  // the 4 s arming. The arming belongs to the page, not the section.
+  const seen = await page.evaluate(() => {
+    const nav = (t) => [...document.querySelectorAll(".nav-item")].find((n) => n.textContent === t).click();
+    const button = () => [...document.querySelectorAll(".row")]
+      .find((r) => r.querySelector(".row-label")?.textContent === "Restore defaults").querySelector("button");
+    button().click();
+    const hint = button().closest(".row").querySelector(".row-hint").textContent;
+    nav("Windows");
+    const band = document.querySelector(".reset-band") !== null;
+    nav("System");
+    const confirm = button().textContent;
+    button().click();
+    return { hint, band, confirm };
+  });
+  assertEqual(seen, { hint: "Click again to confirm.", band: true, confirm: "Confirm" }, "armed across sections");
   await waitFor("defaults restored", configHas((c) => c.iconSize === 48 && c.showMinimized === false && c.animationSpeed === 100));
   const c = world.readConfig();
   assertEqual(c.pinned, ["C:\\Tools\\a.exe"], "pins stay");

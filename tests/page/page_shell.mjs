@@ -69,8 +69,8 @@ await step("default_config failing: no default marks, and Restore defaults shows
   assertEqual(await page.locator(".slider-mark:not([hidden])").count(), 0, "no default marks");
   assertEqual(await page.locator(".slider-reset:not([hidden])").count(), 0, "no reset buttons");
   await page.locator(".nav-item", { hasText: "System" }).click();
-  await row(page, "Restore defaults").getByRole("button").click();
-  await row(page, "Restore defaults").getByRole("button", { name: "Confirm" }).click();
+  // Both clicks in one go: a stall of 4 s between them would disarm the row.
+  await row(page, "Restore defaults").getByRole("button").evaluate((b) => { b.click(); b.click(); });
   await page.getByRole("alert").filter({ hasText: "The settings could not be saved." }).waitFor();
   await page.getByRole("button", { name: "Close" }).click();
   assertEqual(await program.waitExit(), 0, "exit code");
@@ -142,6 +142,40 @@ await step("appearance: Dark switches the page at once and is saved", async () =
   await appearance.getByRole("radio", { name: "Light" }).click();
   assertEqual(await page.evaluate(() => document.documentElement.getAttribute("data-theme")), "light", "back to light");
   await waitFor("version shown", async () => (await page.locator(".about-version").textContent()) === "Version 1.1.0");
+});
+
+await step("drag regions: only the own background of the sidebar and the header moves the window", async () => {
+  const calls = [];
+  // Answered here, so the real window never enters its move loop.
+  await page.route("**/ipc", async (route) => {
+    const msg = JSON.parse(route.request().postData() || "{}");
+    if (msg.kind === "window" && (msg.call === "start_dragging" || msg.call === "toggle_maximize")) {
+      calls.push(msg.call);
+      return route.fulfill({ contentType: "application/json", body: JSON.stringify({ id: msg.id, ok: true, value: null }) });
+    }
+    return route.continue();
+  });
+  const centre = async (locator) => {
+    const b = await locator.boundingBox();
+    return [b.x + b.width / 2, b.y + b.height / 2];
+  };
+  const press = async ([x, y]) => {
+    await page.mouse.move(x, y);
+    await page.mouse.down();
+    await page.mouse.up();
+  };
+  const sidebar = await page.locator(".sidebar").boundingBox();
+  const header = await page.locator(".content-header").boundingBox();
+  await press(await centre(page.locator(".brand-logo")));
+  await press(await centre(page.locator(".brand-name")));
+  await press(await centre(page.locator(".content-title")));
+  // In the sidebar's left padding and the header's top padding.
+  await press([sidebar.x + 4, sidebar.y + sidebar.height / 2]);
+  await waitFor("the sidebar press", () => calls.length >= 1);
+  await press([header.x + header.width / 2, header.y + 4]);
+  await waitFor("the header press", () => calls.length >= 2);
+  assertEqual(calls, ["start_dragging", "start_dragging"], "window calls of the presses");
+  await page.unroute("**/ipc");
 });
 
 await step("search: words in any order, empty containers hidden, spaces only, no match, group titles", async () => {

@@ -110,6 +110,87 @@ TEST(SettingsConfigForm, PageRecordsReadByTheFileRules) {
     EXPECT_FALSE(deserialize_config(value_of(long_array + "]")).ok());
 }
 
+TEST(SettingsConfigForm, PartsReadLikeTheRecordHoldingThem) {
+    const Config d = Config::defaults();
+    EXPECT_EQ(read_appearance(value_of("{}")).value(), d.appearance);
+    EXPECT_EQ(read_appearance(value_of(R"(["dark",false])")).value().palette, Palette::Dark);
+    EXPECT_EQ(read_appearance(value_of(R"(["dark",false])")).value().opacity, d.appearance.opacity);
+    EXPECT_EQ(read_dock_style(value_of(R"({"iconGap":3})")).value().indicatorOpacity, 100u);
+    EXPECT_EQ(read_second_dock(value_of("{}")).value(), d.secondDock);
+    auto tray = read_system_tray(value_of("[false]")).value();
+    EXPECT_FALSE(tray.overflow);
+    EXPECT_TRUE(tray.notifications);
+    auto icons = read_icon_overrides(value_of(R"({"b":"x","":"e","A":"y"})")).value();
+    EXPECT_EQ((std::vector<std::string>{icons.begin()->first, std::next(icons.begin())->first}),
+              (std::vector<std::string>{"", "A"}));
+    EXPECT_EQ(read_dock_position(value_of(R"("top")")).value(), DockPosition::Top);
+    EXPECT_EQ(read_dock_position(value_of(R"({"right":null})")).value(), DockPosition::Right);
+    EXPECT_EQ(read_palette(value_of(R"("porcelain")")).value(), Palette::Porcelain);
+    EXPECT_EQ(read_border_style(value_of(R"("none")")).value(), BorderStyle::None);
+    EXPECT_EQ(read_indicator_style(value_of(R"("line")")).value(), IndicatorStyle::Line);
+    EXPECT_EQ(read_dock_side(value_of(R"("right")")).value(), DockSide::Right);
+    EXPECT_EQ(visit_language("es").value(), Language::Es);
+    const json::Value null_value, one = value_of("1");
+    EXPECT_EQ(visit_dock_side("left", &null_value).value(), DockSide::Left);
+    // Refused: no record kind, a wrong text or letter case, a one-member object with a value,
+    // two members, a map value that is no text.
+    EXPECT_FALSE(read_appearance(value_of("null")).ok());
+    EXPECT_FALSE(read_system_tray(value_of(R"("x")")).ok());
+    EXPECT_FALSE(read_language(value_of(R"("EN")")).ok());
+    EXPECT_FALSE(read_language(value_of(R"("fr")")).ok());
+    EXPECT_FALSE(visit_language("es", &one).ok());
+    EXPECT_FALSE(read_dock_position(value_of(R"({"top":null,"left":null})")).ok());
+    EXPECT_FALSE(read_icon_overrides(value_of(R"({"a":1})")).ok());
+    EXPECT_FALSE(read_icon_overrides(value_of("[]")).ok());
+    EXPECT_FALSE(visit_border_style("Glass").ok());
+    EXPECT_FALSE(visit_indicator_style("dots").ok());
+    EXPECT_FALSE(visit_palette("").ok());
+    EXPECT_FALSE(visit_dock_position("bottom ").ok());
+}
+
+TEST(SettingsConfigForm, MemberWritersWriteWhatTheRecordWrites) {
+    Config c;
+    c.appearance.palette = Palette::Nord;
+    c.style.tintColor = "#112233";
+    c.secondDock.pinned = {"C:\\b.exe"};
+    c.systemTray.volume = false;
+    c.iconOverrides = {{"b", "C:\\i\\b.png"}, {"A", "q\"x"}};
+    c.language = Language::Es;
+    c.taskbarPins = AppIdList{"t"};
+    c.pinned = {"p1", "p2"};
+    const char* keys[] = {"appearance", "pinned", "recent", "taskbarPins", "language", "style", "iconOverrides",
+                          "secondDock", "systemTray"};
+    json::Writer w(json::Layout::Compact);
+    w.begin_object();
+    write_appearance_field(w, c.appearance);
+    write_string_list_field(w, "pinned", c.pinned);
+    write_string_list_field(w, "recent", c.recent);
+    write_taskbar_pins_field(w, c.taskbarPins);
+    write_language_field(w, c.language);
+    write_dock_style_field(w, c.style);
+    write_icon_overrides_field(w, c.iconOverrides);
+    write_second_dock_field(w, c.secondDock);
+    write_system_tray_field(w, c.systemTray);
+    w.end_object();
+    const json::Value whole = json::parse(write_config_json(c)).value();
+    json::Writer want(json::Layout::Compact);
+    want.begin_object();
+    for (const char* k : keys) {
+        want.key(k);
+        want.value(*whole.find(k));
+    }
+    want.end_object();
+    const std::string text = w.finish().value();
+    EXPECT_EQ(text, want.finish().value());
+    EXPECT_NE(text.find(R"("iconOverrides":{"A":"q\"x","b":"C:\\i\\b.png"})"), std::string::npos) << text;
+
+    json::Writer absent(json::Layout::Compact);
+    absent.begin_object();
+    write_taskbar_pins_field(absent, std::nullopt);
+    absent.end_object();
+    EXPECT_EQ(absent.finish().value(), R"({"taskbarPins":null})");
+}
+
 TEST(SettingsLostUpdate, OnlyKeysThePageChangedOverrideTheFile) {
     Config seen = Config::defaults();
     Config file = seen;
@@ -285,6 +366,8 @@ TEST(SettingsDispatch, EveryCommandRepliesOnce) {
     }
     for (int i = 0; i < int(std::size(cases)); ++i) EXPECT_EQ(replies.of(i).size(), 1u) << cases[i].name;
     EXPECT_EQ(replies.of(4)[0].text, "Unknown contact link");
+    // The commands not built yet end their task without a result.
+    for (int i : {6, 7, 8, 11}) EXPECT_EQ(replies.of(i)[0].text, kFailedTaskText) << cases[i].name;
     EXPECT_NE(replies.of(9)[0].text.find("`data`"), std::string::npos);
     EXPECT_NE(replies.of(10)[0].text.find("`id`"), std::string::npos);
     SetEnvironmentVariableW(L"APPDATA", nullptr);
@@ -334,6 +417,17 @@ TEST(SettingsContact, SiblingDocumentsAndTheirFallback) {
     write_file(folder + L"THIRD-PARTY-NOTICES", "n");
     EXPECT_EQ(sibling_document_target(folder, L"THIRD-PARTY-NOTICES.txt", fallback),
               wide_to_utf8(folder + L"THIRD-PARTY-NOTICES.txt"));
+}
+
+TEST(SettingsContact, ATargetTheShellRefusesGivesItsTextAndCode) {
+    TempDir dir;
+    const std::string target = wide_to_utf8(dir.path()) + "\\missing.velmoran-none";
+    ShellOpenStatus s = shell_execute(L"open", target);
+    ASSERT_FALSE(s.ok());
+    EXPECT_EQ(s.error().target, target);
+    EXPECT_GE(s.error().code, 0);
+    EXPECT_LE(s.error().code, 32);
+    EXPECT_EQ(s.error().text(), "no se pudo abrir `" + target + "` (código " + std::to_string(s.error().code) + " del shell)");
 }
 
 TEST(SettingsContact, UnknownKindsOpenNothing) {

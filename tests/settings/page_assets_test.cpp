@@ -4,6 +4,7 @@
 #include "asset_protocol.h"
 #include "brotli.h"
 #include "page_assets.h"
+#include "shell_services.h"
 
 namespace vm {
 namespace {
@@ -28,6 +29,16 @@ TEST(SettingsAssets, TableHoldsTheFourFilesInOrder) {
     // The bridge is bundled ahead of the page's own code.
     EXPECT_NE(asset_body("/assets/index-CDXSZAqx.js").find("window.velmoran"), std::string::npos);
     EXPECT_EQ(asset_body("/velmoran.png").substr(0, 8), std::string("\x89PNG\r\n\x1a\n", 8));
+}
+
+// The About block shows the addresses the "email" and "website" contacts open.
+TEST(SettingsAssets, AboutShowsTheAddressesTheContactsOpen) {
+    const std::string js = asset_body("/assets/index-CDXSZAqx.js");
+    EXPECT_NE(js.find("\"" + std::string(kFeedbackAddress) + "\""), std::string::npos);
+    std::string host(kMakerSite);
+    host = host.substr(host.find("://") + 3);
+    if (!host.empty() && host.back() == '/') host.pop_back();
+    EXPECT_NE(js.find("\"" + host + "\""), std::string::npos) << host;
 }
 
 TEST(SettingsAssets, KeyJoinsComponentsAndDropsEmptyOnes) {

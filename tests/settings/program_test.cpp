@@ -6,7 +6,9 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <map>
+#include <thread>
 
 #include "base/win.h"
 #include "config/config.h"
@@ -317,6 +319,34 @@ TEST_F(SettingsProgram, ChangesTheDockMadeMeanwhileSurviveAPageSave) {
     quit(p);
 }
 
+TEST_F(SettingsProgram, SetConfigWaitsForTheLockAndKeepsWhatTheLockHolderSaved) {
+    CreateDirectoryW((appdata_ + L"\\Velmoran").c_str(), nullptr);
+    write_file(config_, R"({"pinned":["C:\\a.exe"]})");
+    Program p;
+    launch(p);
+    std::atomic<bool> replied{false};
+    json::Value reply;
+    {
+        auto lock = lock_config_at(config_);  // as the dock holds it while it saves its pins
+        ASSERT_TRUE(lock.ok());
+        std::thread page([&] {
+            reply = p.command("set_config", R"({"config":{"iconSize":40}})");
+            replied = true;
+        });
+        Sleep(1500);  // room for the request to reach the lock; the checks hold however long it takes
+        write_file(config_, R"({"pinned":["C:\\a.exe","C:\\b.exe"]})");
+        EXPECT_FALSE(replied) << "set_config answered while the lock was held";
+        lock.value().release();
+        page.join();
+    }
+    ASSERT_TRUE(reply.find("ok")->boolean) << json::write(reply).value();
+    auto saved = load_config(config_);
+    ASSERT_TRUE(saved.ok() && saved.value());
+    EXPECT_EQ(saved.value()->pinned, (AppIdList{"C:\\a.exe", "C:\\b.exe"}));
+    EXPECT_EQ(saved.value()->iconSize, 40u);
+    quit(p);
+}
+
 TEST_F(SettingsProgram, MoveAppRefusesStartExplorerAndTheEmptyId) {
     Program p;
     launch(p);
@@ -389,8 +419,14 @@ TEST_F(SettingsProgram, TheCloseRequestGoesToThePageThatListens) {
     ASSERT_TRUE(wait_until([&] { return (main = top_window_of(p.pid(), L"app.velmoran.settings.main", nullptr)) != nullptr; }));
     EXPECT_FALSE(IsWindowVisible(main));  // the page shows it
     PostMessageW(main, WM_CLOSE, 0, 0);
-    HttpReply events = p.post("/events", "{}");
-    EXPECT_EQ(events.body, R"([{"event":"close-requested"}])");
+    // Each long poll may end empty on a slow machine; poll until the event comes.
+    std::string events;
+    EXPECT_TRUE(wait_until([&] {
+        const std::string body = p.post("/events", "{}").body;
+        if (body != "[]") events = body;
+        return !events.empty();
+    }));
+    EXPECT_EQ(events, R"([{"event":"close-requested"}])");
     EXPECT_EQ(p.wait_exit(0), -1);  // held back: still running
     quit(p);
 }
@@ -415,6 +451,26 @@ TEST_F(SettingsProgram, WindowCallsAndTheSystemCloseWithoutAListener) {
     }
     PostMessageW(main, WM_CLOSE, 0, 0);
     EXPECT_EQ(p.wait_exit(), 0);
+}
+
+// Any program on the desktop can post to our windows: what it posts is no pointer and no order.
+TEST_F(SettingsProgram, MessagesPostedByOtherProgramsRunNothing) {
+    Program p;
+    launch(p);
+    HWND main = nullptr;
+    ASSERT_TRUE(wait_until([&] { return (main = top_window_of(p.pid(), L"app.velmoran.settings.main", nullptr)) != nullptr; }));
+    HWND instance = FindWindowExW(HWND_MESSAGE, nullptr, L"app.velmoran.settings.instance", nullptr);
+    ASSERT_NE(instance, nullptr);
+    for (UINT msg = WM_APP; msg <= WM_APP + 4; ++msg) {
+        PostMessageW(instance, msg, 1, LPARAM(0x5a5a5a50));
+        PostMessageW(main, msg == WM_APP + 2 ? WM_APP + 3 : msg, 1, LPARAM(0x5a5a5a50));
+    }
+    // The command's own work is queued behind those messages on the same thread.
+    json::Value reply = p.command("get_config");
+    EXPECT_TRUE(reply.find("ok")->boolean);
+    EXPECT_TRUE(IsWindow(main));
+    EXPECT_EQ(p.wait_exit(0), -1);
+    quit(p);
 }
 
 TEST_F(SettingsProgram, ASecondStartHandsOverAndEnds) {

@@ -306,7 +306,7 @@ function mountShell() {
   const magnifier = svg("svg", { class: "search-glyph", viewBox: "0 0 16 16", width: 13, height: 13, "aria-hidden": "true" },
     svg("circle", { cx: 7, cy: 7, r: 4.6, fill: "none", stroke: "currentColor", "stroke-width": "1.5" }),
     svg("path", { d: "M10.4 10.4l3.6 3.6", stroke: "currentColor", "stroke-width": "1.5", "stroke-linecap": "round" }));
-  const sidebar = h("aside", { class: "sidebar", "data-velmoran-drag-region": "deep" },
+  const sidebar = h("aside", { class: "sidebar", "data-velmoran-drag-region": "true" },
     h("div", { class: "window-buttons" },
       windowButton("close", "Close", () => closeButton()),
       windowButton("minimize", "Minimize", () => win.minimize().catch(() => {})),
@@ -323,7 +323,7 @@ function mountShell() {
   ui.error = h("p", { class: "error-line", role: "alert", hidden: true });
   ui.scroller = h("div", { class: "content-body" }, ui.body, ui.error);
   const content = h("main", { class: "content" },
-    h("header", { class: "content-header", "data-velmoran-drag-region": "deep" }, ui.title, ui.intro),
+    h("header", { class: "content-header", "data-velmoran-drag-region": "true" }, ui.title, ui.intro),
     ui.scroller);
   app.replaceChildren(h("div", { class: "shell" }, sidebar, content));
 }

@@ -3,7 +3,8 @@ import { card, push, row, segmented, toggle } from "./controls.js";
 import { h } from "./dom.js";
 
 const MAKER = "The Velmoran Project";
-const MAKER_MAIL = "hello@velmoran.app";
+// The address the program's "email" contact opens.
+const MAKER_MAIL = "feedback@velmoran.app";
 const MAKER_SITE = "velmoran.app";
 
 function link(ctx, text, kind, href) {

@@ -167,12 +167,39 @@ int SettingsApp::run() {
 
 bool SettingsApp::run_on_ui_thread(std::function<void()> work) {
     if (loop_ended_ || !message_window_) return false;
-    auto* job = new std::function<void()>(std::move(work));
-    if (!PostMessageW(message_window_, WM_RUN_QUEUED, 0, reinterpret_cast<LPARAM>(job))) {
-        delete job;
-        return false;
+    std::uint64_t id;
+    {
+        std::lock_guard lock(queue_lock_);
+        id = ++next_job_;
+        queue_.emplace_back(id, std::move(work));
+    }
+    if (PostMessageW(message_window_, WM_RUN_QUEUED, 0, 0)) return true;
+    // Not queued: take the work back unless an earlier message already ran it.
+    std::lock_guard lock(queue_lock_);
+    for (auto it = queue_.begin(); it != queue_.end(); ++it) {
+        if (it->first == id) {
+            queue_.erase(it);
+            return false;
+        }
     }
     return true;
+}
+
+void SettingsApp::run_queued() {
+    for (;;) {
+        std::function<void()> job;
+        {
+            std::lock_guard lock(queue_lock_);
+            if (queue_.empty()) return;
+            job = std::move(queue_.front().second);
+            queue_.pop_front();
+        }
+        try {
+            if (job) job();
+        } catch (...) {
+            std::fputs("velmoran-settings: a queued task failed\n", stderr);
+        }
+    }
 }
 
 void SettingsApp::on_page_message(std::string text, std::function<void(std::string)> respond) {
@@ -237,7 +264,8 @@ Reply SettingsApp::window_call(const std::string& call, const json::Value& args)
     }
     if (call == "destroy") {
         // After the reply has gone out.
-        PostMessageW(main_, WM_RUN_QUEUED, 1, 0);
+        destroy_requested_ = true;
+        PostMessageW(main_, WM_RUN_QUEUED, 0, 0);
         return Reply::null();
     }
     if (call == "start_dragging") {
@@ -281,9 +309,8 @@ LRESULT CALLBACK SettingsApp::message_proc(HWND hwnd, UINT msg, WPARAM wp, LPARA
     }
     auto* self = reinterpret_cast<SettingsApp*>(GetWindowLongPtrW(hwnd, GWLP_USERDATA));
     try {
-        if (msg == WM_RUN_QUEUED) {
-            std::unique_ptr<std::function<void()>> job(reinterpret_cast<std::function<void()>*>(lp));
-            if (job && *job) (*job)();
+        if (msg == WM_RUN_QUEUED && self) {
+            self->run_queued();
             return 0;
         }
         if (msg == WM_COPYDATA && self) {
@@ -372,7 +399,7 @@ LRESULT SettingsApp::on_main_message(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) 
             SendMessageW(hwnd, WM_NCLBUTTONDOWN, HTCAPTION, 0);
             return 0;
         case WM_RUN_QUEUED:
-            if (wp == 1) DestroyWindow(hwnd);
+            if (destroy_requested_) DestroyWindow(hwnd);
             return 0;
         case WM_CLOSE:
             on_close_request();

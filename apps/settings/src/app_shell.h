@@ -4,7 +4,10 @@
 #include <windows.h>
 
 #include <atomic>
+#include <cstdint>
+#include <deque>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -45,6 +48,7 @@ private:
     LRESULT on_main_message(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp);
     void on_second_instance();
     void on_close_request();
+    void run_queued();
     Reply window_call(const std::string& call, const json::Value& args);
     void set_theme(const json::Value* theme);
     int scaled(int logical) const;
@@ -55,6 +59,12 @@ private:
     HWND message_window_ = nullptr;
     HWND main_ = nullptr;
     bool close_listened_ = false;
+    bool destroy_requested_ = false;  // by the page's destroy call; UI thread only
+    // Work for the UI thread. The queue's message carries nothing: any program on the desktop can
+    // post to our windows, so nothing in a message is taken as a pointer or an order.
+    std::mutex queue_lock_;
+    std::deque<std::pair<std::uint64_t, std::function<void()>>> queue_;
+    std::uint64_t next_job_ = 0;
     std::atomic<bool> loop_ended_{false};
     UINT dpi_ = 96;
 };

@@ -71,11 +71,9 @@ void start_blocking_task(Invocation invocation, BlockingBody body) {
 
 namespace {
 
-// FIXME: the dock app lists, icon overrides and notification access are not built yet; they
-// answer with this text until then.
-Result<std::string> not_yet(std::string_view name) {
-    return Err{"command " + std::string(name) + " is not available in this version"};
-}
+// FIXME: the dock app lists, icon overrides and notification access are not built yet. Until
+// then their task ends without a result, which the shell answers with its failed-task text.
+Result<std::string> not_yet() { return Err{std::string(kFailedTaskText)}; }
 
 enum class Runs { AtOnce, Task };
 
@@ -128,7 +126,7 @@ bool dispatch_command(Invocation& invocation) {
         if (args.name == "set_app_icon") {
             if (auto data = read_string_arg(args, "data"); !data.ok()) return data.error();
         }
-        return not_yet(args.name);
+        return not_yet();
     });
     return true;
 }

@@ -24,6 +24,147 @@ Result<Config> deserialize_config(const json::Value& value) {
     return std::move(c.value());
 }
 
+namespace {
+
+// The value placed where `path` names it inside an otherwise empty record.
+json::Value placed(std::initializer_list<std::string_view> path, json::Value v) {
+    for (auto it = path.end(); it != path.begin();) {
+        --it;
+        json::Value o = json::Value::object();
+        o.add(std::string(*it), std::move(v));
+        v = std::move(o);
+    }
+    return v;
+}
+
+template <class T, class Get>
+Result<T> read_part(std::initializer_list<std::string_view> path, const json::Value& value, Get get) {
+    auto c = config_from_value(placed(path, value));
+    if (!c.ok()) return Err{c.error().message};
+    return get(c.value());
+}
+
+json::Value enum_value(std::string_view text, const json::Value* value) {
+    if (!value) return json::Value::from_string(std::string(text));
+    json::Value o = json::Value::object();
+    o.add(std::string(text), *value);
+    return o;
+}
+
+}  // namespace
+
+Result<Appearance> read_appearance(const json::Value& v) {
+    return read_part<Appearance>({"appearance"}, v, [](const Config& c) { return c.appearance; });
+}
+Result<DockStyle> read_dock_style(const json::Value& v) {
+    return read_part<DockStyle>({"style"}, v, [](const Config& c) { return c.style; });
+}
+Result<SecondDock> read_second_dock(const json::Value& v) {
+    return read_part<SecondDock>({"secondDock"}, v, [](const Config& c) { return c.secondDock; });
+}
+Result<SystemTray> read_system_tray(const json::Value& v) {
+    return read_part<SystemTray>({"systemTray"}, v, [](const Config& c) { return c.systemTray; });
+}
+Result<IconOverrides> read_icon_overrides(const json::Value& v) {
+    return read_part<IconOverrides>({"iconOverrides"}, v, [](const Config& c) { return c.iconOverrides; });
+}
+Result<DockPosition> read_dock_position(const json::Value& v) {
+    return read_part<DockPosition>({"position"}, v, [](const Config& c) { return c.position; });
+}
+Result<Language> read_language(const json::Value& v) {
+    return read_part<Language>({"language"}, v, [](const Config& c) { return c.language; });
+}
+Result<Palette> read_palette(const json::Value& v) {
+    return read_part<Palette>({"appearance", "palette"}, v, [](const Config& c) { return c.appearance.palette; });
+}
+Result<BorderStyle> read_border_style(const json::Value& v) {
+    return read_part<BorderStyle>({"style", "border"}, v, [](const Config& c) { return c.style.border; });
+}
+Result<IndicatorStyle> read_indicator_style(const json::Value& v) {
+    return read_part<IndicatorStyle>({"style", "indicator"}, v, [](const Config& c) { return c.style.indicator; });
+}
+Result<DockSide> read_dock_side(const json::Value& v) {
+    return read_part<DockSide>({"secondDock", "side"}, v, [](const Config& c) { return c.secondDock.side; });
+}
+
+Result<DockPosition> visit_dock_position(std::string_view text, const json::Value* value) {
+    return read_dock_position(enum_value(text, value));
+}
+Result<Language> visit_language(std::string_view text, const json::Value* value) {
+    return read_language(enum_value(text, value));
+}
+Result<Palette> visit_palette(std::string_view text, const json::Value* value) {
+    return read_palette(enum_value(text, value));
+}
+Result<BorderStyle> visit_border_style(std::string_view text, const json::Value* value) {
+    return read_border_style(enum_value(text, value));
+}
+Result<IndicatorStyle> visit_indicator_style(std::string_view text, const json::Value* value) {
+    return read_indicator_style(enum_value(text, value));
+}
+Result<DockSide> visit_dock_side(std::string_view text, const json::Value* value) {
+    return read_dock_side(enum_value(text, value));
+}
+
+namespace {
+
+// The member `key` of the record as the record's writer writes it.
+void write_member_of(json::Writer& w, const Config& record, std::string_view key) {
+    auto text = config_to_compact_json(record);
+    auto value = text.ok() ? json::parse(text.value()) : Result<json::Value, json::ParseError>(json::ParseError{});
+    const json::Value* member = value.ok() ? value.value().find(key) : nullptr;
+    w.key(key);
+    if (member) {
+        w.value(*member);
+    } else {
+        w.null();  // only a record holding text that is not UTF-8; finish() then fails
+    }
+}
+
+}  // namespace
+
+void write_appearance_field(json::Writer& w, const Appearance& value) {
+    Config c;
+    c.appearance = value;
+    write_member_of(w, c, "appearance");
+}
+void write_dock_style_field(json::Writer& w, const DockStyle& value) {
+    Config c;
+    c.style = value;
+    write_member_of(w, c, "style");
+}
+void write_second_dock_field(json::Writer& w, const SecondDock& value) {
+    Config c;
+    c.secondDock = value;
+    write_member_of(w, c, "secondDock");
+}
+void write_system_tray_field(json::Writer& w, const SystemTray& value) {
+    Config c;
+    c.systemTray = value;
+    write_member_of(w, c, "systemTray");
+}
+void write_icon_overrides_field(json::Writer& w, const IconOverrides& value) {
+    Config c;
+    c.iconOverrides = value;
+    write_member_of(w, c, "iconOverrides");
+}
+void write_language_field(json::Writer& w, Language value) {
+    Config c;
+    c.language = value;
+    write_member_of(w, c, "language");
+}
+void write_taskbar_pins_field(json::Writer& w, const std::optional<AppIdList>& value) {
+    Config c;
+    c.taskbarPins = value;
+    write_member_of(w, c, "taskbarPins");
+}
+void write_string_list_field(json::Writer& w, std::string_view key, const AppIdList& value) {
+    Config c;
+    c.pinned = value;
+    c.recent = value;
+    write_member_of(w, c, key == "recent" ? "recent" : "pinned");
+}
+
 Config load_config_or_default() {
     auto loaded = load_config(config_path());
     if (loaded.ok() && loaded.value()) return *loaded.value();

@@ -54,23 +54,23 @@ std::string sibling_document_target(const std::wstring& folder, const std::wstri
     return fallback;
 }
 
-Status open_sibling_document(const std::wstring& name, const std::string& fallback) {
+ShellOpenStatus open_sibling_document(const std::wstring& name, const std::string& fallback) {
     auto self = own_path();
-    return shell_open(self.ok() ? sibling_document_target(folder_of(self.value()), name, fallback) : fallback);
+    return shell_execute(L"open", self.ok() ? sibling_document_target(folder_of(self.value()), name, fallback) : fallback);
 }
 
 Reply open_contact(Invocation& inv) {
     auto kind = read_string_arg(inv, "kind");
     if (!kind.ok()) return Reply::error(kind.error().text);
-    Status s;
+    ShellOpenStatus s;
     const std::string& k = kind.value();
     std::string site = std::string(kMakerSite);
     if (k == "email") {
-        s = shell_open("mailto:" + std::string(kFeedbackAddress));
+        s = shell_execute(L"open", "mailto:" + std::string(kFeedbackAddress));
     } else if (k == "website") {
-        s = shell_open(site);
+        s = shell_execute(L"open", site);
     } else if (k == "feedback") {
-        s = shell_open(feedback_mail_link());
+        s = shell_execute(L"open", feedback_mail_link());
     } else if (k == "license") {
         s = open_sibling_document(L"LICENSE.txt", std::string(kLicensePage));
     } else if (k == "notices") {
@@ -79,7 +79,7 @@ Reply open_contact(Invocation& inv) {
     } else {
         return Reply::error("Unknown contact link");
     }
-    return s.ok() ? Reply::null() : Reply::error(s.error().text);
+    return s.ok() ? Reply::null() : Reply::error(s.error().text());
 }
 
 Reply get_autostart(Invocation&) {

@@ -4,12 +4,13 @@
 
 #include "base/result.h"
 #include "commands.h"
+#include "shell_services.h"
 
 namespace vm {
 
 // velmoran.exe beside the running settings program.
 Result<std::wstring> dock_exe_path();
-Status open_sibling_document(const std::wstring& name, const std::string& fallback);
+ShellOpenStatus open_sibling_document(const std::wstring& name, const std::string& fallback);
 // What open_sibling_document opens from that folder: the document, the name without ".txt",
 // else the fallback address.
 std::string sibling_document_target(const std::wstring& folder, const std::wstring& name, const std::string& fallback);

@@ -12,12 +12,17 @@ void notify_both_docks() {
     notify_dock_config_changed(kSideDockWindowClass);
 }
 
-Status shell_open(const std::string& target) {
+std::string ShellOpenError::text() const {
+    return "no se pudo abrir `" + target + "` (código " + std::to_string(code) + " del shell)";
+}
+
+ShellOpenStatus shell_execute(std::wstring_view verb, const std::string& target) {
     AllowSetForegroundWindow(ASFW_ANY);
     const std::wstring wide = utf8_to_wide(target);
-    const auto code = reinterpret_cast<INT_PTR>(ShellExecuteW(nullptr, L"open", wide.c_str(), nullptr, nullptr, SW_SHOWNORMAL));
+    const std::wstring how(verb);
+    const auto code = reinterpret_cast<INT_PTR>(ShellExecuteW(nullptr, how.c_str(), wide.c_str(), nullptr, nullptr, SW_SHOWNORMAL));
     if (code > 32) return Ok{};
-    return Err{"no se pudo abrir `" + target + "` (código " + std::to_string(code) + " del shell)", {}, long(code)};
+    return ShellOpenError{target, long(code)};
 }
 
 }  // namespace vm

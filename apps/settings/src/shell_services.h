@@ -17,7 +17,17 @@ inline constexpr std::string_view kLicensePage = "https://www.gnu.org/licenses/g
 // The main dock first, then the side dock; a missing window is skipped.
 void notify_both_docks();
 
-// The shell's "open"; the error text is "no se pudo abrir `<target>` (código <code> del shell)".
-Status shell_open(const std::string& target);
+// The shell refused a target: its value (32 or below) and the target tried.
+struct ShellOpenError {
+    std::string target;
+    long code = 0;
+    // "no se pudo abrir `<target>` (código <code> del shell)"
+    std::string text() const;
+};
+using ShellOpenStatus = BasicStatus<ShellOpenError>;
+
+// Opens a target (a path, a URL, a mailto link) with a shell verb; the settings program always
+// passes "open".
+ShellOpenStatus shell_execute(std::wstring_view verb, const std::string& target);
 
 }  // namespace vm
