@@ -1,30 +1,12 @@
 #include "child_process.h"
 
-namespace vm {
+#include "shell/command_line.h"
 
-std::wstring quote_argument(const std::wstring& arg) {
-    if (!arg.empty() && arg.find_first_of(L" \t\n\v\"") == std::wstring::npos) return arg;
-    std::wstring out = L"\"";
-    size_t backslashes = 0;
-    for (wchar_t c : arg) {
-        if (c == L'\\') {
-            ++backslashes;
-            continue;
-        }
-        if (c == L'"') out.append(backslashes * 2 + 1, L'\\');
-        else out.append(backslashes, L'\\');
-        backslashes = 0;
-        out += c;
-    }
-    out.append(backslashes * 2, L'\\');
-    out += L'"';
-    return out;
-}
+namespace vm {
 
 Result<ChildProcess> spawn_process(const std::wstring& exe, const std::vector<std::wstring>& args, DWORD flags,
                                    const std::optional<std::wstring>& environment) {
-    std::wstring command = quote_argument(exe);
-    for (const auto& a : args) command += L" " + quote_argument(a);
+    std::wstring command = build_command_line(exe, args);
     STARTUPINFOW si{};
     si.cb = sizeof si;
     si.dwFlags = STARTF_USESTDHANDLES;

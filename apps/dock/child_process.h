@@ -18,9 +18,6 @@ struct ChildProcess {
     DWORD pid = 0;
 };
 
-// One argument quoted the way CommandLineToArgvW reads it back.
-std::wstring quote_argument(const std::wstring& arg);
-
 // exe is also the first argument; environment is a block for CREATE_UNICODE_ENVIRONMENT or none.
 Result<ChildProcess> spawn_process(const std::wstring& exe, const std::vector<std::wstring>& args, DWORD flags,
                                    const std::optional<std::wstring>& environment);

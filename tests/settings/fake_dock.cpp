@@ -1,6 +1,6 @@
 // Stands in for the two dock windows: registers "VelmoranWindow" and "VelmoranSideWindow" and
-// appends "main" or "side" to the file named on its command line for every
-// "Velmoran.ConfigChanged" either receives. Ends on WM_CLOSE to either window.
+// appends "main <ms>" or "side <ms>" (Unix time in milliseconds) to the file named on its command
+// line for every "Velmoran.ConfigChanged" either receives. Ends on WM_CLOSE to either window.
 #include <windows.h>
 
 #include <cstdio>
@@ -11,21 +11,28 @@ namespace {
 std::wstring g_log;
 UINT g_changed = 0;
 
-void append(const char* line) {
+void append(const std::string& line) {
     HANDLE f = CreateFileW(g_log.c_str(), FILE_APPEND_DATA, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
                            nullptr, OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (f == INVALID_HANDLE_VALUE) return;
     DWORD n = 0;
-    std::string text = std::string(line) + "\n";
+    const std::string text = line + "\n";
     WriteFile(f, text.data(), DWORD(text.size()), &n, nullptr);
     CloseHandle(f);
 }
 
+long long unix_ms() {
+    FILETIME ft;
+    GetSystemTimePreciseAsFileTime(&ft);
+    const unsigned long long t = (static_cast<unsigned long long>(ft.dwHighDateTime) << 32) | ft.dwLowDateTime;
+    return static_cast<long long>(t / 10000ull) - 11644473600000ll;
+}
+
 LRESULT CALLBACK proc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
-    if (msg == g_changed && g_changed != 0) {
+    if (g_changed != 0 && msg == g_changed) {
         wchar_t cls[64] = {};
         GetClassNameW(hwnd, cls, 64);
-        append(std::wstring(cls) == L"VelmoranWindow" ? "main" : "side");
+        append(std::string(std::wstring(cls) == L"VelmoranWindow" ? "main " : "side ") + std::to_string(unix_ms()));
         return 0;
     }
     if (msg == WM_CLOSE) {

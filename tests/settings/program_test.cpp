@@ -242,7 +242,12 @@ protected:
                                {}, dir_ / L"fake-dock-stderr.txt"));
         ASSERT_TRUE(wait_until([&] { return read_file(dir_ / L"dock-windows.log").find("ready") != std::string::npos; }));
     }
-    std::vector<std::string> dock_log() { return lines(read_file(dir_ / L"dock-windows.log")); }
+    // Each line is "main <ms>" or "side <ms>"; only which window heard it matters here.
+    std::vector<std::string> dock_log() {
+        std::vector<std::string> out = lines(read_file(dir_ / L"dock-windows.log"));
+        for (std::string& l : out) l = l.substr(0, l.find(' '));
+        return out;
+    }
     void stop_fake_dock(Program& dock) {
         if (HWND w = FindWindowW(L"VelmoranWindow", nullptr)) PostMessageW(w, WM_CLOSE, 0, 0);
         EXPECT_EQ(dock.wait_exit(), 0);
