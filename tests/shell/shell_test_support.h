@@ -77,4 +77,7 @@ std::optional<DWORD> read_dword(const wchar_t* key, const wchar_t* value);
 bool value_exists(const wchar_t* key, const wchar_t* value);
 bool running_under_wine();
 
+// A program of the system folder (notepad.exe and the like).
+std::wstring system_program(const wchar_t* name);
+
 }  // namespace vm::test

@@ -10,12 +10,6 @@ namespace {
 
 using namespace vm::test;
 
-std::wstring system_program(const wchar_t* name) {
-    wchar_t dir[MAX_PATH];
-    UINT n = GetSystemDirectoryW(dir, MAX_PATH);
-    return std::wstring(dir, n) + L"\\" + name;
-}
-
 TEST(EndTask, EndsAStartedNotepad) {
     Child notepad = start_program(system_program(L"notepad.exe"), L"");
     ASSERT_TRUE(notepad.process);

@@ -9,12 +9,6 @@ namespace {
 
 using namespace vm::test;
 
-std::wstring system_program(const wchar_t* name) {
-    wchar_t dir[MAX_PATH];
-    UINT n = GetSystemDirectoryW(dir, MAX_PATH);
-    return std::wstring(dir, n) + L"\\" + name;
-}
-
 // A plain visible, titled, unowned window of the test process itself.
 struct OwnWindow {
     HWND hwnd = nullptr;
