@@ -23,7 +23,7 @@ cleanup() {
 }
 trap cleanup EXIT
 
-rm -f "$wine_root"/slot-*.display
+rm -f "$wine_root"/slot-*.display "$wine_root"/leftovers.log
 for ((i = 0; i < jobs; i++)); do
   slot="$wine_root/slot-$i"
   rm -rf "$slot"
@@ -43,3 +43,9 @@ for ((i = 0; i < jobs; i++)); do
 done
 
 ctest --test-dir "$build" -j "$jobs" --output-on-failure --timeout 300 "$@"
+rc=$?
+if [ -s "$wine_root/leftovers.log" ]; then
+  echo "Programs the tests left running (ended after their test):"
+  sort "$wine_root/leftovers.log" | uniq -c
+fi
+exit $rc

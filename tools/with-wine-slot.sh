@@ -16,7 +16,9 @@ while :; do
       export WINEPREFIX="$root/slot-$n"
       export DISPLAY="$(cat "$d")"
       "$@" {lock}>&-
-      exit $?
+      rc=$?
+      "$(dirname "$0")/slot-cleanup.sh" "$n" "$root/leftovers.log" "$*" $$ {lock}>&-
+      exit $rc
     fi
     exec {lock}>&-
   done
