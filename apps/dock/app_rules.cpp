@@ -71,4 +71,36 @@ std::string explorer_path_from(const std::optional<std::string>& windir) {
     return windir.value_or("") + "\\explorer.exe";
 }
 
+std::optional<std::string> packaged_app_model_id(std::string_view app_id) {
+    constexpr std::string_view prefix = "shell:AppsFolder\\";
+    if (!app_id.starts_with(prefix)) return std::nullopt;
+    return std::string(app_id.substr(prefix.size()));
+}
+
+std::string open_with_files_arguments(const std::vector<std::string>& files) {
+    std::string out;
+    for (const std::string& file : files) {
+        if (!out.empty()) out += ' ';
+        out += '"';
+        size_t backslashes = 0;
+        for (char c : file) {
+            if (c == '\\') {
+                ++backslashes;
+                continue;
+            }
+            // Backslashes count only in front of a quote, including the closing one.
+            out.append(c == '"' ? backslashes * 2 + 1 : backslashes, '\\');
+            backslashes = 0;
+            out += c;
+        }
+        out.append(backslashes * 2, '\\');
+        out += '"';
+    }
+    return out;
+}
+
+std::string shell_open_error_text(std::string_view target, long code) {
+    return "no se pudo abrir `" + std::string(target) + "` (código " + std::to_string(code) + " del shell)";
+}
+
 }  // namespace vm

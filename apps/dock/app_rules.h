@@ -4,6 +4,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace vm {
 
@@ -17,5 +18,16 @@ std::optional<std::int64_t> window_slot_handle(std::string_view slot_id);
 
 // WINDIR + "\explorer.exe" before lower-casing.
 std::string explorer_path_from(const std::optional<std::string>& windir);
+
+// The application user model id of a packaged app's id ("shell:AppsFolder\" and the rest, which
+// may be empty); none for any other id.
+std::optional<std::string> packaged_app_model_id(std::string_view app_id);
+
+// Files handed to a program: each one quoted the way the Windows command-line parser reads it
+// back, joined with one space.
+std::string open_with_files_arguments(const std::vector<std::string>& files);
+
+// What the dock prints when the shell refuses to open a target (code: the shell's answer).
+std::string shell_open_error_text(std::string_view target, long code);
 
 }  // namespace vm

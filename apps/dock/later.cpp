@@ -5,11 +5,17 @@
 
 #include <dwmapi.h>
 #include <shellapi.h>
+#include <shlobj.h>
+#include <shobjidl.h>
 
 #include <algorithm>
+#include <initializer_list>
+#include <thread>
 
 #include "base/text.h"
+#include "app_rules.h"
 #include "base/win.h"
+#include "diag.h"
 #include "cmdline_os.h"
 #include "dock_globals.h"
 #include "dock_messages.h"
@@ -95,30 +101,96 @@ void animate_window_minimize(App&, const std::vector<HWND>&) {}
 bool step_flight(App&, Flight&, HWND*) { return true; }
 void retarget_flights(App&) {}
 
-// --- Actions: plain launches and window commands; menus come later. ---
+// --- Actions: launches and window commands; menus come later. ---
+namespace {
+
+void report_shell_error(std::string_view target, long code) {
+    write_stderr_line("velmoran: " + shell_open_error_text(target, code));
+}
+
+void shell_open(const wchar_t* verb, const std::string& target, const std::string& parameters = {}) {
+    AllowSetForegroundWindow(ASFW_ANY);
+    std::wstring file = utf8_to_wide(target);
+    std::wstring params = utf8_to_wide(parameters);
+    auto result = reinterpret_cast<INT_PTR>(ShellExecuteW(nullptr, verb, file.c_str(),
+                                                          params.empty() ? nullptr : params.c_str(), nullptr,
+                                                          SW_SHOWNORMAL));
+    if (result <= 32) report_shell_error(target, long(result));
+}
+
+// The keys pressed in order, then released in reverse order.
+void press_chord(std::initializer_list<WORD> chord) {
+    std::vector<INPUT> keys;
+    for (WORD vk : chord) {
+        INPUT down{};
+        down.type = INPUT_KEYBOARD;
+        down.ki.wVk = vk;
+        keys.push_back(down);
+    }
+    for (auto it = chord.end(); it != chord.begin();) {
+        INPUT up{};
+        up.type = INPUT_KEYBOARD;
+        up.ki.wVk = *--it;
+        up.ki.dwFlags = KEYEVENTF_KEYUP;
+        keys.push_back(up);
+    }
+    SendInput(UINT(keys.size()), keys.data(), sizeof(INPUT));
+}
+
+// A packaged app takes its files through the activation manager, not a command line.
+bool activate_packaged_for_files(const std::string& model_id, const std::vector<std::string>& files) {
+    std::vector<PIDLIST_ABSOLUTE> items;
+    for (const auto& f : files)
+        if (PIDLIST_ABSOLUTE item = ILCreateFromPathW(utf8_to_wide(f).c_str())) items.push_back(item);
+    if (items.empty()) return false;
+    IShellItemArray* array = nullptr;
+    HRESULT hr = SHCreateShellItemArrayFromIDLists(UINT(items.size()),
+                                                   const_cast<PCIDLIST_ABSOLUTE_ARRAY>(items.data()), &array);
+    for (PIDLIST_ABSOLUTE item : items) ILFree(item);
+    if (FAILED(hr) || !array) return false;
+    IApplicationActivationManager* manager = nullptr;
+    hr = CoCreateInstance(CLSID_ApplicationActivationManager, nullptr, CLSCTX_LOCAL_SERVER,
+                          IID_IApplicationActivationManager, reinterpret_cast<void**>(&manager));
+    if (SUCCEEDED(hr) && manager) {
+        DWORD pid = 0;
+        hr = manager->ActivateForFile(utf8_to_wide(model_id).c_str(), array, L"open", &pid);
+        manager->Release();
+    }
+    array->Release();
+    return SUCCEEDED(hr) && manager;
+}
+
+}  // namespace
+
 void perform_action(DockAction action) {
     switch (action.kind) {
-        case DockAction::Kind::Open: {
+        case DockAction::Kind::Open: shell_open(L"open", action.app_id); break;
+        case DockAction::Kind::RunAsAdministrator: shell_open(L"runas", action.app_id); break;
+        case DockAction::Kind::OpenWithFiles: {
+            if (action.files.empty()) {
+                shell_open(L"open", action.app_id);
+            } else if (auto model_id = packaged_app_model_id(action.app_id)) {
+                AllowSetForegroundWindow(ASFW_ANY);
+                if (!activate_packaged_for_files(*model_id, action.files)) report_shell_error(action.app_id, 0);
+            } else {
+                shell_open(L"open", action.app_id, open_with_files_arguments(action.files));
+            }
+            break;
+        }
+        case DockAction::Kind::OpenStart: press_chord({VK_LWIN}); break;
+        case DockAction::Kind::ShowDesktop: press_chord({VK_LWIN, 'D'}); break;
+        case DockAction::Kind::ShowInExplorer: {
             AllowSetForegroundWindow(ASFW_ANY);
-            std::wstring target = utf8_to_wide(action.app_id);
-            ShellExecuteW(nullptr, L"open", target.c_str(), nullptr, nullptr, SW_SHOWNORMAL);
+            std::wstring params = L"/select,\"" + utf8_to_wide(action.path) + L"\"";
+            auto result = reinterpret_cast<INT_PTR>(
+                ShellExecuteW(nullptr, L"open", L"explorer.exe", params.c_str(), nullptr, SW_SHOWNORMAL));
+            if (result <= 32) report_shell_error(action.path, long(result));
             break;
         }
-        case DockAction::Kind::RunAsAdministrator: {
-            AllowSetForegroundWindow(ASFW_ANY);
-            std::wstring target = utf8_to_wide(action.app_id);
-            ShellExecuteW(nullptr, L"runas", target.c_str(), nullptr, nullptr, SW_SHOWNORMAL);
+        case DockAction::Kind::UnpinFromTaskbar:
+            // The shell's context menu can block; the Taskband watch shows the result.
+            std::thread(unpin_from_windows_taskbar, action.app_id).detach();
             break;
-        }
-        case DockAction::Kind::OpenStart: {
-            // The Windows key, pressed and released.
-            INPUT keys[2] = {};
-            keys[0].type = keys[1].type = INPUT_KEYBOARD;
-            keys[0].ki.wVk = keys[1].ki.wVk = VK_LWIN;
-            keys[1].ki.dwFlags = KEYEVENTF_KEYUP;
-            SendInput(2, keys, sizeof(INPUT));
-            break;
-        }
         case DockAction::Kind::Activate:
             if (!action.windows.empty()) {
                 HWND w = action.windows.front();
@@ -127,14 +199,20 @@ void perform_action(DockAction action) {
             }
             break;
         case DockAction::Kind::Minimize:
-            for (HWND w : action.windows) ShowWindow(w, SW_MINIMIZE);
+            // Hidden and already minimised windows are left alone.
+            for (HWND w : action.windows)
+                if (IsWindowVisible(w) && !IsIconic(w)) ShowWindowAsync(w, SW_MINIMIZE);
             break;
         case DockAction::Kind::CloseDock:
             if (HWND dock = dock_globals().dock_window.load()) PostMessageW(dock, WM_CLOSE, 0, 0);
             break;
         case DockAction::Kind::OpenSettings: {
             std::wstring exe = module_dir() + L"\\velmoran-settings.exe";
-            ShellExecuteW(nullptr, L"open", exe.c_str(), nullptr, nullptr, SW_SHOWNORMAL);
+            if (GetFileAttributesW(exe.c_str()) == INVALID_FILE_ATTRIBUTES) {
+                write_stderr_line("velmoran: no se encontró velmoran-settings.exe junto al dock");
+                break;
+            }
+            shell_open(L"open", wide_to_utf8(exe));
             break;
         }
         case DockAction::Kind::TrayButton:
