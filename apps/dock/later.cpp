@@ -20,6 +20,7 @@
 #include "dock_globals.h"
 #include "dock_messages.h"
 #include "events.h"
+#include "shell/system_info.h"
 
 namespace vm {
 
@@ -119,7 +120,7 @@ void shell_open(const wchar_t* verb, const std::string& target, const std::strin
 }
 
 // The keys pressed in order, then released in reverse order.
-void press_chord(std::initializer_list<WORD> chord) {
+void press_chord(const std::vector<std::uint16_t>& chord) {
     std::vector<INPUT> keys;
     for (WORD vk : chord) {
         INPUT down{};
@@ -135,6 +136,49 @@ void press_chord(std::initializer_list<WORD> chord) {
         keys.push_back(up);
     }
     SendInput(UINT(keys.size()), keys.data(), sizeof(INPUT));
+}
+
+// A shell target whose failure is not worth a line: the flyout simply does not open.
+void open_quietly(const wchar_t* target) {
+    AllowSetForegroundWindow(ASFW_ANY);
+    ShellExecuteW(nullptr, L"open", target, nullptr, nullptr, SW_SHOWNORMAL);
+}
+
+bool overflow_open() {
+    for (const wchar_t* cls : {L"TopLevelWindowForOverflowXamlIsland", L"NotifyIconOverflowWindow"})
+        if (HWND w = FindWindowW(cls, nullptr); w && IsWindowVisible(w)) return true;
+    return false;
+}
+
+// A tray button: the dock's own panel when it takes the page, else the Windows flyout it stands
+// for. FIXME: the flyouts' fades, the overflow's placement beside the dock and the close button
+// over them come with the flyouts' module.
+void open_tray_flyout(const DockAction& action) {
+    if (action.tray_button == 0) {
+        if (is_panel_open()) close_panel();
+        show_panel_close_button(action.light);
+        if (overflow_open()) {
+            press_chord({VK_ESCAPE});
+            return;
+        }
+        // Focus the notification area, then open its overflow; one helper at a time.
+        static std::atomic<bool> opening{false};
+        if (opening.exchange(true)) return;
+        std::thread([] {
+            press_chord({VK_LWIN, 'B'});
+            Sleep(250);
+            press_chord({VK_RETURN});
+            opening = false;
+        }).detach();
+        return;
+    }
+    auto flyout = tray_flyout_for(action.tray_button, action.network_list, windows_build());
+    if (!flyout) return;
+    dismiss_open_flyout();
+    if (toggle_panel(std::uint8_t(action.tray_button - 1), action.anchor, action.edge, action.light)) return;
+    if (flyout->close_button) show_panel_close_button(action.light);
+    if (!flyout->target.empty()) open_quietly(std::wstring(flyout->target).c_str());
+    if (!flyout->chord.empty()) press_chord(flyout->chord);
 }
 
 // A packaged app takes its files through the activation manager, not a command line.
@@ -215,10 +259,7 @@ void perform_action(DockAction action) {
             shell_open(L"open", wide_to_utf8(exe));
             break;
         }
-        case DockAction::Kind::TrayButton:
-            // No panel of our own yet. FIXME: the Windows flyouts open with the dock actions' module.
-            toggle_panel(action.tray_button, action.anchor, action.edge, action.light);
-            break;
+        case DockAction::Kind::TrayButton: open_tray_flyout(action); break;
         default: break;
     }
 }
