@@ -181,6 +181,27 @@ void open_tray_flyout(const DockAction& action) {
     if (!flyout->chord.empty()) press_chord(flyout->chord);
 }
 
+// An app's windows come forward with the first one on top; a minimised one is restored only
+// when all of them are minimised.
+void activate_windows(const std::vector<HWND>& windows) {
+    if (windows.empty()) return;
+    for (auto it = windows.rbegin(); it != windows.rend(); ++it)
+        if (!IsIconic(*it)) SetWindowPos(*it, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+    auto open = std::find_if(windows.begin(), windows.end(), [](HWND w) { return !IsIconic(w); });
+    HWND target = open != windows.end() ? *open : windows.front();
+    if (IsIconic(target)) {
+        ShowWindow(target, SW_RESTORE);
+        if (IsIconic(target)) SwitchToThisWindow(target, TRUE);
+    }
+    if (!SetForegroundWindow(target) || GetForegroundWindow() != target) {
+        // A zero mouse input counts as user input, which lets the dock hand the foreground on.
+        INPUT nudge{};
+        nudge.type = INPUT_MOUSE;
+        SendInput(1, &nudge, sizeof nudge);
+        SetForegroundWindow(target);
+    }
+}
+
 // A packaged app takes its files through the activation manager, not a command line.
 bool activate_packaged_for_files(const std::string& model_id, const std::vector<std::string>& files) {
     std::vector<PIDLIST_ABSOLUTE> items;
@@ -235,13 +256,7 @@ void perform_action(DockAction action) {
             // The shell's context menu can block; the Taskband watch shows the result.
             std::thread(unpin_from_windows_taskbar, action.app_id).detach();
             break;
-        case DockAction::Kind::Activate:
-            if (!action.windows.empty()) {
-                HWND w = action.windows.front();
-                if (IsIconic(w)) ShowWindow(w, SW_RESTORE);
-                SetForegroundWindow(w);
-            }
-            break;
+        case DockAction::Kind::Activate: activate_windows(action.windows); break;
         case DockAction::Kind::Minimize:
             // Hidden and already minimised windows are left alone.
             for (HWND w : action.windows)

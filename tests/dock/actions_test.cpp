@@ -167,5 +167,25 @@ TEST(RunActionWindows, MinimizeLeavesHiddenAndMinimisedWindowsAlone) {
     for (HWND w : {hidden, minimised, shown}) DestroyWindow(w);
 }
 
+TEST(RunActionWindows, ActivateBringsTheFirstOpenWindowForward) {
+    auto make = [](DWORD style) {
+        return CreateWindowExW(0, L"STATIC", L"", WS_OVERLAPPEDWINDOW | WS_VISIBLE | style, 0, 0, 200, 100, nullptr,
+                               nullptr, nullptr, nullptr);
+    };
+    HWND minimised = make(WS_MINIMIZE);
+    HWND open = make(0);
+    ASSERT_TRUE(minimised && open);
+    DockAction a;
+    a.kind = DockAction::Kind::Activate;
+    a.windows = {minimised, open};
+    perform_action(a);
+    EXPECT_TRUE(IsIconic(minimised));  // an open window of the app was there to show
+    EXPECT_FALSE(IsIconic(open));
+    a.windows = {minimised};
+    perform_action(a);
+    EXPECT_FALSE(IsIconic(minimised));  // all minimised: the first one comes back
+    for (HWND w : {minimised, open}) DestroyWindow(w);
+}
+
 }  // namespace
 }  // namespace vm
