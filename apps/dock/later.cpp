@@ -105,7 +105,7 @@ void retarget_flights(App&) {}
 // --- Actions: launches and window commands; menus come later. ---
 namespace {
 
-void report_shell_error(std::string_view target, long code) {
+void print_shell_error(std::string_view target, long code) {
     write_stderr_line("velmoran: " + shell_open_error_text(target, code));
 }
 
@@ -116,7 +116,7 @@ void shell_open(const wchar_t* verb, const std::string& target, const std::strin
     auto result = reinterpret_cast<INT_PTR>(ShellExecuteW(nullptr, verb, file.c_str(),
                                                           params.empty() ? nullptr : params.c_str(), nullptr,
                                                           SW_SHOWNORMAL));
-    if (result <= 32) report_shell_error(target, long(result));
+    if (result <= 32) print_shell_error(target, long(result));
 }
 
 // The keys pressed in order, then released in reverse order.
@@ -236,7 +236,7 @@ void perform_action(DockAction action) {
                 shell_open(L"open", action.app_id);
             } else if (auto model_id = packaged_app_model_id(action.app_id)) {
                 AllowSetForegroundWindow(ASFW_ANY);
-                if (!activate_packaged_for_files(*model_id, action.files)) report_shell_error(action.app_id, 0);
+                if (!activate_packaged_for_files(*model_id, action.files)) print_shell_error(action.app_id, 0);
             } else {
                 shell_open(L"open", action.app_id, open_with_files_arguments(action.files));
             }
@@ -249,7 +249,7 @@ void perform_action(DockAction action) {
             std::wstring params = L"/select,\"" + utf8_to_wide(action.path) + L"\"";
             auto result = reinterpret_cast<INT_PTR>(
                 ShellExecuteW(nullptr, L"open", L"explorer.exe", params.c_str(), nullptr, SW_SHOWNORMAL));
-            if (result <= 32) report_shell_error(action.path, long(result));
+            if (result <= 32) print_shell_error(action.path, long(result));
             break;
         }
         case DockAction::Kind::UnpinFromTaskbar:
