@@ -71,4 +71,51 @@ std::string explorer_path_from(const std::optional<std::string>& windir) {
     return windir.value_or("") + "\\explorer.exe";
 }
 
+std::optional<std::string> packaged_app_model_id(std::string_view app_id) {
+    constexpr std::string_view prefix = "shell:AppsFolder\\";
+    if (!app_id.starts_with(prefix)) return std::nullopt;
+    return std::string(app_id.substr(prefix.size()));
+}
+
+std::string open_with_files_arguments(const std::vector<std::string>& files) {
+    std::string out;
+    for (const std::string& file : files) {
+        if (!out.empty()) out += ' ';
+        out += '"';
+        size_t backslashes = 0;
+        for (char c : file) {
+            if (c == '\\') {
+                ++backslashes;
+                continue;
+            }
+            // Backslashes count only in front of a quote, including the closing one.
+            out.append(c == '"' ? backslashes * 2 + 1 : backslashes, '\\');
+            backslashes = 0;
+            out += c;
+        }
+        out.append(backslashes * 2, '\\');
+        out += '"';
+    }
+    return out;
+}
+
+std::string shell_open_error_text(std::string_view target, long code) {
+    return "no se pudo abrir `" + std::string(target) + "` (código " + std::to_string(code) + " del shell)";
+}
+
+std::optional<TrayFlyout> tray_flyout_for(std::uint8_t button, bool network_list, bool new_shell) {
+    constexpr std::uint16_t win = 0x5B, left_control = 0xA2;
+    switch (button) {
+        case 1:
+            return TrayFlyout{network_list ? L"ms-availablenetworks:" : L"ms-actioncenter:controlcenter/&showFooter=true",
+                              {}, true};
+        case 2:
+            if (new_shell) return TrayFlyout{{}, {win, left_control, 'V'}, true};
+            return TrayFlyout{L"ms-settings:sound", {}, true};
+        case 3: return TrayFlyout{{}, {win, 'A'}, true};
+        case 4: return TrayFlyout{L"ms-actioncenter:", {}, false};
+        default: return std::nullopt;
+    }
+}
+
 }  // namespace vm

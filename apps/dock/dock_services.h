@@ -102,9 +102,14 @@ void retarget_flights(App& app);
 
 // --- Actions and menus ---
 struct DockAction {
-    enum class Kind { Open, OpenStart, Activate, Minimize, CloseDock, OpenSettings, RunAsAdministrator, TrayButton, ShowDesktop, Other };
+    enum class Kind {
+        Open, OpenStart, Activate, Minimize, ShowInExplorer, OpenWithFiles, CloseDock, OpenSettings,
+        RunAsAdministrator, UnpinFromTaskbar, ShowDesktop, TrayButton, Other
+    };
     Kind kind = Kind::Other;
     std::string app_id;
+    std::vector<std::string> files;  // OpenWithFiles: the files handed to app_id
+    std::string path;                // ShowInExplorer: the file to select
     std::vector<HWND> windows;
     std::uint8_t tray_button = 0;
     std::uint8_t edge = 0;

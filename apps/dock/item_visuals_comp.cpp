@@ -1,5 +1,4 @@
 // The item visuals' frame copied into the composition scene.
-#if __has_include("comp/compositor.h")
 #include "scene.h"
 
 namespace vm {
@@ -76,4 +75,3 @@ void apply_item_frame(DockScene& scene, const ItemFrame& f) {
 }
 
 }  // namespace vm
-#endif  // the composition layer is present

@@ -5,15 +5,22 @@
 
 #include <dwmapi.h>
 #include <shellapi.h>
+#include <shlobj.h>
+#include <shobjidl.h>
 
 #include <algorithm>
+#include <initializer_list>
+#include <thread>
 
 #include "base/text.h"
+#include "app_rules.h"
 #include "base/win.h"
+#include "diag.h"
 #include "cmdline_os.h"
 #include "dock_globals.h"
 #include "dock_messages.h"
 #include "events.h"
+#include "shell/system_info.h"
 
 namespace vm {
 
@@ -95,52 +102,179 @@ void animate_window_minimize(App&, const std::vector<HWND>&) {}
 bool step_flight(App&, Flight&, HWND*) { return true; }
 void retarget_flights(App&) {}
 
-// --- Actions: plain launches and window commands; menus come later. ---
+// --- Actions: launches and window commands; menus come later. ---
+namespace {
+
+void print_shell_error(std::string_view target, long code) {
+    write_stderr_line("velmoran: " + shell_open_error_text(target, code));
+}
+
+void shell_open(const wchar_t* verb, const std::string& target, const std::string& parameters = {}) {
+    AllowSetForegroundWindow(ASFW_ANY);
+    std::wstring file = utf8_to_wide(target);
+    std::wstring params = utf8_to_wide(parameters);
+    auto result = reinterpret_cast<INT_PTR>(ShellExecuteW(nullptr, verb, file.c_str(),
+                                                          params.empty() ? nullptr : params.c_str(), nullptr,
+                                                          SW_SHOWNORMAL));
+    if (result <= 32) print_shell_error(target, long(result));
+}
+
+// The keys pressed in order, then released in reverse order.
+void press_chord(const std::vector<std::uint16_t>& chord) {
+    std::vector<INPUT> keys;
+    for (WORD vk : chord) {
+        INPUT down{};
+        down.type = INPUT_KEYBOARD;
+        down.ki.wVk = vk;
+        keys.push_back(down);
+    }
+    for (auto it = chord.end(); it != chord.begin();) {
+        INPUT up{};
+        up.type = INPUT_KEYBOARD;
+        up.ki.wVk = *--it;
+        up.ki.dwFlags = KEYEVENTF_KEYUP;
+        keys.push_back(up);
+    }
+    SendInput(UINT(keys.size()), keys.data(), sizeof(INPUT));
+}
+
+// A shell target whose failure is not worth a line: the flyout simply does not open.
+void open_quietly(const wchar_t* target) {
+    AllowSetForegroundWindow(ASFW_ANY);
+    ShellExecuteW(nullptr, L"open", target, nullptr, nullptr, SW_SHOWNORMAL);
+}
+
+bool overflow_open() {
+    for (const wchar_t* cls : {L"TopLevelWindowForOverflowXamlIsland", L"NotifyIconOverflowWindow"})
+        if (HWND w = FindWindowW(cls, nullptr); w && IsWindowVisible(w)) return true;
+    return false;
+}
+
+// A tray button: the dock's own panel when it takes the page, else the Windows flyout it stands
+// for. FIXME: the flyouts' fades, the overflow's placement beside the dock and the close button
+// over them come with the flyouts' module.
+void open_tray_flyout(const DockAction& action) {
+    if (action.tray_button == 0) {
+        if (is_panel_open()) close_panel();
+        show_panel_close_button(action.light);
+        if (overflow_open()) {
+            press_chord({VK_ESCAPE});
+            return;
+        }
+        // Focus the notification area, then open its overflow; one helper at a time.
+        static std::atomic<bool> opening{false};
+        if (opening.exchange(true)) return;
+        std::thread([] {
+            press_chord({VK_LWIN, 'B'});
+            Sleep(250);
+            press_chord({VK_RETURN});
+            opening = false;
+        }).detach();
+        return;
+    }
+    auto flyout = tray_flyout_for(action.tray_button, action.network_list, windows_build());
+    if (!flyout) return;
+    dismiss_open_flyout();
+    if (toggle_panel(std::uint8_t(action.tray_button - 1), action.anchor, action.edge, action.light)) return;
+    if (flyout->close_button) show_panel_close_button(action.light);
+    if (!flyout->target.empty()) open_quietly(std::wstring(flyout->target).c_str());
+    if (!flyout->chord.empty()) press_chord(flyout->chord);
+}
+
+// An app's windows come forward with the first one on top; a minimised one is restored only
+// when all of them are minimised.
+void activate_windows(const std::vector<HWND>& windows) {
+    if (windows.empty()) return;
+    for (auto it = windows.rbegin(); it != windows.rend(); ++it)
+        if (!IsIconic(*it)) SetWindowPos(*it, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+    auto open = std::find_if(windows.begin(), windows.end(), [](HWND w) { return !IsIconic(w); });
+    HWND target = open != windows.end() ? *open : windows.front();
+    if (IsIconic(target)) {
+        ShowWindow(target, SW_RESTORE);
+        if (IsIconic(target)) SwitchToThisWindow(target, TRUE);
+    }
+    if (!SetForegroundWindow(target) || GetForegroundWindow() != target) {
+        // A zero mouse input counts as user input, which lets the dock hand the foreground on.
+        INPUT nudge{};
+        nudge.type = INPUT_MOUSE;
+        SendInput(1, &nudge, sizeof nudge);
+        SetForegroundWindow(target);
+    }
+}
+
+// A packaged app takes its files through the activation manager, not a command line.
+bool activate_packaged_for_files(const std::string& model_id, const std::vector<std::string>& files) {
+    std::vector<PIDLIST_ABSOLUTE> items;
+    for (const auto& f : files)
+        if (PIDLIST_ABSOLUTE item = ILCreateFromPathW(utf8_to_wide(f).c_str())) items.push_back(item);
+    if (items.empty()) return false;
+    IShellItemArray* array = nullptr;
+    HRESULT hr = SHCreateShellItemArrayFromIDLists(UINT(items.size()),
+                                                   const_cast<PCIDLIST_ABSOLUTE_ARRAY>(items.data()), &array);
+    for (PIDLIST_ABSOLUTE item : items) ILFree(item);
+    if (FAILED(hr) || !array) return false;
+    IApplicationActivationManager* manager = nullptr;
+    hr = CoCreateInstance(CLSID_ApplicationActivationManager, nullptr, CLSCTX_LOCAL_SERVER,
+                          IID_IApplicationActivationManager, reinterpret_cast<void**>(&manager));
+    if (SUCCEEDED(hr) && manager) {
+        DWORD pid = 0;
+        hr = manager->ActivateForFile(utf8_to_wide(model_id).c_str(), array, L"open", &pid);
+        manager->Release();
+    }
+    array->Release();
+    return SUCCEEDED(hr) && manager;
+}
+
+}  // namespace
+
 void perform_action(DockAction action) {
     switch (action.kind) {
-        case DockAction::Kind::Open: {
-            AllowSetForegroundWindow(ASFW_ANY);
-            std::wstring target = utf8_to_wide(action.app_id);
-            ShellExecuteW(nullptr, L"open", target.c_str(), nullptr, nullptr, SW_SHOWNORMAL);
-            break;
-        }
-        case DockAction::Kind::RunAsAdministrator: {
-            AllowSetForegroundWindow(ASFW_ANY);
-            std::wstring target = utf8_to_wide(action.app_id);
-            ShellExecuteW(nullptr, L"runas", target.c_str(), nullptr, nullptr, SW_SHOWNORMAL);
-            break;
-        }
-        case DockAction::Kind::OpenStart: {
-            // The Windows key, pressed and released.
-            INPUT keys[2] = {};
-            keys[0].type = keys[1].type = INPUT_KEYBOARD;
-            keys[0].ki.wVk = keys[1].ki.wVk = VK_LWIN;
-            keys[1].ki.dwFlags = KEYEVENTF_KEYUP;
-            SendInput(2, keys, sizeof(INPUT));
-            break;
-        }
-        case DockAction::Kind::Activate:
-            if (!action.windows.empty()) {
-                HWND w = action.windows.front();
-                if (IsIconic(w)) ShowWindow(w, SW_RESTORE);
-                SetForegroundWindow(w);
+        case DockAction::Kind::Open: shell_open(L"open", action.app_id); break;
+        case DockAction::Kind::RunAsAdministrator: shell_open(L"runas", action.app_id); break;
+        case DockAction::Kind::OpenWithFiles: {
+            if (action.files.empty()) {
+                shell_open(L"open", action.app_id);
+            } else if (auto model_id = packaged_app_model_id(action.app_id)) {
+                AllowSetForegroundWindow(ASFW_ANY);
+                if (!activate_packaged_for_files(*model_id, action.files)) print_shell_error(action.app_id, 0);
+            } else {
+                shell_open(L"open", action.app_id, open_with_files_arguments(action.files));
             }
             break;
+        }
+        case DockAction::Kind::OpenStart: press_chord({VK_LWIN}); break;
+        case DockAction::Kind::ShowDesktop: press_chord({VK_LWIN, 'D'}); break;
+        case DockAction::Kind::ShowInExplorer: {
+            AllowSetForegroundWindow(ASFW_ANY);
+            std::wstring params = L"/select,\"" + utf8_to_wide(action.path) + L"\"";
+            auto result = reinterpret_cast<INT_PTR>(
+                ShellExecuteW(nullptr, L"open", L"explorer.exe", params.c_str(), nullptr, SW_SHOWNORMAL));
+            if (result <= 32) print_shell_error(action.path, long(result));
+            break;
+        }
+        case DockAction::Kind::UnpinFromTaskbar:
+            // The shell's context menu can block; the Taskband watch shows the result.
+            std::thread(unpin_from_windows_taskbar, action.app_id).detach();
+            break;
+        case DockAction::Kind::Activate: activate_windows(action.windows); break;
         case DockAction::Kind::Minimize:
-            for (HWND w : action.windows) ShowWindow(w, SW_MINIMIZE);
+            // Hidden and already minimised windows are left alone.
+            for (HWND w : action.windows)
+                if (IsWindowVisible(w) && !IsIconic(w)) ShowWindowAsync(w, SW_MINIMIZE);
             break;
         case DockAction::Kind::CloseDock:
             if (HWND dock = dock_globals().dock_window.load()) PostMessageW(dock, WM_CLOSE, 0, 0);
             break;
         case DockAction::Kind::OpenSettings: {
             std::wstring exe = module_dir() + L"\\velmoran-settings.exe";
-            ShellExecuteW(nullptr, L"open", exe.c_str(), nullptr, nullptr, SW_SHOWNORMAL);
+            if (GetFileAttributesW(exe.c_str()) == INVALID_FILE_ATTRIBUTES) {
+                write_stderr_line("velmoran: no se encontró velmoran-settings.exe junto al dock");
+                break;
+            }
+            shell_open(L"open", wide_to_utf8(exe));
             break;
         }
-        case DockAction::Kind::TrayButton:
-            // No panel of our own yet. FIXME: the Windows flyouts open with the dock actions' module.
-            toggle_panel(action.tray_button, action.anchor, action.edge, action.light);
-            break;
+        case DockAction::Kind::TrayButton: open_tray_flyout(action); break;
         default: break;
     }
 }

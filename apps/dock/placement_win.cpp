@@ -186,12 +186,14 @@ std::optional<DockAction> activation_action_for_window(App& app, HWND window) {
 
 DockAction open_item_action(bool with_app, const std::string& app_id, const std::string& path) {
     DockAction a;
-    a.kind = DockAction::Kind::Open;
-    a.app_id = path;
-    // FIXME: opening the path with this app needs the actions' open-with-files kind; until it
-    // exists the path opens with its default app.
-    (void)with_app;
-    (void)app_id;
+    if (with_app) {
+        a.kind = DockAction::Kind::OpenWithFiles;
+        a.app_id = app_id;
+        a.files = {path};
+    } else {
+        a.kind = DockAction::Kind::Open;
+        a.app_id = path;
+    }
     return a;
 }
 

@@ -371,6 +371,7 @@ Status run_dock() {
         a.transitions_disabled.clear();
     });
     install_app(nullptr);
+    // Waited for, so a hide that is still under way cannot undo the restore that follows.
     if (hider.joinable()) hider.join();
     if (!fatal.ok()) {
         if (IsWindow(input)) DestroyWindow(input);

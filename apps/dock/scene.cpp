@@ -1,7 +1,6 @@
 // The dock's scene on our composition layer, and the Direct2D/DirectWrite drawing of its
 // pictures. Families the system lacks (no Segoe fonts under Wine) are replaced by the first
 // installed family of a short preference list, so labels still measure and draw.
-#if __has_include("comp/compositor.h")
 #include "scene.h"
 
 #include <algorithm>
@@ -414,4 +413,3 @@ Result<DockScene> build_scene(comp::Compositor& c, comp::GraphicsDevice& device,
 }
 
 }  // namespace vm
-#endif  // the composition layer is present

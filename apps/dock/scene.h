@@ -22,7 +22,7 @@
 namespace vm {
 
 // Premultiplied BGRA pixels, top-down rows of width * 4 bytes.
-// FIXME: take the shell's BgraBitmap once program icons land.
+// A view, so the shell's BgraBitmap and our own buffers draw without a copy.
 struct BgraView {
     const std::uint8_t* data = nullptr;
     std::uint32_t width = 0, height = 0;
