@@ -9,7 +9,7 @@ for env in $(grep -lzx "VELMORAN_HELD_SLOT=$slot" /proc/[0-9]*/environ 2>/dev/nu
   p="${env%/environ}"
   pid="${p#/proc/}"
   case "$keep" in *" $pid "*) continue ;; esac
-  cmd="$(tr '\0' ' ' <"$p/cmdline" 2>/dev/null)"
+  cmd="$( { tr '\0' ' ' <"$p/cmdline"; } 2>/dev/null )"
   case "$cmd" in
     *wineserver*|*'\services.exe'*|*'\explorer.exe'*|*'\winedevice.exe'*|*'\plugplay.exe'*|*'\svchost.exe'*|*'\rpcss.exe'*|*'\conhost.exe'*) continue ;;
     *.exe*|*.EXE*) ;;

@@ -27,7 +27,7 @@ const BROWSER_FLAGS = ["--no-sandbox", "--disable-gpu", "--disable-background-ne
   "--disable-component-update", "--disable-sync", "--no-first-run"];
 
 // Long enough for a loaded 2-core machine; tests poll, never sleep for a condition.
-export const DEADLINE_MS = 60000;
+export const DEADLINE_MS = 150000;
 
 export const winPath = (p) => "Z:" + path.resolve(p).replace(/\//g, "\\");
 export const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
