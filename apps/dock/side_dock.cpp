@@ -2,7 +2,7 @@
 // environment, stopped by WM_CLOSE and, after one second, by termination.
 #include <mutex>
 
-#include "child_process.h"
+#include "shell/child_process.h"
 #include "cmdline_os.h"
 #include "diag.h"
 #include "dock_names.h"

@@ -4,7 +4,7 @@
 #include <string>
 
 #include "base/result.h"
-#include "child_process.h"
+#include "shell/child_process.h"
 
 namespace vm {
 

@@ -13,6 +13,7 @@
 #include "base/text.h"
 #include "base/win.h"
 #include "contact_commands.h"
+#include "shell/child_process.h"
 #include "shell_services.h"
 #include "web_host.h"
 
@@ -45,22 +46,9 @@ void start_dock() {
         print_line("velmoran-settings: no se pudo abrir el dock: " + path.error().cause);
         return;
     }
-    std::wstring command = L"\"" + path.value() + L"\"";
-    // The dock gets our standard handles; nothing else inheritable exists yet at this point.
-    STARTUPINFOW si{};
-    si.cb = sizeof si;
-    si.dwFlags = STARTF_USESTDHANDLES;
-    si.hStdInput = GetStdHandle(STD_INPUT_HANDLE);
-    si.hStdOutput = GetStdHandle(STD_OUTPUT_HANDLE);
-    si.hStdError = GetStdHandle(STD_ERROR_HANDLE);
-    PROCESS_INFORMATION pi{};
-    if (!CreateProcessW(path.value().c_str(), command.data(), nullptr, nullptr, TRUE, 0, nullptr, nullptr, &si, &pi)) {
-        print_line("velmoran-settings: no se pudo abrir el dock: " + system_message(GetLastError()));
-        return;
-    }
-    // Started, never supervised.
-    CloseHandle(pi.hThread);
-    CloseHandle(pi.hProcess);
+    // The dock gets our standard handles; started, never supervised.
+    auto child = spawn_process(path.value(), {}, 0, std::nullopt);
+    if (!child.ok()) print_line("velmoran-settings: no se pudo abrir el dock: " + child.error().cause);
 }
 
 HRESULT CALLBACK dialog_link(HWND, UINT msg, WPARAM, LPARAM lp, LONG_PTR) {

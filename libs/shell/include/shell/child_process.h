@@ -1,6 +1,6 @@
 #pragma once
-// Starting copies of the dock's own program (the guard, the side dock) with inherited standard
-// handles.
+// Starting our own programs (the dock's guard and side dock, the dock from the settings program)
+// with inherited standard handles.
 #include <windows.h>
 
 #include <optional>

@@ -1,4 +1,4 @@
-#include "child_process.h"
+#include "shell/child_process.h"
 
 #include "shell/command_line.h"
 
