@@ -24,26 +24,9 @@ Status fill_rounded(ID2D1DeviceContext* dc, const comp::RectF& r, float radius,
                     ID2D1Brush* brush) {
     ComPtr<ID2D1Factory> factory;
     dc->GetFactory(factory.GetAddressOf());
-    ComPtr<ID2D1PathGeometry> path;
-    HRESULT hr = factory->CreatePathGeometry(path.GetAddressOf());
-    if (FAILED(hr)) return hresult_error("CreatePathGeometry", hr);
-    ComPtr<ID2D1GeometrySink> sink;
-    hr = path->Open(sink.GetAddressOf());
-    if (FAILED(hr)) return hresult_error("ID2D1PathGeometry::Open", hr);
-    const comp::RoundedPath rp = comp::rounded_rect_path(r, radius, radius);
-    sink->BeginFigure(D2D1::Point2F(rp.start.x, rp.start.y), D2D1_FIGURE_BEGIN_FILLED);
-    for (const auto& s : rp.segments) {
-        if (s.bezier)
-            sink->AddBezier(D2D1::BezierSegment(D2D1::Point2F(s.c1.x, s.c1.y),
-                                                D2D1::Point2F(s.c2.x, s.c2.y),
-                                                D2D1::Point2F(s.end.x, s.end.y)));
-        else
-            sink->AddLine(D2D1::Point2F(s.end.x, s.end.y));
-    }
-    sink->EndFigure(D2D1_FIGURE_END_CLOSED);
-    hr = sink->Close();
-    if (FAILED(hr)) return hresult_error("ID2D1GeometrySink::Close", hr);
-    dc->FillGeometry(path.Get(), brush);
+    auto path = comp::rounded_rect_geometry(factory.Get(), r, radius, radius);
+    if (!path.ok()) return path.error();
+    dc->FillGeometry(path.value().Get(), brush);
     return Ok{};
 }
 

@@ -597,36 +597,12 @@ void Renderer::draw_nine(Layer& l, ID2D1Bitmap* bmp, float sw, float sh, const I
 }
 
 ComPtr<ID2D1PathGeometry> Renderer::rounded_path(const RectF& r, Vec2 radius, const Matrix3x2* t) {
-    auto p = rounded_rect_path(r, radius.x, radius.y);
-    auto map = [&](Vec2 v) {
-        Vec2 q = t ? transform_point(*t, v) : v;
-        return D2D1_POINT_2F{q.x, q.y};
-    };
-    ComPtr<ID2D1PathGeometry> path;
-    HRESULT hr = factory->CreatePathGeometry(path.GetAddressOf());
-    if (FAILED(hr) || !path) {
-        fail("ID2D1Factory::CreatePathGeometry", FAILED(hr) ? hr : E_POINTER);
+    auto path = rounded_rect_geometry(factory.Get(), r, radius.x, radius.y, t);
+    if (!path.ok()) {
+        if (!frame_error) frame_error = path.error();
         return nullptr;
     }
-    ComPtr<ID2D1GeometrySink> sink;
-    hr = path->Open(sink.GetAddressOf());
-    if (FAILED(hr)) {
-        fail("ID2D1PathGeometry::Open", hr);
-        return nullptr;
-    }
-    sink->SetFillMode(D2D1_FILL_MODE_WINDING);
-    sink->BeginFigure(map(p.start), D2D1_FIGURE_BEGIN_FILLED);
-    for (auto& s : p.segments) {
-        if (s.bezier) sink->AddBezier(D2D1_BEZIER_SEGMENT{map(s.c1), map(s.c2), map(s.end)});
-        else sink->AddLine(map(s.end));
-    }
-    sink->EndFigure(D2D1_FIGURE_END_CLOSED);
-    hr = sink->Close();
-    if (FAILED(hr)) {
-        fail("ID2D1GeometrySink::Close", hr);
-        return nullptr;
-    }
-    return path;
+    return path.value();
 }
 
 void Renderer::draw_shape(Layer& l, SpriteShape* s, const Matrix3x2& w, float opacity) {
@@ -895,6 +871,31 @@ Status Renderer::present(WindowTarget& t) {
 }  // namespace vm::comp::detail
 
 namespace vm::comp {
+
+Result<ComPtr<ID2D1PathGeometry>> rounded_rect_geometry(ID2D1Factory* factory, const RectF& r, float radius_x,
+                                                        float radius_y, const Matrix3x2* t) {
+    auto p = rounded_rect_path(r, radius_x, radius_y);
+    auto map = [&](Vec2 v) {
+        Vec2 q = t ? transform_point(*t, v) : v;
+        return D2D1_POINT_2F{q.x, q.y};
+    };
+    ComPtr<ID2D1PathGeometry> path;
+    HRESULT hr = factory->CreatePathGeometry(path.GetAddressOf());
+    if (FAILED(hr) || !path) return hresult_error("ID2D1Factory::CreatePathGeometry", FAILED(hr) ? hr : E_POINTER);
+    ComPtr<ID2D1GeometrySink> sink;
+    hr = path->Open(sink.GetAddressOf());
+    if (FAILED(hr)) return hresult_error("ID2D1PathGeometry::Open", hr);
+    sink->SetFillMode(D2D1_FILL_MODE_WINDING);
+    sink->BeginFigure(map(p.start), D2D1_FIGURE_BEGIN_FILLED);
+    for (auto& s : p.segments) {
+        if (s.bezier) sink->AddBezier(D2D1_BEZIER_SEGMENT{map(s.c1), map(s.c2), map(s.end)});
+        else sink->AddLine(map(s.end));
+    }
+    sink->EndFigure(D2D1_FIGURE_END_CLOSED);
+    hr = sink->Close();
+    if (FAILED(hr)) return hresult_error("ID2D1GeometrySink::Close", hr);
+    return path;
+}
 
 Result<ComPtr<ID2D1Device>> create_d2d_device() {
     ComPtr<ID3D11Device> d3d;

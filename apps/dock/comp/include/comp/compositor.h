@@ -579,4 +579,9 @@ private:
 // A Direct2D device over a Direct3D 11 device (WARP, else hardware) with BGRA support.
 Result<ComPtr<ID2D1Device>> create_d2d_device();
 
+// A rounded rectangle as a filled path of lines and Bezier segments (Wine's Direct2D drops
+// arcs), optionally transformed; a failure names the Direct2D call.
+Result<ComPtr<ID2D1PathGeometry>> rounded_rect_geometry(ID2D1Factory* factory, const RectF& r, float radius_x,
+                                                        float radius_y, const Matrix3x2* transform = nullptr);
+
 }  // namespace vm::comp
