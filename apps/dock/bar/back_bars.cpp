@@ -1,8 +1,8 @@
-#include "back_bars.h"
+#include "bar/back_bars.h"
 
 #include <utility>
 
-#include "placement.h"
+#include "bar/placement.h"
 
 namespace vm {
 

@@ -1,4 +1,4 @@
-#include "dock_model.h"
+#include "bar/dock_model.h"
 
 #include <algorithm>
 

@@ -1,4 +1,4 @@
-#include "dock_slots.h"
+#include "bar/dock_slots.h"
 
 #include <algorithm>
 

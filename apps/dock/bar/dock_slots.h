@@ -7,9 +7,9 @@
 #include <string>
 #include <vector>
 
-#include "dock_model.h"
-#include "dock_theme.h"
-#include "layout.h"
+#include "bar/dock_model.h"
+#include "bar/dock_theme.h"
+#include "bar/layout.h"
 
 namespace vm {
 

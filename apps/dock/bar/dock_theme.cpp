@@ -1,4 +1,4 @@
-#include "dock_theme.h"
+#include "bar/dock_theme.h"
 
 #include <algorithm>
 #include <cmath>

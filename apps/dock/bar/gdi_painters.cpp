@@ -1,4 +1,4 @@
-#include "gdi_painters.h"
+#include "bar/gdi_painters.h"
 
 #include <algorithm>
 #include <cmath>

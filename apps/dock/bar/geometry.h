@@ -2,7 +2,7 @@
 // Screen geometry values the dock's runtime shares with the picture. Pure, no windows.h.
 #include <cstdint>
 
-#include "layout.h"
+#include "bar/layout.h"
 
 namespace vm {
 

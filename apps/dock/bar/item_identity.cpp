@@ -1,4 +1,4 @@
-#include "item_identity.h"
+#include "bar/item_identity.h"
 
 #include <algorithm>
 

@@ -1,8 +1,8 @@
 // The dock's language for the few texts of this file, from the user's UI language.
 #include <windows.h>
 
-#include "dock_globals.h"
-#include "item_identity.h"
+#include "runtime/dock_globals.h"
+#include "bar/item_identity.h"
 
 namespace vm {
 

@@ -1,4 +1,4 @@
-#include "item_visuals.h"
+#include "bar/item_visuals.h"
 
 #include <algorithm>
 #include <cmath>

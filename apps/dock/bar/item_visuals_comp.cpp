@@ -1,5 +1,5 @@
 // The item visuals' frame copied into the composition scene.
-#include "scene.h"
+#include "bar/scene.h"
 
 namespace vm {
 

@@ -1,4 +1,4 @@
-#include "layout.h"
+#include "bar/layout.h"
 
 #include <algorithm>
 #include <cmath>

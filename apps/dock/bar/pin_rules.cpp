@@ -1,4 +1,4 @@
-#include "pin_rules.h"
+#include "bar/pin_rules.h"
 
 namespace vm {
 

@@ -9,7 +9,7 @@
 #include <string_view>
 
 #include "base/text.h"
-#include "pin_rules.h"
+#include "bar/pin_rules.h"
 #include "shell/program_icons.h"
 
 namespace vm {

@@ -1,4 +1,4 @@
-#include "placement.h"
+#include "bar/placement.h"
 
 #include <algorithm>
 #include <cstdlib>

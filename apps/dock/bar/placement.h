@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "layout.h"
+#include "bar/layout.h"
 
 namespace vm {
 

@@ -4,13 +4,13 @@
 #include <windows.h>
 #include <dwmapi.h>
 
-#include "app.h"
-#include "cmdline_os.h"
-#include "dock_graphics.h"
-#include "dock_shell.h"
-#include "placement.h"
-#include "recompose.h"
-#include "screen_space.h"
+#include "runtime/app.h"
+#include "runtime/cmdline_os.h"
+#include "runtime/dock_graphics.h"
+#include "runtime/dock_shell.h"
+#include "bar/placement.h"
+#include "bar/recompose.h"
+#include "runtime/screen_space.h"
 
 namespace vm {
 

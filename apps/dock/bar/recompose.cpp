@@ -1,19 +1,19 @@
 // The dock's picture pipeline: compose the slots, compare the key of every input of the
 // picture with the last complete run, and only on a change fit the metrics, resolve the
 // theme, build the scene, place the windows, place the visuals and reserve the screen strip.
-#include "recompose.h"
+#include "bar/recompose.h"
 
 #include <algorithm>
 #include <cmath>
 
-#include "app.h"
-#include "cmdline_os.h"
-#include "dock_graphics.h"
-#include "dock_messages.h"
-#include "dock_shell.h"
-#include "events.h"
-#include "pin_rules.h"
-#include "screen_space.h"
+#include "runtime/app.h"
+#include "runtime/cmdline_os.h"
+#include "runtime/dock_graphics.h"
+#include "runtime/dock_messages.h"
+#include "runtime/dock_shell.h"
+#include "runtime/events.h"
+#include "bar/pin_rules.h"
+#include "runtime/screen_space.h"
 
 namespace vm {
 

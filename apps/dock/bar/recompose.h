@@ -8,16 +8,16 @@
 #include <string>
 #include <vector>
 
-#include "back_bars.h"
+#include "bar/back_bars.h"
 #include "base/result.h"
-#include "dock_messages.h"
-#include "dock_model.h"
-#include "dock_services.h"
-#include "dock_slots.h"
-#include "geometry.h"
-#include "layout.h"
-#include "placement.h"
-#include "scene.h"
+#include "runtime/dock_messages.h"
+#include "bar/dock_model.h"
+#include "runtime/dock_services.h"
+#include "bar/dock_slots.h"
+#include "bar/geometry.h"
+#include "bar/layout.h"
+#include "bar/placement.h"
+#include "bar/scene.h"
 
 namespace vm {
 

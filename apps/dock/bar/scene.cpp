@@ -1,14 +1,14 @@
 // The dock's scene on our composition layer, and the Direct2D/DirectWrite drawing of its
 // pictures. Families the system lacks (no Segoe fonts under Wine) are replaced by the first
 // installed family of a short preference list, so labels still measure and draw.
-#include "scene.h"
+#include "bar/scene.h"
 
 #include <algorithm>
 #include <cmath>
 
 #include "base/text.h"
 #include "base/win.h"
-#include "gdi_painters.h"
+#include "bar/gdi_painters.h"
 
 namespace vm {
 

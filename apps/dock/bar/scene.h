@@ -15,9 +15,9 @@
 
 #include "base/result.h"
 #include "comp/compositor.h"
-#include "dock_theme.h"
-#include "layout.h"
-#include "scene_rules.h"
+#include "bar/dock_theme.h"
+#include "bar/layout.h"
+#include "bar/scene_rules.h"
 
 namespace vm {
 
@@ -127,7 +127,7 @@ Result<Microsoft::WRL::ComPtr<IDWriteInlineObject>> create_ellipsis_sign(IDWrite
 
 }  // namespace vm
 
-#include "item_visuals.h"
+#include "bar/item_visuals.h"
 
 namespace vm {
 

@@ -1,4 +1,4 @@
-#include "scene_rules.h"
+#include "bar/scene_rules.h"
 
 #include <algorithm>
 #include <cmath>

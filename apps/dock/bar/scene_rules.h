@@ -3,8 +3,8 @@
 // radius, shadow mask, border stroke and the running indicator's shape. Pure; no windows.h.
 #include <cstdint>
 
-#include "dock_theme.h"
-#include "layout.h"
+#include "bar/dock_theme.h"
+#include "bar/layout.h"
 
 namespace vm {
 

@@ -1,7 +1,6 @@
 // The island's inputs taken from the dock's configuration record.
 #include "native_island/island_supervisor.h"
 
-#ifdef VELMORAN_HAVE_CONFIG
 #include "config/config.h"
 
 IslandIniSource island_ini_source(const vm::Config& c) {
@@ -32,4 +31,3 @@ IslandIniSource island_ini_source(const vm::Config& c) {
 void sync_island_settings(const vm::Config& config) {
     dock_island_supervisor().sync(island_ini_source(config), island_side_dock_process());
 }
-#endif

@@ -1,16 +1,16 @@
-#include "app.h"
+#include "runtime/app.h"
 
 #include <dwmapi.h>
 #include <shellapi.h>
 #include <shlobj.h>
 
-#include "app_rules.h"
+#include "runtime/app_rules.h"
 #include "base/text.h"
 #include "base/win.h"
-#include "cmdline_os.h"
-#include "config_rules.h"
-#include "dock_globals.h"
-#include "dock_graphics.h"
+#include "runtime/cmdline_os.h"
+#include "runtime/config_rules.h"
+#include "runtime/dock_globals.h"
+#include "runtime/dock_graphics.h"
 
 namespace vm {
 

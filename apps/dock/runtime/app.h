@@ -12,14 +12,14 @@
 #include <string>
 #include <vector>
 
-#include "app_cell.h"
-#include "dock_config.h"
-#include "dock_services.h"
-#include "dock_shell.h"
-#include "geometry.h"
-#include "recompose.h"
-#include "screen_space.h"
-#include "spring.h"
+#include "runtime/app_cell.h"
+#include "runtime/dock_config.h"
+#include "runtime/dock_services.h"
+#include "runtime/dock_shell.h"
+#include "bar/geometry.h"
+#include "bar/recompose.h"
+#include "runtime/screen_space.h"
+#include "runtime/spring.h"
 
 namespace vm {
 

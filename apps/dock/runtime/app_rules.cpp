@@ -1,4 +1,4 @@
-#include "app_rules.h"
+#include "runtime/app_rules.h"
 
 #include <vector>
 

@@ -1,4 +1,4 @@
-#include "appbar.h"
+#include "runtime/appbar.h"
 
 namespace vm {
 

@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <functional>
 
-#include "geometry.h"
+#include "bar/geometry.h"
 
 namespace vm {
 

@@ -1,4 +1,4 @@
-#include "cmdline.h"
+#include "runtime/cmdline.h"
 
 namespace vm {
 

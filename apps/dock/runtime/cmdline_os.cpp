@@ -1,10 +1,10 @@
-#include "cmdline_os.h"
+#include "runtime/cmdline_os.h"
 
 #include <windows.h>
 #include <shellapi.h>
 
 #include "base/text.h"
-#include "cmdline.h"
+#include "runtime/cmdline.h"
 
 namespace vm {
 

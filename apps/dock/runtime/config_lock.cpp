@@ -1,4 +1,4 @@
-#include "config_lock.h"
+#include "runtime/config_lock.h"
 
 namespace vm {
 

@@ -3,7 +3,7 @@
 // the default record), change, normalise, save, close.
 #include <functional>
 
-#include "dock_config.h"
+#include "runtime/dock_config.h"
 
 namespace vm {
 

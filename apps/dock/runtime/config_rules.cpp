@@ -1,4 +1,4 @@
-#include "config_rules.h"
+#include "runtime/config_rules.h"
 
 #include <algorithm>
 #include <cmath>

@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "dock_config.h"
-#include "recompose.h"
+#include "runtime/dock_config.h"
+#include "bar/recompose.h"
 
 namespace vm {
 

@@ -1,4 +1,4 @@
-#include "diag.h"
+#include "runtime/diag.h"
 
 #include <windows.h>
 

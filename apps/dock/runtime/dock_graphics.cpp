@@ -1,4 +1,4 @@
-#include "dock_graphics.h"
+#include "runtime/dock_graphics.h"
 
 #include <dxgi.h>
 

@@ -7,14 +7,14 @@
 
 #include "base/text.h"
 #include "base/win.h"
-#include "cmdline.h"
-#include "cmdline_os.h"
-#include "diag.h"
-#include "dock_names.h"
-#include "dock_services.h"
-#include "dock_shell.h"
-#include "run_dock.h"
-#include "taskbar_rule.h"
+#include "runtime/cmdline.h"
+#include "runtime/cmdline_os.h"
+#include "runtime/diag.h"
+#include "runtime/dock_names.h"
+#include "runtime/dock_services.h"
+#include "runtime/dock_shell.h"
+#include "runtime/run_dock.h"
+#include "runtime/taskbar_rule.h"
 
 namespace vm {
 

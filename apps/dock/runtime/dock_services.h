@@ -14,8 +14,8 @@
 #include <vector>
 
 #include "base/result.h"
-#include "dock_config.h"
-#include "geometry.h"
+#include "runtime/dock_config.h"
+#include "bar/geometry.h"
 #include "native_island/island_supervisor.h"
 
 namespace vm {

@@ -1,18 +1,18 @@
 // The window procedure of both dock windows: pointer input inline, everything else through a
 // labelled wrapper or a one-shot timer that collapses a burst into one reaction.
-#include "dock_window.h"
+#include "runtime/dock_window.h"
 
 #include <windowsx.h>
 
-#include "app_cell.h"
-#include "app_rules.h"
+#include "runtime/app_cell.h"
+#include "runtime/app_rules.h"
 #include "base/win.h"
-#include "cmdline_os.h"
-#include "diag.h"
-#include "dock_globals.h"
-#include "dock_messages.h"
-#include "events.h"
-#include "item_identity.h"
+#include "runtime/cmdline_os.h"
+#include "runtime/diag.h"
+#include "runtime/dock_globals.h"
+#include "runtime/dock_messages.h"
+#include "runtime/events.h"
+#include "bar/item_identity.h"
 
 namespace vm {
 

@@ -1,15 +1,15 @@
 // The labelled event wrappers and their reactions.
-#include "events.h"
+#include "runtime/events.h"
 
 #include <shellapi.h>
 
 #include <thread>
 
-#include "cmdline_os.h"
-#include "diag.h"
-#include "dock_globals.h"
-#include "dock_messages.h"
-#include "dock_names.h"
+#include "runtime/cmdline_os.h"
+#include "runtime/diag.h"
+#include "runtime/dock_globals.h"
+#include "runtime/dock_messages.h"
+#include "runtime/dock_names.h"
 
 namespace vm {
 

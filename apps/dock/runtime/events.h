@@ -8,7 +8,7 @@
 #include <optional>
 #include <string_view>
 
-#include "app.h"
+#include "runtime/app.h"
 
 namespace vm {
 

@@ -1,7 +1,7 @@
 // The least behaviour of services whose own modules come later: no notification listener, no
 // panel of our own (the caller opens the Windows flyout), no previews, no flights, no context
 // menus. FIXME: each block is replaced by its module; the signatures stay.
-#include "app.h"
+#include "runtime/app.h"
 
 #include <dwmapi.h>
 #include <shellapi.h>
@@ -13,13 +13,13 @@
 #include <thread>
 
 #include "base/text.h"
-#include "app_rules.h"
+#include "runtime/app_rules.h"
 #include "base/win.h"
-#include "diag.h"
-#include "cmdline_os.h"
-#include "dock_globals.h"
-#include "dock_messages.h"
-#include "events.h"
+#include "runtime/diag.h"
+#include "runtime/cmdline_os.h"
+#include "runtime/dock_globals.h"
+#include "runtime/dock_messages.h"
+#include "runtime/events.h"
 #include "shell/system_info.h"
 
 namespace vm {

@@ -3,11 +3,11 @@
 #include <algorithm>
 
 #include "base/win.h"
-#include "cmdline_os.h"
-#include "config_lock.h"
-#include "diag.h"
-#include "dock_services.h"
-#include "recompose.h"
+#include "runtime/cmdline_os.h"
+#include "runtime/config_lock.h"
+#include "runtime/diag.h"
+#include "runtime/dock_services.h"
+#include "bar/recompose.h"
 
 namespace vm {
 

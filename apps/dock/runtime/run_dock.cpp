@@ -1,25 +1,25 @@
 // Start-up, message loop and teardown of one dock process.
-#include "run_dock.h"
+#include "runtime/run_dock.h"
 
 #include <dwmapi.h>
 #include <shlobj.h>
 
 #include <thread>
 
-#include "app.h"
+#include "runtime/app.h"
 #include "base/text.h"
 #include "base/win.h"
-#include "cmdline_os.h"
-#include "config_lock.h"
-#include "config_rules.h"
-#include "diag.h"
-#include "dock_globals.h"
-#include "dock_graphics.h"
-#include "dock_messages.h"
-#include "dock_names.h"
-#include "dock_window.h"
-#include "events.h"
-#include "frame_wait.h"
+#include "runtime/cmdline_os.h"
+#include "runtime/config_lock.h"
+#include "runtime/config_rules.h"
+#include "runtime/diag.h"
+#include "runtime/dock_globals.h"
+#include "runtime/dock_graphics.h"
+#include "runtime/dock_messages.h"
+#include "runtime/dock_names.h"
+#include "runtime/dock_window.h"
+#include "runtime/events.h"
+#include "runtime/frame_wait.h"
 
 namespace vm {
 

@@ -1,6 +1,6 @@
 // Screen space, change watches and capture over the Win32 shell, registry, Core Audio and GDI.
 // A failed registration leaves its watch inert; captures that fail give no picture.
-#include "screen_space.h"
+#include "runtime/screen_space.h"
 
 #include <shellapi.h>
 #include <shellscalingapi.h>

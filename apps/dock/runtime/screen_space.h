@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "appbar.h"
-#include "geometry.h"
+#include "runtime/appbar.h"
+#include "bar/geometry.h"
 #include "imaging/image.h"
 
 namespace vm {

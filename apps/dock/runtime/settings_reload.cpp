@@ -2,10 +2,10 @@
 // docks are reconciled, and each changed group of settings is applied.
 #include <dwmapi.h>
 
-#include "cmdline_os.h"
-#include "config_rules.h"
-#include "dock_names.h"
-#include "events.h"
+#include "runtime/cmdline_os.h"
+#include "runtime/config_rules.h"
+#include "runtime/dock_names.h"
+#include "runtime/events.h"
 
 namespace vm {
 

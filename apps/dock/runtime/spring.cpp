@@ -1,4 +1,4 @@
-#include "spring.h"
+#include "runtime/spring.h"
 
 #include <algorithm>
 #include <cmath>

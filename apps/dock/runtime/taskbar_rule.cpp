@@ -1,6 +1,6 @@
-#include "taskbar_rule.h"
+#include "runtime/taskbar_rule.h"
 
-#include "dock_names.h"
+#include "runtime/dock_names.h"
 
 namespace vm {
 

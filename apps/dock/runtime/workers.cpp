@@ -1,6 +1,6 @@
 // Short-lived worker threads of the dock: each does one blocking job off the UI thread and
 // answers by posting a message or by a record under its own lock. None touches the App.
-#include "app.h"
+#include "runtime/app.h"
 
 #include <shellapi.h>
 #include <shlobj.h>
@@ -11,11 +11,11 @@
 
 #include "base/text.h"
 #include "base/win.h"
-#include "cmdline_os.h"
-#include "dock_globals.h"
-#include "dock_messages.h"
-#include "dock_names.h"
-#include "dock_services.h"
+#include "runtime/cmdline_os.h"
+#include "runtime/dock_globals.h"
+#include "runtime/dock_messages.h"
+#include "runtime/dock_names.h"
+#include "runtime/dock_services.h"
 
 namespace vm {
 

@@ -3,10 +3,10 @@
 #include <mutex>
 
 #include "shell/child_process.h"
-#include "cmdline_os.h"
-#include "diag.h"
-#include "dock_names.h"
-#include "dock_services.h"
+#include "runtime/cmdline_os.h"
+#include "runtime/diag.h"
+#include "runtime/dock_names.h"
+#include "runtime/dock_services.h"
 
 namespace vm {
 

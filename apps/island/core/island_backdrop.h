@@ -5,7 +5,7 @@
 
 #include <vector>
 
-#include "island_renderer.h"
+#include "render/island_renderer.h"
 #include "island_settings.h"
 
 bool HasCompositionBackdrop();

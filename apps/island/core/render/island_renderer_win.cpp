@@ -2,14 +2,14 @@
 // opacity, so a self-test on the first bitmap decides between real layers and drawing into
 // a pooled offscreen target composited through the mask; missing font families are replaced
 // by installed ones before a format is made, since a missing family draws nothing at all.
-#include "island_renderer.h"
+#include "render/island_renderer.h"
 
 #include <algorithm>
 #include <cmath>
 #include <map>
 #include <tuple>
 
-#include "text_rules.h"
+#include "render/text_fit.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 #include <string>
 
 #include "island_kinds.h"
-#include "island_renderer.h"
+#include "render/island_renderer.h"
 #include "island_settings.h"
 #include "live_state.h"
 #include "pill_texts.h"

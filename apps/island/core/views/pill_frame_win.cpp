@@ -1,4 +1,4 @@
-#include "pill_frame.h"
+#include "views/pill_frame.h"
 
 #include <algorithm>
 
