@@ -6,7 +6,7 @@
 
 #include "imaging/icon.h"
 #include "png_fixture.h"
-#include "temp_dir.h"
+#include "support/temp_dir.h"
 
 namespace {
 
@@ -25,7 +25,7 @@ void write_file(const std::wstring& path, const std::vector<uint8_t>& bytes, uin
 }
 
 TEST(IconFileRead, OnlyRegularFilesUpToTheLimit) {
-    fixture::TempDir dir(L"vm-icon-file");
+    vm::test::TempDir dir(L"vm-icon-file");
     fixture::PngPlan s;
     s.width = 5;
     s.height = 3;

@@ -15,7 +15,7 @@
 #include "base/win.h"
 #include "shell/program_icons.h"
 #include "shell/program_icons_record.h"
-#include "temp_dir.h"
+#include "support/temp_dir.h"
 
 namespace {
 
@@ -200,7 +200,7 @@ TEST(ProgramIconRecord, NameRulesAndBuckets) {
 
 TEST(ProgramIcons, DisplayNames) {
     const std::wstring bin = vm::module_dir();
-    fixture::TempDir dir(L"vm-program-names");
+    vm::test::TempDir dir(L"vm-program-names");
 
     // A description with blanks only gives the file stem, never the shell's name.
     const std::wstring blank = dir.file(L"blank.tool");
@@ -270,7 +270,7 @@ Bytes masked_ico() {
 }
 
 TEST(ProgramIcons, IconsWithoutAlphaKeepTheirMask) {
-    fixture::TempDir dir(L"vm-masked-icon");
+    vm::test::TempDir dir(L"vm-masked-icon");
     const std::wstring path = dir.file(L"masked.ico");
     write_all(path, masked_ico());
     auto icon = vm::shell_item_icon(vm::wide_to_utf8(path), 32);
@@ -287,7 +287,7 @@ TEST(ProgramIcons, IconsWithoutAlphaKeepTheirMask) {
 }
 
 TEST(ProgramIcons, CacheWritesAndRebuildsRecords) {
-    fixture::TempDir dir(L"vm-icon-cache");
+    vm::test::TempDir dir(L"vm-icon-cache");
     const std::wstring cache = dir.file(L"Velmoran\\icons");  // parents missing
     const std::string id = "c:\\windows\\explorer.exe";
     const std::wstring file = cache + L"\\fae68fc23a8c98fb-96.bin";
@@ -349,7 +349,7 @@ TEST(ProgramIcons, CacheWritesAndRebuildsRecords) {
 }
 
 TEST(ProgramIcons, StampsFollowFileTimesAndDays) {
-    fixture::TempDir dir(L"vm-icon-stamps");
+    vm::test::TempDir dir(L"vm-icon-stamps");
     const std::wstring cache = dir.file(L"icons");
 
     // A folder has no file time: its records carry the day number and last one day.
@@ -391,7 +391,7 @@ TEST(ProgramIcons, StampsFollowFileTimesAndDays) {
 }
 
 TEST(ProgramIcons, PinTargets) {
-    fixture::TempDir dir(L"vm-pin-targets");
+    vm::test::TempDir dir(L"vm-pin-targets");
     const std::string here = vm::wide_to_utf8(dir.path());
     struct Case {
         std::string id;
@@ -417,7 +417,7 @@ TEST(ProgramIcons, PinTargets) {
 }
 
 TEST(ProgramIcons, ShortcutTargets) {
-    fixture::TempDir dir(L"vm-shortcuts");
+    vm::test::TempDir dir(L"vm-shortcuts");
     auto save = [&](const std::wstring& lnk, auto set) {
         ComPtr<IShellLinkW> link;
         ASSERT_TRUE(SUCCEEDED(CoCreateInstance(CLSID_ShellLink, nullptr, CLSCTX_INPROC_SERVER, IID_PPV_ARGS(&link))));

@@ -126,7 +126,7 @@ export class World {
   // Windows of the dock's classes that record every "Velmoran.ConfigChanged".
   async startDockWindows() {
     this.dockLogPath = path.join(this.dir, "dock-windows.log");
-    const p = new WinProcess([path.join(TEST_BIN, "settings_fake_dock.exe"), winPath(this.dockLogPath)], {});
+    const p = new WinProcess([path.join(TEST_BIN, "fake_dock.exe"), winPath(this.dockLogPath)], {});
     this.processes.push(p);
     this.dockWindows = p;
     await waitFor("the fake dock windows", () => this.dockLog().some((l) => l.kind === "ready"));

@@ -11,7 +11,7 @@ namespace vm {
 namespace {
 
 using test::call;
-using test::read_file;
+using test::read_text;
 using test::TempDir;
 using test::write_file;
 
@@ -287,10 +287,10 @@ TEST_F(SettingsCommands, FailuresChangeNothing) {
     Reply r = call("set_config", R"({"config":{}})");
     EXPECT_FALSE(r.ok);
     EXPECT_EQ(r.text, "`" + wide_to_utf8(config_) + "` is not a valid configuration");
-    EXPECT_EQ(read_file(config_), broken);
+    EXPECT_EQ(read_text(config_), broken);
     r = call("move_app", R"({"id":"a.exe","side":true})");
     EXPECT_EQ(r.text, "`" + wide_to_utf8(config_) + "` is not a valid configuration");
-    EXPECT_EQ(read_file(config_), broken);
+    EXPECT_EQ(read_text(config_), broken);
 }
 
 TEST_F(SettingsCommands, ArgumentErrorsNameTheArgumentAndTouchNothing) {

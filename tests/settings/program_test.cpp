@@ -18,7 +18,7 @@
 namespace vm {
 namespace {
 
-using test::read_file;
+using test::read_text;
 using test::TempDir;
 using test::wait_until;
 using test::write_file;
@@ -112,8 +112,8 @@ public:
 
     // Waits for the URL file and takes the port and key from it.
     bool connect(const std::wstring& url_file) {
-        if (!wait_until([&] { return read_file(url_file).find("#k=") != std::string::npos; })) return false;
-        const std::string url = read_file(url_file);
+        if (!wait_until([&] { return read_text(url_file).find("#k=") != std::string::npos; })) return false;
+        const std::string url = read_text(url_file);
         port_ = std::atoi(url.substr(url.find("127.0.0.1:") + 10).c_str());
         key_ = url.substr(url.find("#k=") + 3);
         return port_ > 0 && key_.size() == 64;
@@ -232,19 +232,19 @@ protected:
     void quit(Program& p) {
         json::Value reply = p.window_call("destroy");
         const json::Value* ok = reply.find("ok");
-        EXPECT_TRUE(ok && ok->boolean) << "stderr: " << read_file(dir_ / (L"stderr-" + std::to_wstring(launches_) + L".txt"));
+        EXPECT_TRUE(ok && ok->boolean) << "stderr: " << read_text(dir_ / (L"stderr-" + std::to_wstring(launches_) + L".txt"));
         EXPECT_EQ(p.wait_exit(), 0);
     }
 
     // The fake dock windows, recording into dock-windows.log.
     void start_fake_dock(Program& dock) {
-        ASSERT_TRUE(dock.start(test_bin() + L"\\settings_fake_dock.exe", L"\"" + (dir_ / L"dock-windows.log") + L"\"",
+        ASSERT_TRUE(dock.start(test_bin() + L"\\fake_dock.exe", L"\"" + (dir_ / L"dock-windows.log") + L"\"",
                                {}, dir_ / L"fake-dock-stderr.txt"));
-        ASSERT_TRUE(wait_until([&] { return read_file(dir_ / L"dock-windows.log").find("ready") != std::string::npos; }));
+        ASSERT_TRUE(wait_until([&] { return read_text(dir_ / L"dock-windows.log").find("ready") != std::string::npos; }));
     }
     // Each line is "main <ms>" or "side <ms>"; only which window heard it matters here.
     std::vector<std::string> dock_log() {
-        std::vector<std::string> out = lines(read_file(dir_ / L"dock-windows.log"));
+        std::vector<std::string> out = lines(read_text(dir_ / L"dock-windows.log"));
         for (std::string& l : out) l = l.substr(0, l.find(' '));
         return out;
     }
@@ -287,7 +287,7 @@ TEST_F(SettingsProgram, SetConfigMergesSavesAndNotifiesBothDocksInOrder) {
     EXPECT_EQ(saved.value()->language, Language::En);
     EXPECT_FALSE(saved.value()->magnification);
     // The saved text is the file's own form, and the lock file stays beside it.
-    EXPECT_EQ(read_file(config_), config_to_json(*saved.value()).value());
+    EXPECT_EQ(read_text(config_), config_to_json(*saved.value()).value());
     EXPECT_TRUE(test::file_exists(appdata_ + L"\\Velmoran\\config.lock"));
 
     // A failing save notifies nobody and leaves the file byte for byte.
@@ -296,7 +296,7 @@ TEST_F(SettingsProgram, SetConfigMergesSavesAndNotifiesBothDocksInOrder) {
     reply = p.command("set_config", R"({"config":{}})");
     EXPECT_FALSE(reply.find("ok")->boolean);
     EXPECT_EQ(reply.find("error")->text, "`" + wide_to_utf8(config_) + "` is not a valid configuration");
-    EXPECT_EQ(read_file(config_), broken);
+    EXPECT_EQ(read_text(config_), broken);
     reply = p.command("move_app", R"({"id":"C:\\b.exe","side":true})");
     EXPECT_EQ(reply.find("error")->text, "`" + wide_to_utf8(config_) + "` is not a valid configuration");
     // Repaired, the next change notifies once more.
@@ -413,7 +413,7 @@ TEST_F(SettingsProgram, RequestsWithoutTheKeyOrFromAnotherSiteAreRefused) {
     EXPECT_FALSE(test::file_exists(config_));
     // The key never reaches the program's output.
     quit(p);
-    EXPECT_EQ(read_file(dir_ / L"stderr-1.txt").find(p.key()), std::string::npos);
+    EXPECT_EQ(read_text(dir_ / L"stderr-1.txt").find(p.key()), std::string::npos);
 }
 
 TEST_F(SettingsProgram, TheCloseRequestGoesToThePageThatListens) {
@@ -511,9 +511,9 @@ TEST_F(SettingsProgram, StartsTheDockBesideItOnlyWithoutSettingsOnly) {
         DeleteFileW(log.c_str());
         Program p;
         launch(p, args, app + L"\\velmoran-settings.exe");
-        ASSERT_TRUE(wait_until([&] { return read_file(log) == "started\n"; }));
+        ASSERT_TRUE(wait_until([&] { return read_text(log) == "started\n"; }));
         quit(p);
-        EXPECT_EQ(read_file(log), "started\n");
+        EXPECT_EQ(read_text(log), "started\n");
     }
     // A running dock window means nothing is started.
     Program dock;
@@ -531,7 +531,7 @@ TEST_F(SettingsProgram, StartsTheDockBesideItOnlyWithoutSettingsOnly) {
     Program p;
     launch(p, L"", app + L"\\velmoran-settings.exe");
     quit(p);
-    EXPECT_NE(read_file(dir_ / (L"stderr-" + std::to_wstring(launches_) + L".txt"))
+    EXPECT_NE(read_text(dir_ / (L"stderr-" + std::to_wstring(launches_) + L".txt"))
                   .find("velmoran-settings: no se pudo abrir el dock: "), std::string::npos);
 }
 
@@ -541,7 +541,7 @@ TEST_F(SettingsProgram, AnAddressFileThatExistsIsNeverReused) {
     Program p;
     ASSERT_TRUE(p.start(bin_dir() + L"\\velmoran-settings.exe", L"--settings-only", env(url), dir_ / L"stderr-planted.txt"));
     EXPECT_EQ(p.wait_exit(), 101);
-    EXPECT_EQ(read_file(url), "http://127.0.0.1:1/index.html#k=planted");
+    EXPECT_EQ(read_text(url), "http://127.0.0.1:1/index.html#k=planted");
 }
 
 TEST(SettingsProgramFile, CarriesItsIconsVersionAndManifest) {
@@ -579,8 +579,8 @@ TEST_F(SettingsProgram, WithoutWebView2TheDialogShowsAndTheProgramEnds101) {
     SendMessageW(dialog, TDM_CLICK_BUTTON_MSG, IDOK, 0);
     if (p.wait_exit(5) == -1 && IsWindow(dialog)) PostMessageW(dialog, WM_COMMAND, IDOK, 0);
     EXPECT_EQ(p.wait_exit(), 101);
-    EXPECT_NE(read_file(err).find("Failed to setup app: Could not find the WebView2 Runtime."), std::string::npos)
-        << read_file(err);
+    EXPECT_NE(read_text(err).find("Failed to setup app: Could not find the WebView2 Runtime."), std::string::npos)
+        << read_text(err);
 }
 
 }  // namespace

@@ -17,58 +17,20 @@
 #include <vector>
 
 #include "base/text.h"
+#include "support/files.h"
+#include "support/temp_dir.h"
+#include "support/wait.h"
 #include "channel.h"
 #include "commands.h"
 
 namespace vm::test {
 
-class TempDir {
-public:
-    TempDir() {
-        wchar_t base[MAX_PATH];
-        GetTempPathW(MAX_PATH, base);
-        static LONG counter = 0;
-        path_ = std::wstring(base) + L"vm-settings-" + std::to_wstring(GetCurrentProcessId()) + L"-" +
-                std::to_wstring(GetTickCount64()) + L"-" + std::to_wstring(InterlockedIncrement(&counter));
-        CreateDirectoryW(path_.c_str(), nullptr);
-    }
-    ~TempDir() {
-        std::wstring from = path_ + L'\0';
-        SHFILEOPSTRUCTW op{};
-        op.wFunc = FO_DELETE;
-        op.pFrom = from.c_str();
-        op.fFlags = FOF_NO_UI;
-        SHFileOperationW(&op);
-    }
-    const std::wstring& path() const { return path_; }
-    std::wstring operator/(const std::wstring& name) const { return path_ + L"\\" + name; }
+// The whole file, empty when it cannot be read.
+inline std::string read_text(const std::wstring& path) { return read_file(path).value_or(std::string()); }
 
-private:
-    std::wstring path_;
-};
-
-inline std::string read_file(const std::wstring& path) {
-    std::ifstream f(path.c_str(), std::ios::binary);
-    std::stringstream s;
-    s << f.rdbuf();
-    return s.str();
-}
-
-inline void write_file(const std::wstring& path, std::string_view data) {
-    std::ofstream f(path.c_str(), std::ios::binary | std::ios::trunc);
-    f.write(data.data(), std::streamsize(data.size()));
-}
-
-inline bool file_exists(const std::wstring& path) { return GetFileAttributesW(path.c_str()) != INVALID_FILE_ATTRIBUTES; }
-
-// Polls with a generous deadline; never a fixed sleep as the condition.
-inline bool wait_until(const std::function<bool()>& condition, int seconds = 60) {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
-    while (std::chrono::steady_clock::now() < deadline) {
-        if (condition()) return true;
-        Sleep(20);
-    }
-    return condition();
+// Polls with a generous deadline in seconds; never a fixed sleep as the condition.
+inline bool wait_until(const std::function<bool()>& condition, int seconds) {
+    return wait_until(condition, std::chrono::seconds(seconds));
 }
 
 // Collects the replies of in-process invocations.

@@ -6,7 +6,11 @@
 #include "shell/autostart.h"
 #include "shell/dock_notify.h"
 #include "shell/task_xml.h"
-#include "shell_test_support.h"
+#include "support/environment.h"
+#include "support/files.h"
+#include "support/process.h"
+#include "support/temp_dir.h"
+#include "support/wait.h"
 
 namespace vm {
 namespace {

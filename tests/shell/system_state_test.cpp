@@ -7,7 +7,11 @@
 #include "shell/network_state.h"
 #include "shell/system_info.h"
 #include "shell/system_rules.h"
-#include "shell_test_support.h"
+#include "support/environment.h"
+#include "support/files.h"
+#include "support/process.h"
+#include "support/temp_dir.h"
+#include "support/wait.h"
 
 namespace vm {
 namespace {

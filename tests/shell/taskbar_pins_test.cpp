@@ -5,7 +5,11 @@
 #include <wrl/client.h>
 
 #include "shell/taskbar_pins.h"
-#include "shell_test_support.h"
+#include "support/environment.h"
+#include "support/files.h"
+#include "support/process.h"
+#include "support/temp_dir.h"
+#include "support/wait.h"
 
 namespace vm {
 namespace {

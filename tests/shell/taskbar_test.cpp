@@ -3,7 +3,11 @@
 #include "shell/taskbar.h"
 
 #include <shellapi.h>
-#include "shell_test_support.h"
+#include "support/environment.h"
+#include "support/files.h"
+#include "support/process.h"
+#include "support/temp_dir.h"
+#include "support/wait.h"
 
 namespace vm {
 namespace {
@@ -21,7 +25,7 @@ class TaskbarTest : public testing::Test {
 protected:
     void SetUp() override {
         secondary_ = start_program(helper_path(L"shell_fake_window.exe"), L"Shell_SecondaryTrayWnd \"\"");
-        ASSERT_TRUE(secondary_.process);
+        ASSERT_TRUE(secondary_.started());
         ASSERT_TRUE(wait_until([] { return FindWindowW(L"Shell_SecondaryTrayWnd", nullptr) != nullptr; }));
         // Wine's shell leaves an idle desktop and comes back for a new program (the helper), so
         // its taskbar may still be on its way.

@@ -3,7 +3,11 @@
 #include <objbase.h>
 
 #include "shell/tasks.h"
-#include "shell_test_support.h"
+#include "support/environment.h"
+#include "support/files.h"
+#include "support/process.h"
+#include "support/temp_dir.h"
+#include "support/wait.h"
 
 namespace vm {
 namespace {
@@ -12,27 +16,27 @@ using namespace vm::test;
 
 TEST(EndTask, EndsAStartedNotepad) {
     Child notepad = start_program(system_program(L"notepad.exe"), L"");
-    ASSERT_TRUE(notepad.process);
+    ASSERT_TRUE(notepad.started());
     HWND w = nullptr;
-    ASSERT_TRUE(wait_until([&] { return (w = find_window_of_process(notepad.pid)) != nullptr; }));
-    EXPECT_EQ(window_process_id(w), notepad.pid);
+    ASSERT_TRUE(wait_until([&] { return (w = find_window_of_process(notepad.pid())) != nullptr; }));
+    EXPECT_EQ(window_process_id(w), notepad.pid());
     const HWND windows[] = {w};
     EXPECT_TRUE(windows_have_endable_process(windows));
     EXPECT_EQ(end_task(windows), 1u);
-    EXPECT_EQ(WaitForSingleObject(notepad.process.get(), 30000), WAIT_OBJECT_0);
+    EXPECT_EQ(WaitForSingleObject(notepad.handle(), 30000), WAIT_OBJECT_0);
     DWORD code = 0;
-    GetExitCodeProcess(notepad.process.get(), &code);
+    GetExitCodeProcess(notepad.handle(), &code);
     EXPECT_EQ(code, 1u);
 }
 
 TEST(EndTask, EndsTheWholeProcessTree) {
     TempDir dir;
-    const std::wstring pid_file = dir.file(L"child.pid");
+    const std::wstring pid_file = dir.file(L"child.pid()");
     Child app = start_program(helper_path(L"shell_fake_window.exe"),
                               L"VmShellTreeApp \"Tree app\" --tree \"" + pid_file + L"\"");
-    ASSERT_TRUE(app.process);
+    ASSERT_TRUE(app.started());
     HWND w = nullptr;
-    ASSERT_TRUE(wait_until([&] { return (w = find_window_of_process(app.pid)) != nullptr; }));
+    ASSERT_TRUE(wait_until([&] { return (w = find_window_of_process(app.pid())) != nullptr; }));
     ASSERT_TRUE(wait_until([&] { return read_file(pid_file).value_or("").size() > 0; }));
     const DWORD child_pid = static_cast<DWORD>(std::stoul(*read_file(pid_file)));
     UniqueHandle child(OpenProcess(SYNCHRONIZE, FALSE, child_pid));
@@ -40,7 +44,7 @@ TEST(EndTask, EndsTheWholeProcessTree) {
 
     const HWND windows[] = {w, w};  // repeats count once
     EXPECT_EQ(end_task(windows), 2u);
-    EXPECT_EQ(WaitForSingleObject(app.process.get(), 30000), WAIT_OBJECT_0);
+    EXPECT_EQ(WaitForSingleObject(app.handle(), 30000), WAIT_OBJECT_0);
     EXPECT_EQ(WaitForSingleObject(child.get(), 30000), WAIT_OBJECT_0);
 }
 

@@ -2,7 +2,11 @@
 
 #include "base/text.h"
 #include "shell/window_tracker.h"
-#include "shell_test_support.h"
+#include "support/environment.h"
+#include "support/files.h"
+#include "support/process.h"
+#include "support/temp_dir.h"
+#include "support/wait.h"
 
 namespace vm {
 namespace {
@@ -30,9 +34,9 @@ TEST(WindowTracker, ListsNotepadByLowerCasedPathAndNeverItsOwnWindows) {
     OwnWindow own;
     ASSERT_TRUE(IsWindowVisible(own.hwnd));
     Child notepad = start_program(system_program(L"notepad.exe"), L"");
-    ASSERT_TRUE(notepad.process);
+    ASSERT_TRUE(notepad.started());
     HWND window = nullptr;
-    ASSERT_TRUE(wait_until([&] { return (window = find_window_of_process(notepad.pid)) != nullptr; }));
+    ASSERT_TRUE(wait_until([&] { return (window = find_window_of_process(notepad.pid())) != nullptr; }));
 
     const std::string want = ascii_lower(wide_to_utf8(system_program(L"notepad.exe")));
     WindowIdCache cache;
@@ -57,8 +61,8 @@ TEST(WindowTracker, ListsNotepadByLowerCasedPathAndNeverItsOwnWindows) {
     EXPECT_FALSE(cache.contains(own.hwnd));
 
     // A second listing answers from the cache; a closed window leaves it.
-    TerminateProcess(notepad.process.get(), 0);
-    ASSERT_EQ(WaitForSingleObject(notepad.process.get(), 30000), WAIT_OBJECT_0);
+    TerminateProcess(notepad.handle(), 0);
+    ASSERT_EQ(WaitForSingleObject(notepad.handle(), 30000), WAIT_OBJECT_0);
     ASSERT_TRUE(wait_until([&] {
         tracked_windows(cache);
         return !cache.contains(window);

@@ -7,8 +7,8 @@
 
 #include <cmath>
 
-#include "back_bars.h"
-#include "gdi_painters.h"
+#include "bar/back_bars.h"
+#include "bar/gdi_painters.h"
 
 namespace vm {
 namespace {

@@ -7,9 +7,14 @@
 #include <optional>
 #include <vector>
 
-#include "island/island_test_util.h"
-#include "layout.h"
-#include "placement.h"
+#include "support/dock_program.h"
+#include "support/files.h"
+#include "support/process.h"
+#include "support/screen.h"
+#include "support/temp_dir.h"
+#include "support/wait.h"
+#include "bar/layout.h"
+#include "bar/placement.h"
 
 namespace vm {
 
@@ -19,10 +24,11 @@ void PrintTo(const ScreenRect& r, std::ostream* os) {
 
 namespace {
 
-using island_test::Child;
-using island_test::TempFolder;
-using island_test::WaitUntil;
-using island_test::WriteBytes;
+using vm::test::Child;
+using vm::test::screen_pixel;
+using vm::test::TempDir;
+using vm::test::wait_until;
+using vm::test::write_file;
 
 struct DockWindows {
     HWND visual = nullptr, input = nullptr, back_bar = nullptr;
@@ -88,20 +94,20 @@ const std::vector<std::uint8_t> kDefaultShapes = {0, 0, 1, 0, 0, 0, 0, 0};
 class RunningDock {
 public:
     explicit RunningDock(const std::string& config_json) {
-        const auto roaming = folder_.path() / L"Roaming";
-        const auto local = folder_.path() / L"Local";
+        const auto roaming = folder_.fs_path() / L"Roaming";
+        const auto local = folder_.fs_path() / L"Local";
         std::filesystem::create_directories(roaming / L"Velmoran");
         std::filesystem::create_directories(local);
-        WriteBytes(roaming / L"Velmoran" / L"config.json", config_json);
+        write_file(roaming / L"Velmoran" / L"config.json", config_json);
         env_ = {{L"APPDATA", roaming.wstring()}, {L"LOCALAPPDATA", local.wstring()}};
-        exe_ = island_test::BinDir() + L"\\velmoran.exe";
-        child_ = Child::Start(exe_, L"", env_);
+        exe_ = vm::test::velmoran_exe();
+        child_ = Child::start(exe_, L"", env_);
     }
     ~RunningDock() {
-        if (child_.Running()) {
-            Child quit = Child::Start(exe_, L"--quit", env_);
-            quit.WaitExit(std::chrono::seconds(30));
-            if (!child_.WaitExit(std::chrono::seconds(30))) child_.Kill();
+        if (child_.running()) {
+            Child quit = Child::start(exe_, L"--quit", env_);
+            quit.wait_exit(std::chrono::seconds(30));
+            if (!child_.wait_exit(std::chrono::seconds(30))) child_.stop();
         }
     }
     bool started() const { return child_.started(); }
@@ -113,7 +119,7 @@ public:
     DockWindows wait_placed(const ScreenRect& visual_want,
                             const std::optional<ScreenRect>& input_want = std::nullopt) {
         DockWindows w;
-        WaitUntil([&] {
+        wait_until([&] {
             w = find_dock_windows(child_.pid());
             return w.visual && w.input && IsWindowVisible(w.visual) &&
                    rect_of(w.visual) == visual_want &&
@@ -123,18 +129,11 @@ public:
     }
 
 private:
-    TempFolder folder_;
+    TempDir folder_;
     std::map<std::wstring, std::optional<std::wstring>> env_;
     std::wstring exe_;
     Child child_;
 };
-
-COLORREF screen_pixel(int x, int y) {
-    HDC screen = GetDC(nullptr);
-    COLORREF c = GetPixel(screen, x, y);
-    ReleaseDC(nullptr, screen);
-    return c;
-}
 
 TEST(DockBlackBox, DefaultConfigurationWindowsAndPixels) {
     RunningDock dock(R"({"islandEnabled": false})");
@@ -146,7 +145,7 @@ TEST(DockBlackBox, DefaultConfigurationWindowsAndPixels) {
     EXPECT_EQ(rect_of(w.input), g.input_rect);
     ASSERT_TRUE(w.back_bar);
     const ScreenRect back_want{0, 1080 - g.appbar_thickness, 1920, 1080};
-    WaitUntil([&] { return IsWindowVisible(w.back_bar) && rect_of(w.back_bar) == back_want; });
+    wait_until([&] { return IsWindowVisible(w.back_bar) && rect_of(w.back_bar) == back_want; });
     EXPECT_TRUE(IsWindowVisible(w.back_bar));
     EXPECT_EQ(rect_of(w.back_bar), back_want);
 
@@ -154,9 +153,9 @@ TEST(DockBlackBox, DefaultConfigurationWindowsAndPixels) {
     // low enough that the sheen is gone.
     const int x = g.bar_origin.x + static_cast<int>(g.layout.items[0].x + g.layout.items[0].width + 6);
     const int y = g.bar_origin.y + static_cast<int>(g.layout.thickness * 0.75f);
-    EXPECT_TRUE(WaitUntil([&] { return screen_pixel(x, y) == RGB(0x2C, 0x2C, 0x2E); }));
+    EXPECT_TRUE(wait_until([&] { return screen_pixel(x, y) == RGB(0x2C, 0x2C, 0x2E); }));
     // Beside the bar: the back bar, in the same colour (opaque here).
-    EXPECT_TRUE(WaitUntil([&] { return screen_pixel(100, 1070) == RGB(0x2C, 0x2C, 0x2E); }));
+    EXPECT_TRUE(wait_until([&] { return screen_pixel(100, 1070) == RGB(0x2C, 0x2C, 0x2E); }));
 }
 
 TEST(DockBlackBox, EdgesAndEdgeGap) {
@@ -184,7 +183,7 @@ TEST(DockBlackBox, EdgesAndEdgeGap) {
         case DockEdge::Right: want.left = 1920 - a; break;
         default: break;
         }
-        WaitUntil([&] { return rect_of(w.back_bar) == want; });
+        wait_until([&] { return rect_of(w.back_bar) == want; });
         EXPECT_EQ(rect_of(w.back_bar), want);
     }
 }
@@ -195,7 +194,7 @@ TEST(DockBlackBox, AutoHideUsesTheRevealStrip) {
     const DockGeometry g = expected(kDefaultShapes, DockEdge::Bottom, 0, true);
     DockWindows w = dock.wait_placed(g.visual_window_rect);
     ASSERT_TRUE(w.input);
-    EXPECT_TRUE(WaitUntil([&] { return rect_of(w.input) == g.reveal_strip; }));
+    EXPECT_TRUE(wait_until([&] { return rect_of(w.input) == g.reveal_strip; }));
     EXPECT_TRUE(IsWindowVisible(w.input));
     ASSERT_TRUE(w.back_bar);
     EXPECT_FALSE(IsWindowVisible(w.back_bar));
@@ -208,7 +207,7 @@ TEST(DockBlackBox, ClickThroughRegionIsTheIcons) {
     DockWindows w = dock.wait_placed(g.visual_window_rect);
     ASSERT_TRUE(w.input);
     HRGN rgn = CreateRectRgn(0, 0, 0, 0);
-    ASSERT_TRUE(WaitUntil([&] { return GetWindowRgn(w.input, rgn) != ERROR; }));
+    ASSERT_TRUE(wait_until([&] { return GetWindowRgn(w.input, rgn) != ERROR; }));
     const ScreenRect in = rect_of(w.input);
     for (std::size_t i = 0; i < g.layout.items.size(); ++i) {
         const ItemRect& r = g.layout.items[i];
@@ -223,9 +222,9 @@ TEST(DockBlackBox, ClickThroughRegionIsTheIcons) {
 }
 
 TEST(DockBlackBox, RunningNotepadAddsOneSlot) {
-    Child notepad = Child::Start(L"C:\\windows\\system32\\notepad.exe", L"");
+    Child notepad = Child::start(L"C:\\windows\\system32\\notepad.exe", L"");
     ASSERT_TRUE(notepad.started());
-    ASSERT_TRUE(WaitUntil([&] { return FindWindowW(L"Notepad", nullptr) != nullptr; }));
+    ASSERT_TRUE(wait_until([&] { return FindWindowW(L"Notepad", nullptr) != nullptr; }));
     RunningDock dock(R"({"islandEnabled": false})");
     ASSERT_TRUE(dock.started());
     const std::vector<std::uint8_t> shapes = {0, 0, 0, 1, 0, 0, 0, 0, 0};
@@ -244,7 +243,7 @@ TEST(DockBlackBox, PointerMagnifiesTheIconsUnderIt) {
     // Just beyond the bar's end at its middle height: empty while the dock rests.
     const int beyond_x = g.bar_origin.x + static_cast<int>(g.layout.length) + 8;
     const int y = g.bar_origin.y + static_cast<int>(g.layout.thickness * 0.75f);
-    ASSERT_TRUE(WaitUntil([&] { return screen_pixel(g.bar_origin.x + 3 + 60, y) == RGB(0x2C, 0x2C, 0x2E); }));
+    ASSERT_TRUE(wait_until([&] { return screen_pixel(g.bar_origin.x + 3 + 60, y) == RGB(0x2C, 0x2C, 0x2E); }));
     const COLORREF before = screen_pixel(beyond_x, y);
     EXPECT_NE(before, RGB(0x2C, 0x2C, 0x2E));
     // The pointer along the bar, near its far end: the magnified bar grows past its base end.
@@ -254,7 +253,7 @@ TEST(DockBlackBox, PointerMagnifiesTheIconsUnderIt) {
         SetCursorPos(px - 100 + step * 10, y);
         Sleep(30);
     }
-    EXPECT_TRUE(WaitUntil([&] {
+    EXPECT_TRUE(wait_until([&] {
         SetCursorPos(px, y);
         return screen_pixel(beyond_x, y) == RGB(0x2C, 0x2C, 0x2E);
     }));

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "item_identity.h"
+#include "bar/item_identity.h"
 
 namespace vm {
 namespace {

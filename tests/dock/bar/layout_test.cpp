@@ -2,7 +2,7 @@
 
 #include <cmath>
 
-#include "layout.h"
+#include "bar/layout.h"
 
 namespace vm {
 namespace {

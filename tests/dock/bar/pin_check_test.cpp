@@ -6,7 +6,7 @@
 #include <fstream>
 
 #include "base/text.h"
-#include "pin_rules.h"
+#include "bar/pin_rules.h"
 
 namespace vm {
 namespace {

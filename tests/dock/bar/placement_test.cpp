@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "placement.h"
+#include "bar/placement.h"
 
 namespace vm {
 namespace {

@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "comp/compositor.h"
-#include "scene.h"
+#include "bar/scene.h"
 
 namespace vm {
 namespace {

@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
-#include "dock_slots.h"
-#include "item_identity.h"
+#include "bar/dock_slots.h"
+#include "bar/item_identity.h"
 
 namespace vm {
 namespace {
@@ -149,7 +149,7 @@ TEST(DockSlots, LayoutKeyNoticesEveryInput) {
 }  // namespace
 }  // namespace vm
 
-#include "pin_rules.h"
+#include "bar/pin_rules.h"
 
 namespace vm {
 namespace {

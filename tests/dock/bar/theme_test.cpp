@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "dock_theme.h"
+#include "bar/dock_theme.h"
 
 namespace vm {
 namespace {

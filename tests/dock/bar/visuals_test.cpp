@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
-#include "item_visuals.h"
-#include "scene_rules.h"
+#include "bar/item_visuals.h"
+#include "bar/scene_rules.h"
 
 namespace vm {
 namespace {

@@ -7,12 +7,10 @@
 #include <mutex>
 #include <vector>
 
-#include "island_test_util.h"
+#include "island/core/island_test_util.h"
 #include "native_island/island_ini.h"
 #include "native_island/island_supervisor.h"
-#if __has_include("config/config.h")
 #include "config/config.h"
-#endif
 
 using namespace island_test;
 using namespace std::chrono_literals;
@@ -66,9 +64,7 @@ std::string Replace(std::string text, const std::string& from, const std::string
 
 TEST(IslandIni, DefaultConfigurationByteForByte) {
     EXPECT_EQ(build_island_ini(IslandIniSource{}), kDefaultIni);
-#if __has_include("config/config.h")
     EXPECT_EQ(build_island_ini(island_ini_source(vm::Config::defaults())), kDefaultIni);
-#endif
 }
 
 TEST(IslandIni, NumbersIgnoreTheUserLocale) {

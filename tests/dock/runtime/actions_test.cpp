@@ -6,9 +6,9 @@
 #include <fstream>
 #include <sstream>
 
-#include "app_rules.h"
-#include "dock_services.h"
-#include "recompose.h"
+#include "runtime/app_rules.h"
+#include "runtime/dock_services.h"
+#include "bar/recompose.h"
 
 namespace vm {
 namespace {

@@ -4,7 +4,11 @@
 #include <cstdio>
 
 #include "config/config.h"
-#include "harness.h"
+#include "support/dock_program.h"
+#include "support/environment.h"
+#include "support/files.h"
+#include "support/process.h"
+#include "support/wait.h"
 
 using namespace vm;
 using namespace vm::test;
@@ -24,7 +28,7 @@ double wall_seconds() { return GetTickCount64() / 1000.0; }
 
 int main() {
     UserFolders folders;
-    auto dock = start_program(velmoran_exe(), {});
+    auto dock = start_captured(velmoran_exe(), {});
     if (!dock) return 1;
     if (!wait_until([&] { return windows_of_class(L"VelmoranWindow", dock->pid()).size() == 2; })) {
         stop_dock(*dock);

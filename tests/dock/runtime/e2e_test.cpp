@@ -6,7 +6,11 @@
 
 #include "base/text.h"
 #include "config/config.h"
-#include "harness.h"
+#include "support/dock_program.h"
+#include "support/environment.h"
+#include "support/files.h"
+#include "support/process.h"
+#include "support/wait.h"
 
 namespace vm::test {
 namespace {
@@ -23,7 +27,7 @@ bool has_line(const std::string& text, const std::string& line) {
 struct RunningDock {
     std::unique_ptr<Started> process;
     explicit RunningDock(std::vector<std::wstring> args = {}) {
-        process = start_program(velmoran_exe(), args);
+        process = start_captured(velmoran_exe(), args);
     }
     ~RunningDock() {
         if (process) stop_dock(*process);
@@ -224,9 +228,9 @@ TEST(RunDockProgram, ConfigChangedAppliesAReplacedFile) {
 
 TEST(RunDockProgram, SideDockEndsWithItsParent) {
     UserFolders folders;
-    auto parent = start_program(testbin_dir() + L"\\dock_test_sleeper.exe", {});
+    auto parent = start_captured(testbin_dir() + L"\\dock_test_sleeper.exe", {});
     ASSERT_TRUE(parent);
-    auto side = start_program(velmoran_exe(), {L"--side"},
+    auto side = start_captured(velmoran_exe(), {L"--side"},
                               {{L"VELMORAN_PARENT_PID", std::to_wstring(parent->pid())}});
     ASSERT_TRUE(side);
     bool up = wait_until([&] { return windows_of_class(L"VelmoranSideWindow", side->pid()).size() == 2; });
@@ -250,7 +254,7 @@ TEST(RunDockProgram, SideDockWhoseParentIsAlreadyGoneCloses) {
     UserFolders folders;
     // A process id that never existed: the watcher has nothing to wait for and must still
     // close the side window once it exists.
-    auto side = start_program(velmoran_exe(), {L"--side"}, {{L"VELMORAN_PARENT_PID", L"+4294967292"}});
+    auto side = start_captured(velmoran_exe(), {L"--side"}, {{L"VELMORAN_PARENT_PID", L"+4294967292"}});
     ASSERT_TRUE(side);
     auto code = side->wait(60s);
     if (!code) side->terminate();
@@ -258,7 +262,7 @@ TEST(RunDockProgram, SideDockWhoseParentIsAlreadyGoneCloses) {
     EXPECT_EQ(*code, 0u) << side->err();
 
     // Without the variable it runs until it is closed.
-    auto alone = start_program(velmoran_exe(), {L"--side"}, {{L"VELMORAN_PARENT_PID", L""}});
+    auto alone = start_captured(velmoran_exe(), {L"--side"}, {{L"VELMORAN_PARENT_PID", L""}});
     ASSERT_TRUE(alone);
     bool up = wait_until([&] { return windows_of_class(L"VelmoranSideWindow", alone->pid()).size() == 2; });
     EXPECT_TRUE(up) << alone->err();

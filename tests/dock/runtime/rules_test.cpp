@@ -5,16 +5,16 @@
 #include <string>
 #include <vector>
 
-#include "app_cell.h"
-#include "app_rules.h"
-#include "appbar.h"
-#include "cmdline.h"
-#include "config_rules.h"
-#include "diag.h"
-#include "dock_services.h"
-#include "screen_space.h"
-#include "spring.h"
-#include "taskbar_rule.h"
+#include "runtime/app_cell.h"
+#include "runtime/app_rules.h"
+#include "runtime/appbar.h"
+#include "runtime/cmdline.h"
+#include "runtime/config_rules.h"
+#include "runtime/diag.h"
+#include "runtime/dock_services.h"
+#include "runtime/screen_space.h"
+#include "runtime/spring.h"
+#include "runtime/taskbar_rule.h"
 
 namespace vm {
 namespace {

@@ -4,13 +4,13 @@
 
 #include <filesystem>
 
-#include "app.h"
-#include "dock_globals.h"
-#include "dock_graphics.h"
-#include "dock_messages.h"
-#include "dock_names.h"
-#include "dock_window.h"
-#include "events.h"
+#include "runtime/app.h"
+#include "runtime/dock_globals.h"
+#include "runtime/dock_graphics.h"
+#include "runtime/dock_messages.h"
+#include "runtime/dock_names.h"
+#include "runtime/dock_window.h"
+#include "runtime/events.h"
 
 namespace vm {
 namespace {

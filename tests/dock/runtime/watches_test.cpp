@@ -1,8 +1,8 @@
 // Change watches and captures: each outside event posts one message to the dock window.
 #include <gtest/gtest.h>
 
-#include "app.h"
-#include "screen_space.h"
+#include "runtime/app.h"
+#include "runtime/screen_space.h"
 
 namespace vm {
 namespace {

@@ -13,6 +13,7 @@
 #include "pill_texts.h"
 #include "render_pacing.h"
 #include "settings_load.h"
+#include "render/text_fit.h"
 #include "text_rules.h"
 
 namespace {

@@ -2,7 +2,7 @@
 // parent watch.
 #include <gtest/gtest.h>
 
-#include "island_test_util.h"
+#include "island/core/island_test_util.h"
 
 using namespace island_test;
 
@@ -22,14 +22,14 @@ protected:
             CloseHandle(stop);
         }
         for (Child* c : {&island_, &second_}) {
-            if (c->Running()) c->WaitExit(std::chrono::seconds(30));
-            c->Kill();
+            if (c->running()) c->wait_exit(std::chrono::seconds(30));
+            c->stop();
         }
-        parent_.Kill();
+        parent_.stop();
     }
 
     Child StartIsland(std::optional<std::wstring> parentPid) {
-        return Child::Start(BinDir() + L"\\velmoran-island.exe", L"",
+        return Child::start(BinDir() + L"\\velmoran-island.exe", L"",
                             {{L"APPDATA", appdata_}, {L"VELMORAN_PARENT_PID", parentPid}});
     }
     std::string State() { return ReadBytes(data_ / L"island-state.ini"); }
@@ -64,48 +64,48 @@ TEST_F(IslandProcess, SecondIslandEndsAtOnceAndStopEventEndsTheFirst) {
     island_ = StartIsland(std::nullopt);
     ASSERT_TRUE(island_.started());
     ASSERT_TRUE(WaitUntil([&] { return Loaded(); }));
-    EXPECT_TRUE(island_.Running());
+    EXPECT_TRUE(island_.running());
 
     second_ = StartIsland(std::nullopt);
-    EXPECT_EQ(second_.WaitExit(), 0u);
-    EXPECT_TRUE(island_.Running());
+    EXPECT_EQ(second_.wait_exit(), 0u);
+    EXPECT_TRUE(island_.running());
 
     SetEvent(stale);
     CloseHandle(stale);
-    EXPECT_EQ(island_.WaitExit(), 0u);
+    EXPECT_EQ(island_.wait_exit(), 0u);
 }
 
 TEST_F(IslandProcess, ReloadEventLoadsAgainEachTime) {
     island_ = StartIsland(std::nullopt);
     ASSERT_TRUE(WaitUntil([&] { return Loaded(); }));
     for (int i = 0; i < 3; ++i) EXPECT_TRUE(ReloadSeen()) << "reload " << i;
-    EXPECT_TRUE(island_.Running());
+    EXPECT_TRUE(island_.running());
 }
 
 TEST_F(IslandProcess, EndsWithTheParentNamedInTheEnvironment) {
-    parent_ = Child::Start(TestBinDir() + L"\\island_test_peer.exe", L"wait");
+    parent_ = Child::start(TestBinDir() + L"\\island_test_peer.exe", L"wait");
     ASSERT_TRUE(parent_.started());
     island_ = StartIsland(std::to_wstring(parent_.pid()));
     ASSERT_TRUE(WaitUntil([&] { return Loaded(); }));
-    parent_.Kill();
-    EXPECT_EQ(island_.WaitExit(), 0u);
+    parent_.stop();
+    EXPECT_EQ(island_.wait_exit(), 0u);
 }
 
 TEST_F(IslandProcess, WithoutAParentItOutlivesTheDock) {
     for (std::optional<std::wstring> pid : {std::optional<std::wstring>(), std::optional<std::wstring>(L"0")}) {
         SCOPED_TRACE(pid ? "VELMORAN_PARENT_PID=0" : "no VELMORAN_PARENT_PID");
-        parent_ = Child::Start(TestBinDir() + L"\\island_test_peer.exe", L"wait");
+        parent_ = Child::start(TestBinDir() + L"\\island_test_peer.exe", L"wait");
         island_ = StartIsland(pid);
         ASSERT_TRUE(WaitUntil([&] { return Loaded(); }));
-        parent_.Kill();
+        parent_.stop();
         // Still there and still answering after the would-be parent ended.
         EXPECT_TRUE(ReloadSeen());
-        EXPECT_TRUE(island_.Running());
+        EXPECT_TRUE(island_.running());
         HANDLE stop = OpenEventW(EVENT_MODIFY_STATE, FALSE, L"Local\\Velmoran.Island.Stop");
         ASSERT_NE(stop, nullptr);
         SetEvent(stop);
         CloseHandle(stop);
-        EXPECT_EQ(island_.WaitExit(), 0u);
+        EXPECT_EQ(island_.wait_exit(), 0u);
         std::filesystem::remove(data_ / L"island-state.ini");
     }
 }

@@ -4,56 +4,17 @@
 
 #include <vector>
 
-#include "island_test_util.h"
+#include "island/core/island_test_util.h"
+#include "support/screen.h"
 
 using namespace island_test;
 
 namespace {
 
-struct Rgb {
-    int r = 0, g = 0, b = 0;
-};
+using vm::test::Rgb;
+using vm::test::Screenshot;
 
-// The screen as X shows it (a layered window reads as its premultiplied colour over black).
-class Screenshot {
-public:
-    Screenshot() {
-        width_ = GetSystemMetrics(SM_CXSCREEN);
-        height_ = GetSystemMetrics(SM_CYSCREEN);
-        BITMAPINFO bi{};
-        bi.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
-        bi.bmiHeader.biWidth = width_;
-        bi.bmiHeader.biHeight = -height_;
-        bi.bmiHeader.biPlanes = 1;
-        bi.bmiHeader.biBitCount = 32;
-        void* bits = nullptr;
-        HDC screen = GetDC(nullptr);
-        HDC mem = CreateCompatibleDC(screen);
-        HBITMAP dib = CreateDIBSection(screen, &bi, DIB_RGB_COLORS, &bits, nullptr, 0);
-        HGDIOBJ old = SelectObject(mem, dib);
-        BitBlt(mem, 0, 0, width_, height_, screen, 0, 0, SRCCOPY);
-        GdiFlush();
-        pixels_.assign(static_cast<std::uint32_t*>(bits), static_cast<std::uint32_t*>(bits) + size_t(width_) * height_);
-        SelectObject(mem, old);
-        DeleteObject(dib);
-        DeleteDC(mem);
-        ReleaseDC(nullptr, screen);
-    }
-    Rgb At(int x, int y) const {
-        if (x < 0 || y < 0 || x >= width_ || y >= height_) return {};
-        std::uint32_t p = pixels_[size_t(y) * width_ + x];
-        return {int((p >> 16) & 0xFF), int((p >> 8) & 0xFF), int(p & 0xFF)};
-    }
-    int width() const { return width_; }
-
-private:
-    int width_ = 0, height_ = 0;
-    std::vector<std::uint32_t> pixels_;
-};
-
-bool Near(Rgb a, Rgb b, int tolerance = 24) {
-    return std::abs(a.r - b.r) <= tolerance && std::abs(a.g - b.g) <= tolerance && std::abs(a.b - b.b) <= tolerance;
-}
+bool Near(Rgb a, Rgb b, int tolerance = 24) { return vm::test::near_colour(a, b, tolerance); }
 
 const Rgb kBlue{0x30, 0x60, 0xC0};
 const Rgb kGreen{0x20, 0xA0, 0x40};
@@ -71,13 +32,13 @@ protected:
             SetEvent(stop);
             CloseHandle(stop);
         }
-        if (island_.Running()) island_.WaitExit(std::chrono::seconds(30));
-        island_.Kill();
+        if (island_.running()) island_.wait_exit(std::chrono::seconds(30));
+        island_.stop();
         SetCursorPos(5, 1070);
     }
     void WriteIni(const std::string& keys) { WriteBytes(data_ / L"island.ini", "[Settings]\r\n" + keys); }
     void Start() {
-        island_ = Child::Start(BinDir() + L"\\velmoran-island.exe", L"",
+        island_ = Child::start(BinDir() + L"\\velmoran-island.exe", L"",
                                {{L"APPDATA", temp_.path().wstring()}, {L"VELMORAN_PARENT_PID", std::nullopt}});
         ASSERT_TRUE(island_.started());
         ASSERT_TRUE(WaitUntil([&] { return Window() != nullptr && IsWindowVisible(Window()); }));
@@ -100,7 +61,7 @@ protected:
         RECT w = WindowRect();
         int left = -1, right = -1;
         for (int x = std::max<int>(0, w.left); x < std::min<int>(shot.width(), w.right); ++x) {
-            if (Near(shot.At(x, y), colour)) {
+            if (Near(shot.at(x, y), colour)) {
                 if (left < 0) left = x;
                 right = x;
             }
@@ -176,12 +137,12 @@ TEST_F(IslandWindowTest, IdlePillShowsItsColourAndTheClock) {
     // The pill's left end, clear of the clock, in its colour at its place.
     RECT w = WindowRect();
     const int pillWidth = PillWidth(kBlue, 48);
-    EXPECT_TRUE(Near(shot.At((w.left + w.right) / 2 - pillWidth / 2 + 8, 48), kBlue));
+    EXPECT_TRUE(Near(shot.at((w.left + w.right) / 2 - pillWidth / 2 + 8, 48), kBlue));
     // Clock ink: light pixels inside the pill.
     int ink = 0;
     for (int y = 32; y < 64; ++y) {
         for (int x = 900; x < 1020; ++x) {
-            Rgb p = shot.At(x, y);
+            Rgb p = shot.at(x, y);
             if (p.r > 170 && p.g > 170 && p.b > 170) ++ink;
         }
     }
@@ -280,12 +241,12 @@ TEST_F(IslandWindowTest, ManualHidingAtStartOnlyWhenTheIslandMayHide) {
         SetEvent(stop);
         CloseHandle(stop);
     }
-    ASSERT_EQ(island_.WaitExit(), 0u);
+    ASSERT_EQ(island_.wait_exit(), 0u);
 
     // With an idle time the hide is honoured: the window exists but stays hidden.
     WriteBytes(data_ / L"island-state.ini", "[State]\r\nManuallyHidden=1\r\n");
     WriteIni(kCustomBlue + "Behavior.AutoHideIdleSeconds=30\r\n");
-    island_ = Child::Start(BinDir() + L"\\velmoran-island.exe", L"",
+    island_ = Child::start(BinDir() + L"\\velmoran-island.exe", L"",
                            {{L"APPDATA", temp_.path().wstring()}, {L"VELMORAN_PARENT_PID", std::nullopt}});
     ASSERT_TRUE(island_.started());
     int hiddenPolls = 0;

@@ -4,9 +4,9 @@
 #include <algorithm>
 #include <cmath>
 
-#include "island_renderer.h"
+#include "render/island_renderer.h"
 #include "island_settings.h"
-#include "pill_frame.h"
+#include "views/pill_frame.h"
 
 namespace {
 
