@@ -10,3 +10,10 @@ set(CMAKE_FIND_ROOT_PATH_MODE_PROGRAM NEVER)
 set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)
 set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)
 set(CMAKE_EXE_LINKER_FLAGS_INIT "-static -static-libgcc -static-libstdc++")
+
+# ccache, where installed, makes rebuilds in several work trees cheap; nothing needs it.
+find_program(VELMORAN_CCACHE ccache)
+if(VELMORAN_CCACHE)
+  set(CMAKE_C_COMPILER_LAUNCHER ${VELMORAN_CCACHE})
+  set(CMAKE_CXX_COMPILER_LAUNCHER ${VELMORAN_CCACHE})
+endif()

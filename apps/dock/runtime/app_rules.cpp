@@ -99,10 +99,6 @@ std::string open_with_files_arguments(const std::vector<std::string>& files) {
     return out;
 }
 
-std::string shell_open_error_text(std::string_view target, long code) {
-    return "no se pudo abrir `" + std::string(target) + "` (código " + std::to_string(code) + " del shell)";
-}
-
 std::optional<TrayFlyout> tray_flyout_for(std::uint8_t button, bool network_list, bool new_shell) {
     constexpr std::uint16_t win = 0x5B, left_control = 0xA2;
     switch (button) {

@@ -37,7 +37,5 @@ struct TrayFlyout {
 // button: 1 network, 2 volume, 3 quick settings, 4 notifications; none for any other.
 std::optional<TrayFlyout> tray_flyout_for(std::uint8_t button, bool network_list, bool new_shell);
 
-// What the dock prints when the shell refuses to open a target (code: the shell's answer).
-std::string shell_open_error_text(std::string_view target, long code);
 
 }  // namespace vm

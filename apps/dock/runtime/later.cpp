@@ -20,6 +20,7 @@
 #include "runtime/dock_globals.h"
 #include "runtime/dock_messages.h"
 #include "runtime/events.h"
+#include "shell/shell_open.h"
 #include "shell/system_info.h"
 
 namespace vm {
@@ -105,18 +106,10 @@ void retarget_flights(App&) {}
 // --- Actions: launches and window commands; menus come later. ---
 namespace {
 
-void print_shell_error(std::string_view target, long code) {
-    write_stderr_line("velmoran: " + shell_open_error_text(target, code));
-}
+void print_shell_error(const ShellOpenError& error) { write_stderr_line("velmoran: " + error.text()); }
 
 void shell_open(const wchar_t* verb, const std::string& target, const std::string& parameters = {}) {
-    AllowSetForegroundWindow(ASFW_ANY);
-    std::wstring file = utf8_to_wide(target);
-    std::wstring params = utf8_to_wide(parameters);
-    auto result = reinterpret_cast<INT_PTR>(ShellExecuteW(nullptr, verb, file.c_str(),
-                                                          params.empty() ? nullptr : params.c_str(), nullptr,
-                                                          SW_SHOWNORMAL));
-    if (result <= 32) print_shell_error(target, long(result));
+    if (auto s = shell_execute(verb, target, parameters); !s.ok()) print_shell_error(s.error());
 }
 
 // The keys pressed in order, then released in reverse order.
@@ -236,7 +229,7 @@ void perform_action(DockAction action) {
                 shell_open(L"open", action.app_id);
             } else if (auto model_id = packaged_app_model_id(action.app_id)) {
                 AllowSetForegroundWindow(ASFW_ANY);
-                if (!activate_packaged_for_files(*model_id, action.files)) print_shell_error(action.app_id, 0);
+                if (!activate_packaged_for_files(*model_id, action.files)) print_shell_error(ShellOpenError{action.app_id, 0});
             } else {
                 shell_open(L"open", action.app_id, open_with_files_arguments(action.files));
             }
@@ -245,11 +238,9 @@ void perform_action(DockAction action) {
         case DockAction::Kind::OpenStart: press_chord({VK_LWIN}); break;
         case DockAction::Kind::ShowDesktop: press_chord({VK_LWIN, 'D'}); break;
         case DockAction::Kind::ShowInExplorer: {
-            AllowSetForegroundWindow(ASFW_ANY);
-            std::wstring params = L"/select,\"" + utf8_to_wide(action.path) + L"\"";
-            auto result = reinterpret_cast<INT_PTR>(
-                ShellExecuteW(nullptr, L"open", L"explorer.exe", params.c_str(), nullptr, SW_SHOWNORMAL));
-            if (result <= 32) print_shell_error(action.path, long(result));
+            // Explorer reports a failure itself; only the shell's refusal to start it is ours.
+            auto s = shell_execute(L"open", "explorer.exe", "/select,\"" + action.path + "\"");
+            if (!s.ok()) print_shell_error(ShellOpenError{action.path, s.error().code});
             break;
         }
         case DockAction::Kind::UnpinFromTaskbar:
