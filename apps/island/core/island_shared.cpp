@@ -99,3 +99,36 @@ PillHitRectValue ReadPillHitRect() {
     std::lock_guard guard(HitRectMutex);
     return HitRect;
 }
+
+PillGeometryWords PillGeometry;
+std::atomic<float> LyricsModeProgress{0.0f};
+
+void PublishPillGeometry(const PillGeometryValue& v) {
+    PillGeometry.sequence.fetch_add(1, std::memory_order_acq_rel);
+    PillGeometry.left.store(v.left, std::memory_order_release);
+    PillGeometry.top.store(v.top, std::memory_order_release);
+    PillGeometry.right.store(v.right, std::memory_order_release);
+    PillGeometry.bottom.store(v.bottom, std::memory_order_release);
+    PillGeometry.scale.store(v.scale, std::memory_order_release);
+    PillGeometry.tick.store(v.tick, std::memory_order_release);
+    PillGeometry.sequence.fetch_add(1, std::memory_order_acq_rel);
+}
+
+bool ReadPillGeometry(PillGeometryValue& out, int tries) {
+    for (int i = 0; i < tries; ++i) {
+        const std::uint32_t before = PillGeometry.sequence.load(std::memory_order_acquire);
+        if (before & 1u) continue;
+        PillGeometryValue v;
+        v.left = PillGeometry.left.load(std::memory_order_acquire);
+        v.top = PillGeometry.top.load(std::memory_order_acquire);
+        v.right = PillGeometry.right.load(std::memory_order_acquire);
+        v.bottom = PillGeometry.bottom.load(std::memory_order_acquire);
+        v.scale = PillGeometry.scale.load(std::memory_order_acquire);
+        v.tick = PillGeometry.tick.load(std::memory_order_acquire);
+        if (PillGeometry.sequence.load(std::memory_order_acquire) == before) {
+            out = v;
+            return true;
+        }
+    }
+    return false;
+}

@@ -52,6 +52,26 @@ struct PillHitRectValue {
 };
 void PublishPillHitRect(const PillHitRectValue& rect);
 PillHitRectValue ReadPillHitRect();
+// The pill's content rectangle (layout units, before the painter's scale about its centre) and
+// that scale, published by the frame painter each frame under a sequence counter (odd while
+// writing), with the tick of the publication; input reads it without a lock.
+struct PillGeometryValue {
+    float left = 0, top = 0, right = 0, bottom = 0;
+    float scale = 1;
+    std::uint64_t tick = 0;
+};
+struct PillGeometryWords {
+    std::atomic<std::uint32_t> sequence{0};
+    std::atomic<float> left{0}, top{0}, right{0}, bottom{0};
+    std::atomic<float> scale{1};
+    std::atomic<std::uint64_t> tick{0};
+};
+extern PillGeometryWords PillGeometry;
+void PublishPillGeometry(const PillGeometryValue& value);
+// A consistent copy, or none when a writer kept interfering for `tries` attempts.
+bool ReadPillGeometry(PillGeometryValue& out, int tries = 8);
+// 0 (media page) .. 1 (lyrics mode) of the expanded host's blend, published by the painter.
+extern std::atomic<float> LyricsModeProgress;
 // Successful presents of the island window, for the frame benchmark.
 extern std::atomic<std::uint64_t> PresentCount;
 
