@@ -163,7 +163,9 @@ TEST(SystemDisplay, BrightnessLevels) {
     for (const auto& c : cases) {
         auto got = ddc_level(c.minimum, c.current, c.maximum);
         ASSERT_EQ(got.has_value(), c.want.has_value());
-        if (got) EXPECT_FLOAT_EQ(*got, *c.want);
+        if (got) {
+            EXPECT_FLOAT_EQ(*got, *c.want);
+        }
     }
     EXPECT_EQ(ddc_value(0, 100, 0.25f), 25u);
     EXPECT_EQ(ddc_value(10, 20, 0.46f), 15u);
