@@ -67,6 +67,7 @@ void run_worker(const char* name, F&& body) noexcept {
 
 template <class F>
 bool start_detached(F&& body) {
+    if (auto start = current_status_environment().start_thread) return start(std::function<void()>(std::forward<F>(body)));
     try {
         std::thread(std::forward<F>(body)).detach();
         return true;

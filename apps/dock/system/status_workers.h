@@ -16,11 +16,13 @@
 
 namespace vm {
 
-// What the workers run against: the system, their waits and the panel window to post to.
+// What the workers run against: the system, their waits, the panel window to post to, and how a
+// worker's thread is started (none: a detached std::thread; false when it could not start).
 struct StatusEnvironment {
     SystemControls* controls = nullptr;
     Sleeper* sleeper = nullptr;
     std::function<HWND()> panel_window;
+    std::function<bool(std::function<void()>)> start_thread;
 };
 // The Windows controls, real sleeps and the dock's panel window.
 StatusEnvironment windows_status_environment();

@@ -111,6 +111,22 @@ TEST_F(SystemWorkers, StartersStartNothingWithoutAPanelWindow) {
     EXPECT_TRUE(log_.steps().empty());  // no thread was started that could log
 }
 
+TEST_F(SystemWorkers, AWorkerThatCannotStartIsReportedAndBrightnessTriesAgain) {
+    HWND panel = panel_.window();
+    use_status_environment(StatusEnvironment{&fake_, &sleeper_, [panel] { return panel; },
+                                             [](std::function<void()>) { return false; }});
+    EXPECT_FALSE(start_wifi_radio_worker(true));
+    EXPECT_FALSE(spawn_focus_worker(kTriOff));
+    // The slider's level is stored, but without a worker the flag must not stay set.
+    EXPECT_FALSE(request_panel_brightness(0.6f));
+    EXPECT_FLOAT_EQ(*read_quick_status().brightness, 0.6f);
+    EXPECT_FALSE(brightness_worker_running().load());
+    use_status_environment(StatusEnvironment{&fake_, &sleeper_, [panel] { return panel; }});
+    ASSERT_TRUE(request_panel_brightness(0.7f));
+    ASSERT_TRUE(wait_until([] { return !brightness_worker_running().load(); }));
+    EXPECT_EQ(log_.steps(), (Steps{"set wmi 70", "set ddc 70"}));
+}
+
 TEST_F(SystemWorkers, DisplayStatusStoresWhatItReadThenTheBrightness) {
     fake_.radios = {{kRadioKindWifi, kRadioStateOn}, {kRadioKindBluetooth, kRadioStateOff}};
     fake_.wlan = WlanReading{std::string("home"), true, {WlanEntry{"home", L"home", 55, true}}};
