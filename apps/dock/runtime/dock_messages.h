@@ -15,6 +15,8 @@ inline constexpr unsigned WM_TASKBAR_PINS_CHANGED = kWmApp + 7;
 inline constexpr unsigned WM_NETWORK_CHANGED = kWmApp + 8;
 inline constexpr unsigned WM_AUDIO_CHANGED = kWmApp + 9;
 inline constexpr unsigned WM_PREVIEWS_REPLY = kWmApp + 10;
+// To the panel window: the quick-settings status changed, rebuild the rows.
+inline constexpr unsigned WM_QUICK_STATUS_CHANGED = kWmApp + 31;
 inline constexpr unsigned WM_NOTIFICATIONS_CHANGED = kWmApp + 40;
 
 enum TimerId : unsigned {

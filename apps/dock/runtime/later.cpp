@@ -32,47 +32,6 @@ bool open_notification_app(std::uint32_t) { return false; }
 void mark_notifications_seen() {}
 void mark_app_notifications_seen(const std::string&) {}
 
-// --- Status watchers: network status and the default audio device post to the visual window;
-// a registration that fails leaves its watcher absent. ---
-void sync_status_watchers(App& app) {
-    apply_notification_settings(app.config, app.visual_window);
-    if (is_side_mode()) {
-        if (app.network_watch) remove_network_status_handler(app.network_watch->token);
-        app.network_watch.reset();
-        if (app.volume_watch) {
-            release_volume_watch(*app.volume_watch);
-            app.volume_watch.reset();
-        }
-        return;
-    }
-    if (app.config.systemTray.network && !app.network_watch) {
-        IUnknown* handler = make_network_status_notifier(WatchContext{app.visual_window, WM_NETWORK_CHANGED});
-        if (auto token = add_network_status_handler(handler)) app.network_watch = NetworkWatch{*token};
-        handler->Release();
-    } else if (!app.config.systemTray.network && app.network_watch) {
-        remove_network_status_handler(app.network_watch->token);
-        app.network_watch.reset();
-    }
-    if (app.config.systemTray.volume && !app.volume_watch) {
-        IMMDeviceEnumerator* enumerator = nullptr;
-        if (SUCCEEDED(CoCreateInstance(__uuidof(MMDeviceEnumerator), nullptr, CLSCTX_ALL,
-                                       __uuidof(IMMDeviceEnumerator), reinterpret_cast<void**>(&enumerator)))) {
-            WatchContext context{app.visual_window, WM_AUDIO_CHANGED};
-            IMMNotificationClient* notifier = make_default_device_notifier(context);
-            if (SUCCEEDED(enumerator->RegisterEndpointNotificationCallback(notifier))) {
-                app.volume_watch = VolumeWatch{enumerator, notifier, context, std::nullopt};
-            } else {
-                notifier->Release();
-                enumerator->Release();
-            }
-        }
-    } else if (!app.config.systemTray.volume && app.volume_watch) {
-        release_volume_watch(*app.volume_watch);
-        app.volume_watch.reset();
-    }
-    refresh_tray_status(app);
-}
-
 // --- Panel and flyouts: no panel of our own yet. ---
 bool toggle_panel(std::uint8_t, PointI, std::uint8_t, std::uint8_t) { return false; }
 bool is_panel_open() { return false; }
@@ -81,7 +40,6 @@ std::uint8_t current_panel_page() { return 255; }
 void refresh_panel(HWND) {}
 HWND panel_window() { return nullptr; }
 void refresh_network_page() {}
-void refresh_panel_audio() {}
 void refresh_quick_settings_page() {}
 void show_panel_close_button(std::uint8_t) {}
 void dismiss_open_flyout() {}
