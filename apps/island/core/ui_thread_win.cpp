@@ -24,6 +24,7 @@
 #include "pill_texts.h"
 #include "render_pacing.h"
 #include "settings_load.h"
+#include "ui_polls_win.h"
 
 namespace {
 
@@ -136,6 +137,7 @@ private:
     bool zOrderPending_ = false;
     double lastZOrder_ = -1e9;
     FrameSnapshot snapshot_;
+    UiPolls polls_;
 };
 
 void RenderLoop::Run() {
@@ -296,6 +298,16 @@ bool RenderLoop::Pass() {
                   snapshot_.volume.level, snapshot_.system.volumeLevel);
     if (settings.reducedMotion) springs_.Snap();
     snapshot_.volume.displayedLevel = float(springs_.volume.x);
+    // The system values, each on its own schedule.
+    {
+        UiPollFrame pf;
+        pf.calm = IslandCalm(springs_.width.x, springs_.width.v, springs_.width.target, springs_.height.x,
+                             springs_.height.v, springs_.height.target, -1, now);
+        pf.visibleWanted = d.visibleWanted;
+        pf.hardwarePageOnShow = d.hardwarePageOnShow;
+        pf.gameOverlayOnShow = d.gameOverlayOnShow;
+        polls_.Run(window_, settings, pf, now);
+    }
     // 14. Click-through.
     const LONG_PTR ex = GetWindowLongPtrW(window_, GWL_EXSTYLE);
     const bool transparent = (ex & WS_EX_TRANSPARENT) != 0;
