@@ -150,13 +150,8 @@ TEST_F(IslandInputProcess, CopyDataIsRefusedWithoutTheParent) {
     HWND own = CreateWindowExW(0, L"STATIC", L"", WS_POPUP, 0, 0, 1, 1, nullptr, nullptr, nullptr, nullptr);
     char bytes[8] = {};
     COPYDATASTRUCT cds{1, sizeof bytes, bytes};
-    DWORD_PTR result = 1;
-    ASSERT_TRUE(SendMessageTimeoutW(Window(), WM_COPYDATA, WPARAM(own), LPARAM(&cds), SMTO_ABORTIFHUNG | SMTO_BLOCK, 2000,
-                                    &result));
-    EXPECT_EQ(result, DWORD_PTR(FALSE));
-    result = 1;
-    ASSERT_TRUE(SendMessageTimeoutW(Window(), WM_COPYDATA, 0, LPARAM(&cds), SMTO_ABORTIFHUNG | SMTO_BLOCK, 2000, &result));
-    EXPECT_EQ(result, DWORD_PTR(FALSE));
+    EXPECT_EQ(SendMessageW(Window(), WM_COPYDATA, WPARAM(own), LPARAM(&cds)), FALSE);
+    EXPECT_EQ(SendMessageW(Window(), WM_COPYDATA, 0, LPARAM(&cds)), FALSE);
     DestroyWindow(own);
     EXPECT_TRUE(IsWindow(Window()));
 }
@@ -167,7 +162,7 @@ TEST_F(IslandInputProcess, DeviceArrivalShowsForItsTime) {
     const int idle = SettledWidth();
     ASSERT_GT(idle, 0);
     // Wine delivers a null lParam as a zeroed header: an unnamed device.
-    PostMessageW(Window(), WM_DEVICECHANGE, DBT_DEVICEARRIVAL, 0);
+    SendMessageW(Window(), WM_DEVICECHANGE, DBT_DEVICEARRIVAL, 0);
     EXPECT_TRUE(WidthReaches([&](int w) { return w > idle + 20; }));
     EXPECT_TRUE(WidthReaches([&](int w) { return std::abs(w - idle) <= 2; }));
 }
