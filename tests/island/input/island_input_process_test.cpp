@@ -62,6 +62,17 @@ void MoveTo(int x, int y) {
     SendInput(1, &i, sizeof i);
 }
 
+int VisibleMenus() {
+    int n = 0;
+    EnumWindows([](HWND w, LPARAM p) -> BOOL {
+        wchar_t cls[16] = {};
+        GetClassNameW(w, cls, 16);
+        if (wcscmp(cls, L"#32768") == 0 && IsWindowVisible(w)) ++*reinterpret_cast<int*>(p);
+        return TRUE;
+    }, LPARAM(&n));
+    return n;
+}
+
 class IslandInputProcess : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -288,6 +299,57 @@ TEST_F(IslandInputProcess, NoWakeWithUnhideOnHoverOff) {
         MoveTo(962, 2);
         return IsWindowVisible(Window()) != FALSE;
     }, std::chrono::seconds(3)));
+}
+
+TEST_F(IslandInputProcess, MenuTransparencyDrawsThePillAtItAndStoresIt) {
+    WriteIni(kCustomBlue);
+    Start();
+    ASSERT_GT(SettledWidth(), 0);
+    const POINT c = PillCentre();
+    const int x = c.x - SettledWidth() / 2 + 8;  // the pill's left end, clear of the clock
+    const Rgb before = Screenshot().at(x, kPillRow);
+    MoveTo(c.x, c.y);
+    ASSERT_TRUE(WaitUntil([&] { return !(GetWindowLongPtrW(Window(), GWL_EXSTYLE) & WS_EX_TRANSPARENT); }));
+    MouseButton(MOUSEEVENTF_RIGHTDOWN, MOUSEEVENTF_RIGHTUP);
+    ASSERT_TRUE(WaitUntil([] {
+        HWND m = FindWindowW(L"#32768", nullptr);
+        return m && IsWindowVisible(m);
+    }));
+    // From the bottom: Open Velmoran Settings, Theme, Transparency; then 100%, 85%, 70%, 55%.
+    for (WORD k : {VK_UP, VK_UP, VK_UP, VK_RIGHT}) Keys({k});
+    ASSERT_TRUE(WaitUntil([] { return VisibleMenus() >= 2; }));
+    for (WORD k : {VK_DOWN, VK_DOWN, VK_DOWN, VK_RETURN}) Keys({k});
+    EXPECT_TRUE(WaitUntil([&] { return IniValue(State(), "PillOpacityOverride") == std::optional<std::string>("55"); }))
+        << State();
+    MoveTo(5, 1070);
+    // Under bare Xvfb the window's alpha shows as a darker colour over black.
+    EXPECT_TRUE(WaitUntil([&] {
+        const Rgb now = Screenshot().at(x, kPillRow);
+        return now.b > 0 && now.b < before.b * 0.7 && now.b > before.b * 0.4;
+    })) << before.b << " -> " << Screenshot().at(x, kPillRow).b;
+}
+
+TEST_F(IslandInputProcess, HideShowHotkeyShowsTheIslandOverAFullScreenWindow) {
+    WriteIni(kCustomBlue);
+    Start();
+    ASSERT_GT(SettledWidth(), 0);
+    HWND full = CreateWindowExW(0, L"STATIC", L"full screen", WS_POPUP | WS_VISIBLE, 0, 0, GetSystemMetrics(SM_CXSCREEN),
+                                GetSystemMetrics(SM_CYSCREEN), nullptr, nullptr, nullptr, nullptr);
+    ASSERT_NE(full, nullptr);
+    SetForegroundWindow(full);
+    EXPECT_TRUE(WaitUntil([&] {
+        MSG msg;
+        while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) DispatchMessageW(&msg);
+        return !IsWindowVisible(Window());
+    }));
+    Keys({VK_CONTROL, VK_MENU, 'D'});
+    EXPECT_TRUE(WaitUntil([&] {
+        MSG msg;
+        while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) DispatchMessageW(&msg);
+        return IsWindowVisible(Window()) != FALSE;
+    }));
+    EXPECT_EQ(IniValue(State(), "ManuallyHidden"), std::optional<std::string>("0"));
+    DestroyWindow(full);
 }
 
 }  // namespace
