@@ -6,6 +6,7 @@
 #include <dbt.h>
 
 #include "input/island_wndproc.h"
+#include "island/core/island_test_util.h"
 #include "island/input/recording_modules.h"
 #include "island_shared.h"
 #include "live_state.h"
@@ -18,6 +19,9 @@ using island_fakes::Recorded;
 class IslandWndProcTest : public ::testing::Test {
 protected:
     static void SetUpTestSuite() {
+        // State-file writes (the double click's pin) go to a scratch folder.
+        static island_test::TempFolder appdata;
+        SetEnvironmentVariableW(L"APPDATA", appdata.path().c_str());
         // Read once per process, at the first copy data.
         SetEnvironmentVariableW(L"VELMORAN_PARENT_PID", std::to_wstring(GetCurrentProcessId()).c_str());
         WNDCLASSW wc{};
@@ -181,6 +185,39 @@ TEST_F(IslandWndProcTest, DoubleClickPinsAndRecordsIt) {
     EXPECT_TRUE(PinnedExpandedFlag);
     SendMessageW(window_, WM_LBUTTONDBLCLK, 0, 0);
     EXPECT_FALSE(PinnedExpandedFlag);
+}
+
+TEST_F(IslandWndProcTest, ASplitPillsRightHalfLeavesTheNotification) {
+    {
+        std::lock_guard guard(LiveStateMutex);
+        IslandLiveState& live = SharedLiveState();
+        live.notification.active = true;
+        live.notification.id = 7;
+        live.notification.appName = L"App";
+        live.notification.text = L"Hello";
+        live.notification.startedAt = SecondsSinceStart();
+        live.notification.endTime = SecondsSinceStart() + 60;
+        live.progress.active = true;
+        live.progress.percent = 40;
+    }
+    PublishPillHitRect({100, 20, 400, 60, true});
+    SendMessageW(window_, WM_LBUTTONUP, 0, MAKELPARAM(300, 40));
+    EXPECT_TRUE(Live().notification.active);
+    EXPECT_EQ(Recorded().count("PostNotificationOpen"), 0);
+    SendMessageW(window_, WM_LBUTTONUP, 0, MAKELPARAM(200, 40));
+    EXPECT_FALSE(Live().notification.active);
+    EXPECT_EQ(Recorded().count("PostNotificationOpen"), 1);
+}
+
+TEST_F(IslandWndProcTest, AClickExpandsOnlyWithoutHoverExpansion) {
+    ExpandedByClick = false;
+    Settings([](IslandSettings& s) { s.expandOnHover = true; });
+    SendMessageW(window_, WM_LBUTTONUP, 0, MAKELPARAM(200, 40));
+    EXPECT_FALSE(ExpandedByClick);
+    Settings([](IslandSettings& s) { s.expandOnHover = false; });
+    SendMessageW(window_, WM_LBUTTONUP, 0, MAKELPARAM(200, 40));
+    EXPECT_TRUE(ExpandedByClick);
+    ExpandedByClick = false;
 }
 
 }  // namespace
