@@ -194,12 +194,26 @@ TEST_F(IslandInputProcess, CapsLockShowsOnReleaseAndNotWhenSwitchedOff) {
     }
     ASSERT_TRUE(shown);
     EXPECT_TRUE(WidthReaches([&](int w) { return std::abs(w - idle) <= 2; }));
-    WriteIni(kCustomBlue + "Modules.CapsLock=0\r\n");
+    // The same reload turns the pill green, so its publication can be seen.
+    WriteIni("Themes.ThemePreset=custom\r\nThemes.PillBgColor=#20A040\r\nModules.Weather=0\r\nModules.CapsLock=0\r\n");
     Reload();
-    // The reload is seen once the lock-keys message is ignored: give the hook its removal.
-    WaitUntil([] { return false; }, std::chrono::seconds(2));
+    const POINT c = PillCentre();
+    const int x = c.x - idle / 2 + 8;
+    ASSERT_TRUE(WaitUntil([&] { return vm::test::near_colour(Screenshot().at(x, kPillRow), Rgb{0x20, 0xA0, 0x40}); }));
+    const Rgb green{0x20, 0xA0, 0x40};
+    auto greenWidth = [&] {
+        Screenshot shot;
+        RECT w{};
+        GetWindowRect(Window(), &w);
+        int n = 0;
+        for (int px = std::max<int>(0, w.left); px < std::min<int>(shot.width(), w.right); ++px) {
+            n += vm::test::near_colour(shot.at(px, kPillRow), green);
+        }
+        return n;
+    };
+    const int greenIdle = greenWidth();
     Keys({VK_CAPITAL});
-    EXPECT_FALSE(WaitUntil([&] { return PillWidth() > idle + 20; }, std::chrono::seconds(3)));
+    EXPECT_FALSE(WaitUntil([&] { return greenWidth() > greenIdle + 20; }, std::chrono::seconds(3)));
 }
 
 TEST_F(IslandInputProcess, HideShowHotkeyFollowsItsModifiers) {
