@@ -17,6 +17,7 @@ public:
     void Destroy();
     bool AnyShown() const;
     HWND SlotWindow(int i) const { return slots_[i].window; }
+    bool SlotShown(int i) const { return slots_[i].shown; }
 
 private:
     struct Slot {

@@ -17,17 +17,16 @@
 #include "island_names.h"
 #include "render/island_renderer.h"
 #include "island_shared.h"
+#include "input/hotkeys.h"
+#include "input/island_wndproc.h"
 #include "live_state.h"
 #include "views/pill_frame.h"
 #include "pill_texts.h"
 #include "render_pacing.h"
 #include "settings_load.h"
+#include "ui_polls_win.h"
 
 namespace {
-
-UINT ShellHookMessage = 0;
-UINT TaskbarCreatedMessage = 0;
-IslandBackdrops* Backdrops = nullptr;
 
 int MonitorRefreshRate(HWND window) {
     MONITORINFOEXW mi{};
@@ -44,6 +43,24 @@ int MonitorRefreshRate(HWND window) {
     return hz;
 }
 
+// The pill as presented, in layout units about its centre, for mapping the pointer. The views
+// publish their own geometry once they draw the expanded pages; until then the presented
+// rectangle stands for it, with no lyrics blend.
+PillGeometryValue PresentedGeometry;
+void PublishPresentedGeometry(float left, float top, float width, float height, float scale) {
+    const float s = scale > 0.05f ? scale : 1.0f;
+    const float cx = left + width / 2, cy = top + height / 2;
+    PresentedGeometry = {cx - width / (2 * s), cy - height / (2 * s), cx + width / (2 * s), cy + height / (2 * s), s,
+                         GetTickCount64()};
+    PublishPillGeometry(PresentedGeometry);
+    LyricsModeProgress = 0.0f;
+}
+void RefreshPresentedGeometry() {
+    if (PresentedGeometry.tick == 0) return;
+    PresentedGeometry.tick = GetTickCount64();
+    PublishPillGeometry(PresentedGeometry);
+}
+
 // DwmFlush counts as a frame clock only when it really blocks.
 bool DwmFlushPaces() {
     using Clock = std::chrono::steady_clock;
@@ -53,33 +70,6 @@ bool DwmFlushPaces() {
         if (Clock::now() - start < std::chrono::microseconds(1000)) return false;
     }
     return true;
-}
-
-LRESULT CALLBACK IslandWndProc(HWND w, UINT m, WPARAM wp, LPARAM lp) noexcept {
-    switch (m) {
-        case WM_NCHITTEST: return HTCLIENT;
-        case WM_MOUSEACTIVATE: return MA_NOACTIVATE;
-        // The island ends through its stop event; a WM_CLOSE must not destroy the window
-        // under the running loop.
-        case WM_CLOSE: return 0;
-        case WM_ISLAND_REPAINT:
-        case WM_ISLAND_UNHIDE:
-            RepaintFlag = true;
-            return 0;
-        case WM_ISLAND_BACKDROP: {
-            if (Backdrops && GetSettingsSnapshot().backdropMaterial == 0) Backdrops->Hide();
-            RepaintFlag = true;
-            return 0;
-        }
-        case WM_LBUTTONUP: {
-            IslandSettings s = GetSettingsSnapshot();
-            if (!s.expandOnHover) ExpandedByClick = !ExpandedByClick.load();
-            RepaintFlag = true;
-            return 0;
-        }
-        case WM_POWERBROADCAST: return TRUE;
-        default: return DefWindowProcW(w, m, wp, lp);
-    }
 }
 
 void AllowRegisteredMessages(HWND window) {
@@ -92,7 +82,7 @@ void AllowRegisteredMessages(HWND window) {
     static FilterFn filter = (!filterEx && user32) ? reinterpret_cast<FilterFn>(reinterpret_cast<void*>(
                                                          GetProcAddress(user32, "ChangeWindowMessageFilter")))
                                                    : nullptr;
-    for (UINT id : {ShellHookMessage, TaskbarCreatedMessage}) {
+    for (UINT id : {ShellHookMessageId(), TaskbarCreatedMessageId()}) {
         if (!id) continue;
         if (filterEx) filterEx(window, id, 1, nullptr);
         else if (filter) filter(id, 1);
@@ -144,11 +134,10 @@ private:
     bool lastAutoHidden_ = false;
     bool lastHover_ = false, lastPinned_ = false, lastCtrlHover_ = false;
     double lastProgressPoll_ = -1e9, lastFullscreenPoll_ = -1e9;
-    bool fullscreenSuppressed_ = false;
-    bool shownOverFullscreen_ = false;
     bool zOrderPending_ = false;
     double lastZOrder_ = -1e9;
     FrameSnapshot snapshot_;
+    UiPolls polls_;
 };
 
 void RenderLoop::Run() {
@@ -197,15 +186,15 @@ bool RenderLoop::Pass() {
             } else {
                 WaitStop(1500, true);
                 if (s.autoHideFullscreen) {
-                    fullscreenSuppressed_ = IsForegroundFullscreen(window_);
-                    if (!fullscreenSuppressed_) {
-                        shownOverFullscreen_ = false;
+                    FullscreenSuppressed = IsForegroundFullscreen(window_);
+                    if (!FullscreenSuppressed) {
+                        ShownOverFullscreen = false;
                         AutoHiddenFlag = false;
-                    } else if (shownOverFullscreen_) {
+                    } else if (ShownOverFullscreen) {
                         AutoHiddenFlag = false;
                     }
                 } else {
-                    fullscreenSuppressed_ = shownOverFullscreen_ = false;
+                    FullscreenSuppressed = ShownOverFullscreen = false;
                     AutoHiddenFlag = false;
                 }
             }
@@ -259,9 +248,9 @@ bool RenderLoop::Pass() {
     // 11. State machine.
     if (now - lastFullscreenPoll_ >= 0.5) {
         lastFullscreenPoll_ = now;
-        const bool was = fullscreenSuppressed_;
-        fullscreenSuppressed_ = settings.autoHideFullscreen && IsForegroundFullscreen(window_);
-        if (was && !fullscreenSuppressed_) shownOverFullscreen_ = false;
+        const bool was = FullscreenSuppressed;
+        FullscreenSuppressed = settings.autoHideFullscreen && IsForegroundFullscreen(window_);
+        if (was && !FullscreenSuppressed) ShownOverFullscreen = false;
     }
     const IslandRectI work = IslandWorkArea(settings.targetMonitor);
     POINT cursor{};
@@ -280,8 +269,8 @@ bool RenderLoop::Pass() {
     in.expandedByClick = ExpandedByClick;
     in.gameOverlayPinned = GameOverlayPinnedFlag;
     in.visibleUntil = VisibleUntil;
-    in.fullscreenSuppressed = fullscreenSuppressed_;
-    in.shownOverFullscreen = shownOverFullscreen_;
+    in.fullscreenSuppressed = FullscreenSuppressed;
+    in.shownOverFullscreen = ShownOverFullscreen;
     in.justShown = justShown;
     in.idlePillWidth = MeasureIdlePill(renderer_, snapshot_, settings, now).pillWidth;
     in.mediaClockSlot = MeasureMediaPillClock(renderer_, settings).clockSlotWidth;
@@ -309,6 +298,16 @@ bool RenderLoop::Pass() {
                   snapshot_.volume.level, snapshot_.system.volumeLevel);
     if (settings.reducedMotion) springs_.Snap();
     snapshot_.volume.displayedLevel = float(springs_.volume.x);
+    // The system values, each on its own schedule.
+    {
+        UiPollFrame pf;
+        pf.calm = IslandCalm(springs_.width.x, springs_.width.v, springs_.width.target, springs_.height.x,
+                             springs_.height.v, springs_.height.target, -1, now);
+        pf.visibleWanted = d.visibleWanted;
+        pf.hardwarePageOnShow = d.hardwarePageOnShow;
+        pf.gameOverlayOnShow = d.gameOverlayOnShow;
+        polls_.Run(window_, settings, pf, now);
+    }
     // 14. Click-through.
     const LONG_PTR ex = GetWindowLongPtrW(window_, GWL_EXSTYLE);
     const bool transparent = (ex & WS_EX_TRANSPARENT) != 0;
@@ -441,11 +440,14 @@ bool RenderLoop::Pass() {
             if (painted) {
                 ++PresentCount;
                 PublishPillHitRect({R.pillLeft, pillTop, R.pillLeft + drawW, pillTop + drawH, true});
+                PublishPresentedGeometry(R.pillLeft, pillTop, drawW, drawH, frame.scale);
                 lastDirty_ = dirtyRect;
                 backdrops_.Update(window_, POINT{R.x, R.y}, frame, renderer_.backdropShapes);
             }
         }
     }
+    // What is on screen stays what input maps against while no frame needs painting.
+    if (!dirty && IsWindowVisible(window_)) RefreshPresentedGeometry();
     // 15. Hide once collapsed.
     if (ShouldHideAfterCollapse(d, springs_, ManuallyHiddenFlag, pinned)) {
         AutoHiddenFlag = true;
@@ -517,19 +519,17 @@ DWORD WINAPI UiThreadProc(void*) {
         return 0;
     }
     IslandWindow = window;
-    if (!ShellHookMessage) ShellHookMessage = RegisterWindowMessageW(L"SHELLHOOK");
-    if (!TaskbarCreatedMessage) TaskbarCreatedMessage = RegisterWindowMessageW(L"TaskbarCreated");
     AllowRegisteredMessages(window);
     DWM_BLURBEHIND blur{};
     blur.dwFlags = DWM_BB_ENABLE;
     blur.fEnable = FALSE;
     DwmEnableBlurBehindWindow(window, &blur);
     IslandBackdrops backdrops;
-    Backdrops = &backdrops;
+    SetIslandBackdrops(&backdrops);
     backdrops.Hide();
     RepaintFlag = true;
     ShowWindow(window, SW_SHOWNOACTIVATE);
-    // FIXME: the global hotkeys are registered here once they exist.
+    RegisterIslandHotkeys();
     IslandSettings settings = GetSettingsSnapshot();
     if (settings.autoHideIdleSeconds != 0) {
         ManuallyHiddenFlag = ReadStateInt(L"ManuallyHidden", 0) != 0;
@@ -550,7 +550,7 @@ DWORD WINAPI UiThreadProc(void*) {
             loop.Run();
         }
         backdrops.Destroy();
-        Backdrops = nullptr;
+        SetIslandBackdrops(nullptr);
         renderer.Release();
     }
     AudioDeviceChanged = true;

@@ -1,5 +1,5 @@
 // Benchmark, not a test: presents per second and CPU seconds per second of the island,
-// settled and while animating. Run it under Wine with an X display:
+// settled (with the system polls running on their schedules) and while animating. Run it under Wine with an X display:
 //   build/wine-run.sh build/testbin/island_frame_benchmark.exe
 #include <windows.h>
 
@@ -32,7 +32,7 @@ void Measure(const char* label, double seconds, bool animate) {
         Sleep(animate ? 400 : 100);
     }
     const double elapsed = double(GetTickCount64() - start) / 1000.0;
-    std::printf("%-10s presents/s %.1f  cpu s/s %.3f\n", label, double(PresentCount.load() - presents) / elapsed,
+    std::printf("%-24s presents/s %.1f  cpu s/s %.3f\n", label, double(PresentCount.load() - presents) / elapsed,
                 (CpuSeconds() - cpu) / elapsed);
 }
 
@@ -51,7 +51,7 @@ int main() {
         return 1;
     }
     Sleep(3000);
-    Measure("settled", 5, false);
+    Measure("settled, polls running", 5, false);
     Measure("animating", 5, true);
     SetCursorPos(5, 1070);
     StopIsland();
