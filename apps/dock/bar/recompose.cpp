@@ -12,6 +12,7 @@
 #include "runtime/dock_messages.h"
 #include "runtime/dock_shell.h"
 #include "runtime/events.h"
+#include "bar/item_cache.h"
 #include "bar/pin_rules.h"
 #include "runtime/screen_space.h"
 
@@ -136,8 +137,16 @@ Status recompose_dock(App& app) {
                                    : fit_dock_metrics(shapes, wanted, k, w, h, mon->scale);
     const DockTheme theme = resolve_theme(key.appearance, key.style, light, transparency);
 
-    // 5, 6. Install the slots. FIXME: labels and icons are made here once item icons exist.
+    // 5, 6. Install the slots, then make the pictures and names of new ones, at the fully
+    // magnified size.
     app.slots = slots;
+    if (Status st = ensure_composition(app); !st) return st;
+    ItemCacheInputs ci;
+    ci.scale = mon->scale;
+    ci.light_palette = theme.light_palette;
+    ci.dark_foreground = theme.dark_foreground;
+    ci.icon_px = static_cast<std::uint32_t>(std::max(round_px(k * fitted.icon), 1.0f));
+    update_item_cache(app, ci);
 
     // 7. Geometry, scene, placement.
     GeometryInput gi;
@@ -153,12 +162,8 @@ Status recompose_dock(App& app) {
     if (Status st = ensure_composition(app); !st) return st;
     GraphicsObjects& g = *app.graphics;
     SceneParams params;
-    for (const DockSlot& s : app.slots) {
-        SceneSlot ss;
-        ss.indicator = s.running != 0 && cfg.showIndicators;
-        ss.pulse = s.pulse != 0;
-        params.slots.push_back(std::move(ss));
-    }
+    params.slots = scene_slots(app);
+    params.remove_label = app.remove_label;
     params.bar_offset = geometry.bar_offset;
     params.layout = &geometry.layout;
     params.scale = mon->scale;
