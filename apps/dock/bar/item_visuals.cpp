@@ -87,7 +87,8 @@ ItemFrame compute_item_frame(const DockGeometry& g, const VisualInputs& in) {
 
     std::optional<std::size_t> label_slot = f.hovered;
     if (label_slot && in.label_hidden_slot == label_slot) label_slot.reset();
-    if (in.previews_shown || dragged) label_slot.reset();
+    // The previews popup stands where the label would; no label follows a drag.
+    if ((in.previews_target && in.previews_shown) || dragged) label_slot.reset();
 
     const bool vertical = is_vertical(g.edge);
     const float ind_along = vertical ? in.indicator_thickness : in.indicator_length;

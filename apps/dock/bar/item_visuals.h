@@ -28,7 +28,8 @@ struct VisualInputs {
     std::vector<float> lifts;  // per slot, toward the middle of the screen
     std::optional<VisualDrag> drag;
     std::optional<std::size_t> label_hidden_slot;
-    bool previews_shown = false;
+    bool previews_target = false;  // the pointer rests on an item whose previews were asked for
+    bool previews_shown = false;   // the window-previews popup is on screen
     // What the scene holds, per slot (false where it has none).
     std::vector<bool> has_label;
     std::vector<float> label_width, label_height;
