@@ -33,15 +33,16 @@ std::uint64_t bar_row_hash(HDC screen, int y) {
     return h;
 }
 
-// The pointer sweeps the bar from end to end and back for `seconds`: the CPU the dock spends
-// on magnifying icons and showing their labels, and the changed pictures seen on the screen;
-// then the same with the pointer resting away from the dock, where nothing should change.
+// The pointer sweeps the bar from end to end and back: the CPU the dock spends on magnifying
+// icons and showing their labels, then with the pointer resting away from the dock. Reading
+// the screen costs the dock's process CPU under Wine, so the changed pictures seen on the
+// screen are counted in separate runs of the same motion.
 void measure_pointer_sweep(Started& dock) {
     HDC screen = GetDC(nullptr);
     const int bar_y = 1080 - 40, label_y = 1080 - 110;
-    const auto run = [&](bool sweeping, double seconds, int& changes) {
+    const auto run = [&](bool sweeping, double seconds, bool read_screen, int& changes) {
         changes = 0;
-        std::uint64_t last = bar_row_hash(screen, bar_y) ^ bar_row_hash(screen, label_y);
+        std::uint64_t last = read_screen ? bar_row_hash(screen, bar_y) ^ bar_row_hash(screen, label_y) : 0;
         const double c0 = cpu_seconds(dock.process()), t0 = wall_seconds();
         int x = 500, dx = 8;
         while (wall_seconds() - t0 < seconds) {
@@ -51,20 +52,27 @@ void measure_pointer_sweep(Started& dock) {
                 SetCursorPos(x, bar_y);
             }
             Sleep(8);
+            if (!read_screen) continue;
             const std::uint64_t now = bar_row_hash(screen, bar_y) ^ bar_row_hash(screen, label_y);
             if (now != last) ++changes;
             last = now;
         }
         return (cpu_seconds(dock.process()) - c0) / (wall_seconds() - t0);
     };
-    int sweep_changes = 0, rest_changes = 0;
-    const double sweep = run(true, 10, sweep_changes);
-    SetCursorPos(960, 300);
-    Sleep(3000);  // the icons shrink back
-    const double rest = run(false, 5, rest_changes);
+    const auto leave = [] {
+        SetCursorPos(960, 300);
+        Sleep(3000);  // the icons shrink back
+    };
+    int unused = 0, sweep_changes = 0, rest_changes = 0;
+    const double sweep = run(true, 10, false, unused);
+    leave();
+    const double rest = run(false, 5, false, unused);
+    run(true, 5, true, sweep_changes);
+    leave();
+    run(false, 5, true, rest_changes);
     ReleaseDC(nullptr, screen);
-    std::printf("pointer sweeping the bar: CPU %.4f s/s, %d changed pictures in 10 s; "
-                "at rest afterwards: CPU %.4f s/s, %d changed pictures in 5 s\n",
+    std::printf("pointer sweeping the bar: CPU %.4f s/s (%d changed pictures seen in 5 s); "
+                "at rest afterwards: CPU %.4f s/s (%d changed pictures seen in 5 s)\n",
                 sweep, sweep_changes, rest, rest_changes);
 }
 
