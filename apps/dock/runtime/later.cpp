@@ -20,6 +20,7 @@
 #include "runtime/dock_globals.h"
 #include "runtime/dock_messages.h"
 #include "runtime/events.h"
+#include "previews/thumbnails.h"
 #include "shell/shell_open.h"
 #include "shell/system_info.h"
 
@@ -50,10 +51,31 @@ bool window_previews_available() { return false; }
 void show_window_previews(const PreviewRequest&) {}
 void cancel_window_previews() {}
 void hide_window_previews() {}
+// One registered picture per minimised window shown in the dock; where registration fails
+// (no composition, as under Wine) the slot shows the title and badge only.
 void sync_minimized_thumbnails(App& app) {
-    for (auto& [window, thumb] : app.minimized_thumbnails)
-        if (thumb.thumbnail) DwmUnregisterThumbnail(reinterpret_cast<HTHUMBNAIL>(thumb.thumbnail));
-    app.minimized_thumbnails.clear();
+    ThumbnailApi& api = dwm_thumbnails();
+    const bool wanted = app.config.showMinimized && !is_side_mode();
+    for (auto it = app.minimized_thumbnails.begin(); it != app.minimized_thumbnails.end();) {
+        const bool keep = wanted && std::find(app.minimized_windows.begin(), app.minimized_windows.end(),
+                                              it->first) != app.minimized_windows.end();
+        if (keep) {
+            ++it;
+            continue;
+        }
+        api.unregister_thumbnail(it->second.thumbnail);
+        it = app.minimized_thumbnails.erase(it);
+    }
+    if (!wanted) return;
+    for (HWND window : app.minimized_windows) {
+        if (app.minimized_thumbnails.count(window)) continue;
+        auto id = api.register_thumbnail(app.visual_window, window);
+        if (!id) continue;
+        MinimizedThumbnail thumb;
+        thumb.window = window;
+        thumb.thumbnail = id.value();
+        app.minimized_thumbnails.emplace(window, thumb);
+    }
 }
 void animate_window_minimize(App&, const std::vector<HWND>&) {}
 

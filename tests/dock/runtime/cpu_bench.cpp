@@ -1,6 +1,8 @@
-// Benchmark: the CPU time velmoran.exe uses per second while idle, and while its auto-hide
-// spring animates (the setting is switched back and forth through the reload message).
+// Benchmark: the CPU time velmoran.exe uses per second while idle, while its auto-hide
+// spring animates (the setting is switched back and forth through the reload message), and
+// while the pointer sweeps the bar with its icons and labels, then rests away from it.
 // Prints the figures; asserts nothing.
+#include <cstdint>
 #include <cstdio>
 
 #include "config/config.h"
@@ -23,6 +25,56 @@ double cpu_seconds(HANDLE process) {
 }
 
 double wall_seconds() { return GetTickCount64() / 1000.0; }
+
+// A row of the screen through the dock's icons and the room above them, as one value.
+std::uint64_t bar_row_hash(HDC screen, int y) {
+    std::uint64_t h = 1469598103934665603ull;
+    for (int x = 0; x < 1920; x += 3) h = (h ^ GetPixel(screen, x, y)) * 1099511628211ull;
+    return h;
+}
+
+// The pointer sweeps the bar from end to end and back: the CPU the dock spends on magnifying
+// icons and showing their labels, then with the pointer resting away from the dock. Reading
+// the screen costs the dock's process CPU under Wine, so the changed pictures seen on the
+// screen are counted in separate runs of the same motion.
+void measure_pointer_sweep(Started& dock) {
+    HDC screen = GetDC(nullptr);
+    const int bar_y = 1080 - 40, label_y = 1080 - 110;
+    const auto run = [&](bool sweeping, double seconds, bool read_screen, int& changes) {
+        changes = 0;
+        std::uint64_t last = read_screen ? bar_row_hash(screen, bar_y) ^ bar_row_hash(screen, label_y) : 0;
+        const double c0 = cpu_seconds(dock.process()), t0 = wall_seconds();
+        int x = 500, dx = 8;
+        while (wall_seconds() - t0 < seconds) {
+            if (sweeping) {
+                x += dx;
+                if (x < 500 || x > 1420) dx = -dx;
+                SetCursorPos(x, bar_y);
+            }
+            Sleep(8);
+            if (!read_screen) continue;
+            const std::uint64_t now = bar_row_hash(screen, bar_y) ^ bar_row_hash(screen, label_y);
+            if (now != last) ++changes;
+            last = now;
+        }
+        return (cpu_seconds(dock.process()) - c0) / (wall_seconds() - t0);
+    };
+    const auto leave = [] {
+        SetCursorPos(960, 300);
+        Sleep(3000);  // the icons shrink back
+    };
+    int unused = 0, sweep_changes = 0, rest_changes = 0;
+    const double sweep = run(true, 10, false, unused);
+    leave();
+    const double rest = run(false, 5, false, unused);
+    run(true, 5, true, sweep_changes);
+    leave();
+    run(false, 5, true, rest_changes);
+    ReleaseDC(nullptr, screen);
+    std::printf("pointer sweeping the bar: CPU %.4f s/s (%d changed pictures seen in 5 s); "
+                "at rest afterwards: CPU %.4f s/s (%d changed pictures seen in 5 s)\n",
+                sweep, sweep_changes, rest, rest_changes);
+}
 
 }  // namespace
 
@@ -53,6 +105,11 @@ int main() {
         Sleep(1000);
     }
     double animating = (cpu_seconds(dock->process()) - c0) / (wall_seconds() - t0);
+    record.autoHide = false;
+    (void)save_config(folders.config_file(), record);
+    PostMessageW(main, message, 0, 0);
+    Sleep(2000);
+    measure_pointer_sweep(*dock);
     stop_dock(*dock);
     std::printf("dock CPU seconds per second: idle %.4f, auto-hide spring animating %.4f\n", idle, animating);
     return 0;
