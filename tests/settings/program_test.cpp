@@ -574,7 +574,13 @@ TEST_F(SettingsProgram, WithoutWebView2TheDialogShowsAndTheProgramEnds101) {
     const std::wstring err = dir_ / L"stderr-webview.txt";
     ASSERT_TRUE(p.start(bin_dir() + L"\\velmoran-settings.exe", L"--settings-only", vars, err));
     HWND dialog = nullptr;
-    ASSERT_TRUE(wait_until([&] { return (dialog = top_window_of(p.pid(), nullptr, L"Error")) != nullptr; }));
+    ASSERT_TRUE(wait_until([&] {
+        dialog = top_window_of(p.pid(), nullptr, L"Error");
+        return dialog && IsWindowVisible(dialog);
+    }));
+    // The dialog waits for the user: still shown, and the program still running, a while later.
+    EXPECT_EQ(p.wait_exit(4), -1);
+    EXPECT_TRUE(IsWindow(dialog) && IsWindowVisible(dialog));
     // Press OK: the task dialog's own message, else the button's command.
     SendMessageW(dialog, TDM_CLICK_BUTTON_MSG, IDOK, 0);
     if (p.wait_exit(5) == -1 && IsWindow(dialog)) PostMessageW(dialog, WM_COMMAND, IDOK, 0);
