@@ -1,7 +1,11 @@
 // Benchmark: the CPU time velmoran.exe uses per second while idle, and while its auto-hide
-// spring animates (the setting is switched back and forth through the reload message).
+// spring animates (the setting is switched back and forth through the reload message); the
+// slowest answer to WM_NULL during a storm of reloads and "TaskbarCreated".
 // Prints the figures; asserts nothing.
+#include <algorithm>
+#include <atomic>
 #include <cstdio>
+#include <thread>
 
 #include "config/config.h"
 #include "support/dock_program.h"
@@ -23,6 +27,41 @@ double cpu_seconds(HANDLE process) {
 }
 
 double wall_seconds() { return GetTickCount64() / 1000.0; }
+
+// The slowest answer of the dock's window to WM_NULL, in milliseconds, while config.json
+// reloads that change the island's settings and "TaskbarCreated" keep arriving (the island on).
+double slowest_null_answer_during_reload_storm(UserFolders& folders, HWND main) {
+    const UINT changed = RegisterWindowMessageW(L"Velmoran.ConfigChanged");
+    const UINT taskbar_created = RegisterWindowMessageW(L"TaskbarCreated");
+    std::atomic<bool> storming{true};
+    std::thread storm([&] {
+        Config record = Config::defaults();
+        record.islandEnabled = true;
+        for (int i = 0; storming; ++i) {
+            record.islandPosition = i % 2 ? "bottom-center" : "top-center";
+            (void)save_config(folders.config_file(), record);
+            PostMessageW(main, changed, 0, 0);
+            PostMessageW(main, taskbar_created, 0, 0);
+            PostMessageW(main, taskbar_created, 0, 0);
+            Sleep(50);
+        }
+    });
+    LARGE_INTEGER frequency, before, after;
+    QueryPerformanceFrequency(&frequency);
+    double slowest = 0;
+    const double until = wall_seconds() + 10;
+    while (wall_seconds() < until) {
+        DWORD_PTR result = 0;
+        QueryPerformanceCounter(&before);
+        SendMessageTimeoutW(main, WM_NULL, 0, 0, SMTO_NORMAL, 10000, &result);
+        QueryPerformanceCounter(&after);
+        slowest = std::max(slowest, double(after.QuadPart - before.QuadPart) * 1000.0 / double(frequency.QuadPart));
+        Sleep(5);
+    }
+    storming = false;
+    storm.join();
+    return slowest;
+}
 
 }  // namespace
 
@@ -53,7 +92,10 @@ int main() {
         Sleep(1000);
     }
     double animating = (cpu_seconds(dock->process()) - c0) / (wall_seconds() - t0);
+    const double slowest_null = slowest_null_answer_during_reload_storm(folders, main);
     stop_dock(*dock);
     std::printf("dock CPU seconds per second: idle %.4f, auto-hide spring animating %.4f\n", idle, animating);
+    std::printf("dock slowest WM_NULL answer during reloads and TaskbarCreated (island on): %.1f ms (goal under 50)\n",
+                slowest_null);
     return 0;
 }
