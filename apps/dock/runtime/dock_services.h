@@ -33,7 +33,10 @@ void watch_parent_process(std::uint32_t pid);
 std::wstring set_parent_pid_env(const std::wstring& environment_block, const std::wstring& value);
 
 // --- Pin saving (pin_saving.cpp) ---
+// Hands the save to the pin writer thread and returns at once.
 void save_dock_pins(const DockModel& model, const Config& config);
+// Returns once every pin save handed over so far is in config.json.
+void wait_for_pin_saves();
 // The record change of a save, main or side dock.
 void apply_main_pins(Config& file, const DockModel& model, const Config& app_config);
 void apply_side_pins(Config& file, const DockModel& model);

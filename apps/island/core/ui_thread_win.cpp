@@ -214,6 +214,9 @@ bool RenderLoop::Pass() {
         deadline_ = lastFrameStart_ = Clock::now();
     }
     const double now = SecondsSinceStart();
+    // The flag is taken before the settings are copied: a load published after this copy sets
+    // it again for the next pass, so every published load gets drawn.
+    const bool repaintWanted = RepaintFlag.exchange(false);
     IslandSettings settings = GetSettingsSnapshot();
     if (!springsInit_) {
         springs_.Init(settings.scale, settings.autoHideIdleSeconds == -1);
@@ -358,7 +361,7 @@ bool RenderLoop::Pass() {
         either(ActivityKind::Clipboard) || either(ActivityKind::Notification) || either(ActivityKind::Battery) ||
         (settings.statusCountdownProgress &&
          (either(ActivityKind::Device) || either(ActivityKind::Bluetooth) || either(ActivityKind::DoNotDisturb)));
-    bool dirty = springs_.Moving() || RepaintFlag || hover != lastHover_ || pinned != lastPinned_ || continuous ||
+    bool dirty = springs_.Moving() || repaintWanted || RepaintFlag || hover != lastHover_ || pinned != lastPinned_ || continuous ||
                  snapshot_.system.microphoneInUse || snapshot_.system.cameraInUse || !(sig == lastSignature_) ||
                  d.ctrlHover != lastCtrlHover_;
     lastHover_ = hover;
@@ -381,9 +384,11 @@ bool RenderLoop::Pass() {
                     R.x != renderer_.present.x || R.y != renderer_.present.y || alpha != renderer_.present.alpha ||
                     now - renderer_.present.lastFull > 1.0;
         bool painted = false;
-        if (renderer_.EnsureBitmap(R.width, R.height)) {
+        if (!renderer_.EnsureBitmap(R.width, R.height)) {
+            if (repaintWanted) RepaintFlag = true;  // not drawn: asked again next pass
+        } else {
             lastSignature_ = sig;
-            if (RepaintFlag.exchange(false)) zOrderPending_ = true;
+            if (repaintWanted) zOrderPending_ = true;
             if (zOrderPending_) {
                 if (now - lastZOrder_ > 0.25) {
                     zOrderPending_ = false;

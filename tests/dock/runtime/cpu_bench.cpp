@@ -1,9 +1,13 @@
 // Benchmark: the CPU time velmoran.exe uses per second while idle, while its auto-hide
 // spring animates (the setting is switched back and forth through the reload message), and
-// while the pointer sweeps the bar with its icons and labels, then rests away from it.
+// while the pointer sweeps the bar with its icons and labels, then rests away from it; the
+// slowest answer to WM_NULL during a storm of reloads and "TaskbarCreated".
 // Prints the figures; asserts nothing.
+#include <algorithm>
+#include <atomic>
 #include <cstdint>
 #include <cstdio>
+#include <thread>
 
 #include "config/config.h"
 #include "support/dock_program.h"
@@ -76,6 +80,41 @@ void measure_pointer_sweep(Started& dock) {
                 sweep, sweep_changes, rest, rest_changes);
 }
 
+// The slowest answer of the dock's window to WM_NULL, in milliseconds, while config.json
+// reloads that change the island's settings and "TaskbarCreated" keep arriving (the island on).
+double slowest_null_answer_during_reload_storm(UserFolders& folders, HWND main) {
+    const UINT changed = RegisterWindowMessageW(L"Velmoran.ConfigChanged");
+    const UINT taskbar_created = RegisterWindowMessageW(L"TaskbarCreated");
+    std::atomic<bool> storming{true};
+    std::thread storm([&] {
+        Config record = Config::defaults();
+        record.islandEnabled = true;
+        for (int i = 0; storming; ++i) {
+            record.islandPosition = i % 2 ? "bottom-center" : "top-center";
+            (void)save_config(folders.config_file(), record);
+            PostMessageW(main, changed, 0, 0);
+            PostMessageW(main, taskbar_created, 0, 0);
+            PostMessageW(main, taskbar_created, 0, 0);
+            Sleep(50);
+        }
+    });
+    LARGE_INTEGER frequency, before, after;
+    QueryPerformanceFrequency(&frequency);
+    double slowest = 0;
+    const double until = wall_seconds() + 10;
+    while (wall_seconds() < until) {
+        DWORD_PTR result = 0;
+        QueryPerformanceCounter(&before);
+        SendMessageTimeoutW(main, WM_NULL, 0, 0, SMTO_NORMAL, 10000, &result);
+        QueryPerformanceCounter(&after);
+        slowest = std::max(slowest, double(after.QuadPart - before.QuadPart) * 1000.0 / double(frequency.QuadPart));
+        Sleep(5);
+    }
+    storming = false;
+    storm.join();
+    return slowest;
+}
+
 }  // namespace
 
 int main() {
@@ -110,7 +149,10 @@ int main() {
     PostMessageW(main, message, 0, 0);
     Sleep(2000);
     measure_pointer_sweep(*dock);
+    const double slowest_null = slowest_null_answer_during_reload_storm(folders, main);
     stop_dock(*dock);
     std::printf("dock CPU seconds per second: idle %.4f, auto-hide spring animating %.4f\n", idle, animating);
+    std::printf("dock slowest WM_NULL answer during reloads and TaskbarCreated (island on): %.1f ms (goal under 50)\n",
+                slowest_null);
     return 0;
 }
