@@ -241,10 +241,31 @@ void IslandSupervisor::start_island_watchdog() {
 
 void IslandSupervisor::island_watchdog() {
     for (;;) {
-        if (WaitForSingleObject(quit_.get(), DWORD(options_.watchdog_period.count())) != WAIT_TIMEOUT) return;
+        // While an island runs the thread sleeps until it ends or the dock quits; the period
+        // only paces retries when there is no running island (none wanted, or a restart the
+        // history refused for now).
+        vm::UniqueHandle running = running_child_handle();
+        DWORD waited;
+        if (running) {
+            HANDLE both[2] = {quit_.get(), running.get()};
+            waited = WaitForMultipleObjects(2, both, FALSE, INFINITE);
+        } else {
+            waited = WaitForSingleObject(quit_.get(), DWORD(options_.watchdog_period.count()));
+        }
+        if (waited == WAIT_OBJECT_0 || waited == WAIT_FAILED) return;
         watchdog_check();
         if (options_.after_watchdog_pass) options_.after_watchdog_pass();
     }
+}
+
+vm::UniqueHandle IslandSupervisor::running_child_handle() {
+    std::lock_guard guard(lock_);
+    if (!keep_running_ || !child_.process || WaitForSingleObject(child_.process.get(), 0) != WAIT_TIMEOUT) return {};
+    // A copy of our own: stop() may close the child's handle while the watchdog waits on it.
+    HANDLE copy = nullptr;
+    if (!DuplicateHandle(GetCurrentProcess(), child_.process.get(), GetCurrentProcess(), &copy, SYNCHRONIZE, FALSE, 0))
+        return {};
+    return vm::UniqueHandle(copy);
 }
 
 void IslandSupervisor::watchdog_check() {

@@ -79,6 +79,7 @@ private:
     void start_island_watchdog();
     void island_watchdog();
     void watchdog_check();
+    vm::UniqueHandle running_child_handle();
     void log(const std::string& line);
     std::chrono::steady_clock::time_point now();
 

@@ -134,6 +134,7 @@ private:
     bool lastAutoHidden_ = false;
     bool lastHover_ = false, lastPinned_ = false, lastCtrlHover_ = false;
     double lastProgressPoll_ = -1e9, lastFullscreenPoll_ = -1e9;
+    unsigned long long stateFileSeen_ = ~0ull;  // the state file as last read for the progress
     bool zOrderPending_ = false;
     double lastZOrder_ = -1e9;
     FrameSnapshot snapshot_;
@@ -223,8 +224,12 @@ bool RenderLoop::Pass() {
         springsInit_ = true;
     }
     // 9. The progress value outside tools set.
-    if (now - lastProgressPoll_ >= 0.25) {
-        lastProgressPoll_ = now;
+    // Looking at the file's time is cheap; reading it only follows a write.
+    const bool progressDue = now - lastProgressPoll_ >= 0.25;
+    if (progressDue) lastProgressPoll_ = now;
+    const unsigned long long stateStamp = progressDue ? StateFileStamp() : stateFileSeen_;
+    if (stateStamp != stateFileSeen_) {
+        stateFileSeen_ = stateStamp;
         const int percent = ReadStateInt(L"ProgressPercent", -1);
         std::lock_guard guard(LiveStateMutex);
         ProgressActivity& p = SharedLiveState().progress;

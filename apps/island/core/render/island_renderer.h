@@ -18,7 +18,16 @@
 
 using Microsoft::WRL::ComPtr;
 
+// Widths of the texts last measured for one place (a text that comes back, like the clock
+// between two states, is not measured again); a width holds for one format and size.
 struct MeasuredText {
+    struct Entry {
+        std::wstring text;
+        IDWriteTextFormat* format = nullptr;
+        float size = 0;
+        float width = 0;
+    };
+    std::vector<Entry> recent;  // newest last
     std::wstring text;
     float width = 0;
     bool valid = false;

@@ -331,6 +331,7 @@ void IslandRenderer::RebuildTextFormats(float scale, const std::wstring& family,
         std::fabs(textScale - builtTextScale_) < 0.001f) {
         return;
     }
+    for (MeasuredText& m : memos) m = MeasuredText{};  // widths of the old formats
     formatsBuilt_ = true;
     builtTextScale_ = textScale;
     const float t = ClampTextScale(textScale);
@@ -403,7 +404,15 @@ HRESULT IslandRenderer::CreateTextFormatWithFallback(const std::wstring& family,
 }
 
 float IslandRenderer::MeasureTextCached(const std::wstring& text, IDWriteTextFormat* format, MeasuredText& memo) {
-    if (memo.valid && memo.text == text) return memo.width;
+    const float size = format ? format->GetFontSize() : 0;
+    for (const MeasuredText::Entry& e : memo.recent) {
+        if (e.format == format && e.size == size && e.text == text) {
+            memo.text = text;
+            memo.width = e.width;
+            memo.valid = true;
+            return e.width;
+        }
+    }
     float width = 0;
     if (format && dwrite_ && !text.empty()) {
         ComPtr<IDWriteTextLayout> layout;
@@ -413,6 +422,8 @@ float IslandRenderer::MeasureTextCached(const std::wstring& text, IDWriteTextFor
             width = std::max(width, metrics.widthIncludingTrailingWhitespace);
         }
     }
+    if (memo.recent.size() >= 8) memo.recent.erase(memo.recent.begin());
+    memo.recent.push_back({text, format, size, width});
     memo.text = text;
     memo.width = width;
     memo.valid = true;
