@@ -42,6 +42,7 @@ struct Script {
     std::vector<SourceToast> standing;
     std::vector<NotificationRequest> carried;
     int currents = 0, requests = 0, polls = 0, subscribes = 0, unsubscribes = 0;
+    int live = 0, most_live = 0;  // listener objects held at once: one per listener thread
 
     int count(int Script::*field) {
         std::lock_guard g(lock);
@@ -51,7 +52,14 @@ struct Script {
 
 class ScriptedListener final : public NotificationListener {
 public:
-    explicit ScriptedListener(std::shared_ptr<Script> s) : s_(std::move(s)) {}
+    explicit ScriptedListener(std::shared_ptr<Script> s) : s_(std::move(s)) {
+        std::lock_guard g(s_->lock);
+        s_->most_live = std::max(s_->most_live, ++s_->live);
+    }
+    ~ScriptedListener() override {
+        std::lock_guard g(s_->lock);
+        --s_->live;
+    }
     Result<int> access_status() override {
         std::lock_guard g(s_->lock);
         if (!s_->access_status) return Err{"access", "", 0};
@@ -102,9 +110,11 @@ class ScriptedSource final : public NotificationSource {
 public:
     explicit ScriptedSource(std::shared_ptr<Script> s) : s_(std::move(s)) {}
     Result<std::unique_ptr<NotificationListener>> current() override {
-        std::lock_guard g(s_->lock);
-        ++s_->currents;
-        if (!s_->current_ok) return Err{"class not registered", "", static_cast<long>(0x80040154UL)};
+        {
+            std::lock_guard g(s_->lock);
+            ++s_->currents;
+            if (!s_->current_ok) return Err{"class not registered", "", static_cast<long>(0x80040154UL)};
+        }
         return std::unique_ptr<NotificationListener>(new ScriptedListener(s_));
     }
 
