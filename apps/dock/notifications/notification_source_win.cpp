@@ -2,6 +2,7 @@
 // Where the class is not registered (Wine answers REGDB_E_CLASSNOTREG) `current` fails and the
 // listener reports access 3 and tries again later.
 #include <windows.h>
+#include <wincodec.h>
 #include <wrl/client.h>
 
 #include <atomic>
@@ -105,6 +106,48 @@ std::vector<std::string> toast_texts(IUserNotification* toast) {
     return out;
 }
 
+// The app's logo at 48 x 48, premultiplied BGRA, through WIC's Fant scaler over the logo's
+// stream; none when any step fails.
+std::optional<std::vector<std::uint8_t>> decode_logo(IAppDisplayInfo* display) {
+    ComPtr<IInspectable> reference;
+    if (FAILED(display->GetLogo(Size{48.0f, 48.0f}, reference.GetAddressOf())) || !reference) return std::nullopt;
+    ComPtr<IRandomAccessStreamReference> logo;
+    if (FAILED(reference->QueryInterface(IID_IRandomAccessStreamReference, reinterpret_cast<void**>(logo.GetAddressOf()))))
+        return std::nullopt;
+    ComPtr<IAsyncOperation> op;
+    if (FAILED(logo->OpenReadAsync(op.GetAddressOf())) || !op) return std::nullopt;
+    IInspectable* raw = nullptr;
+    if (!wait_for_async(op.Get(), IID_StreamWithContentTypeCompleted, &raw).ok() || !raw) return std::nullopt;
+    ComPtr<IInspectable> stream;
+    stream.Attach(raw);
+    using CreateStream = HRESULT(WINAPI*)(IUnknown*, REFIID, void**);
+    static HMODULE shcore = LoadLibraryW(L"shcore.dll");
+    auto create = shcore ? reinterpret_cast<CreateStream>(
+                               reinterpret_cast<void*>(GetProcAddress(shcore, "CreateStreamOverRandomAccessStream")))
+                         : nullptr;
+    if (!create) return std::nullopt;
+    ComPtr<IStream> bytes;
+    if (FAILED(create(stream.Get(), IID_IStream, reinterpret_cast<void**>(bytes.GetAddressOf())))) return std::nullopt;
+    ComPtr<IWICImagingFactory> wic;
+    if (FAILED(CoCreateInstance(CLSID_WICImagingFactory, nullptr, CLSCTX_INPROC_SERVER, IID_PPV_ARGS(&wic))))
+        return std::nullopt;
+    ComPtr<IWICBitmapDecoder> decoder;
+    if (FAILED(wic->CreateDecoderFromStream(bytes.Get(), nullptr, WICDecodeMetadataCacheOnDemand, &decoder)))
+        return std::nullopt;
+    ComPtr<IWICBitmapFrameDecode> frame;
+    if (FAILED(decoder->GetFrame(0, &frame))) return std::nullopt;
+    ComPtr<IWICBitmapScaler> scaler;
+    if (FAILED(wic->CreateBitmapScaler(&scaler)) ||
+        FAILED(scaler->Initialize(frame.Get(), 48, 48, WICBitmapInterpolationModeFant)))
+        return std::nullopt;
+    ComPtr<IWICBitmapSource> converted;
+    if (FAILED(WICConvertBitmapSource(GUID_WICPixelFormat32bppPBGRA, scaler.Get(), &converted))) return std::nullopt;
+    std::vector<std::uint8_t> pixels(48 * 48 * 4);
+    if (FAILED(converted->CopyPixels(nullptr, 48 * 4, static_cast<UINT>(pixels.size()), pixels.data())))
+        return std::nullopt;
+    return pixels;
+}
+
 SourceToast read_toast(IUserNotification* toast) {
     SourceToast t;
     UINT32 id = 0;
@@ -119,12 +162,12 @@ SourceToast read_toast(IUserNotification* toast) {
             t.has_display_info = true;
             HSTRING name = nullptr;
             if (SUCCEEDED(display->get_DisplayName(&name))) t.display_name = take_hstring(name);
+            t.logo = [display] { return decode_logo(display.Get()); };
         }
     }
     t.texts = toast_texts(toast);
     INT64 created = 0;
     if (SUCCEEDED(toast->get_CreationTime(&created))) t.created = created;
-    // FIXME: the app's logo (GetLogo, decoded to 48 x 48); until then the shell's icon serves.
     return t;
 }
 

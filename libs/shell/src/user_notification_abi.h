@@ -33,6 +33,15 @@ inline constexpr GUID IID_UserNotificationListCompleted = {0x9E42ED08, 0x45B3, 0
 // TypedEventHandler<UserNotificationListener, UserNotificationChangedEventArgs>
 inline constexpr GUID IID_NotificationChangedHandler = {0x10242902, 0xB897, 0x5507, {0x99, 0x22, 0x2C, 0x0A, 0x7D, 0x34, 0x46, 0x4D}};
 
+// Windows.Storage.Streams.IRandomAccessStreamReference (the app's logo).
+inline constexpr GUID IID_IRandomAccessStreamReference = {0x33EE3134, 0x1DD6, 0x4E3A, {0x80, 0x67, 0xD1, 0xC1, 0x62, 0xE8, 0x64, 0x2B}};
+// AsyncOperationCompletedHandler<IRandomAccessStreamWithContentType>
+inline constexpr GUID IID_StreamWithContentTypeCompleted = {0x3DDDECF4, 0x1D39, 0x58E8, {0x83, 0xB1, 0xDB, 0xED, 0x54, 0x1C, 0x7F, 0x35}};
+
+struct IRandomAccessStreamReference : IInspectable {
+    virtual HRESULT STDMETHODCALLTYPE OpenReadAsync(IAsyncOperation** operation) = 0;
+};
+
 // IVectorView<T> for an interface T.
 struct IVectorViewOfInspectable : IInspectable {
     virtual HRESULT STDMETHODCALLTYPE GetAt(UINT32 index, IInspectable** item) = 0;

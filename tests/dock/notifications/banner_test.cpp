@@ -38,6 +38,9 @@ protected:
         CreateDirectoryW((folders.appdata() + L"\\Velmoran").c_str(), nullptr);
     }
     void TearDown() override {
+        // A test's scripted registry is gone by now.
+        set_banner_registry(real_banner_registry());
+        forget_banner_backup();
         restore_all_banners();
         for (const wchar_t* app : kApps) {
             RegDeleteTreeW(HKEY_CURRENT_USER, key_of(app).c_str());
