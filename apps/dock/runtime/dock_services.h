@@ -55,7 +55,7 @@ void start_recycle_bin_query();
 
 // The island supervisor: sync_island_settings and stop_island (native_island).
 
-// --- Notifications, banners, status (least behaviour, later.cpp) ---
+// --- Notifications and banners (notifications/), status (later.cpp) ---
 void apply_notification_settings(const Config& config, HWND visual_window);
 void restore_all_banners();
 bool open_notification_app(std::uint32_t id);
@@ -63,6 +63,9 @@ void mark_notifications_seen();
 void sync_status_watchers(App& app);
 // Marks the app's notifications seen; true when the unseen set changed.
 void mark_app_notifications_seen(const std::string& app_id);
+// Readers of the notification centre: the badge's count, and whether an app glows now.
+std::size_t unseen_notification_count();
+bool notifications_glowing_now();
 
 // --- Panel and flyouts (least behaviour: no panel of our own) ---
 bool toggle_panel(std::uint8_t page, PointI anchor, std::uint8_t edge, std::uint8_t light);

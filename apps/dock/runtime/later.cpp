@@ -26,13 +26,6 @@
 
 namespace vm {
 
-// --- Notifications and banners: no listener runs yet. ---
-void apply_notification_settings(const Config&, HWND) {}
-void restore_all_banners() {}
-bool open_notification_app(std::uint32_t) { return false; }
-void mark_notifications_seen() {}
-void mark_app_notifications_seen(const std::string&) {}
-
 // --- Panel and flyouts: no panel of our own yet. ---
 bool toggle_panel(std::uint8_t, PointI, std::uint8_t, std::uint8_t) { return false; }
 bool is_panel_open() { return false; }
@@ -280,7 +273,9 @@ Status reconcile_windows(App& app) {
 
 Status track_foreground(App&) { return Ok{}; }
 Status dodge_overlapping_windows(App&) { return Ok{}; }
-void refresh_tray_status(App&) {}
+void refresh_tray_status(App& app) {
+    app.tray_notifications_waiting = static_cast<std::uint8_t>(std::min<std::size_t>(unseen_notification_count(), 255));
+}
 
 std::vector<HWND> windows_of_app(const App& app, const std::string& id) {
     std::vector<HWND> out;
