@@ -9,13 +9,11 @@ std::string not_connected_text() {
 }
 
 std::string notifications_fallback_text() {
-    (void)not_connected_text();  // settles the language
-    return dock_globals().ui_language.load() == 1 ? "Notificaciones" : "Notifications";
+    return dock_language() == 1 ? "Notificaciones" : "Notifications";
 }
 
 std::string new_notification_text() {
-    (void)not_connected_text();
-    return dock_globals().ui_language.load() == 1 ? "Notificaci\xC3\xB3n nueva" : "New notification";
+    return dock_language() == 1 ? "Notificaci\xC3\xB3n nueva" : "New notification";
 }
 
 }  // namespace vm
