@@ -409,8 +409,8 @@ bool RenderLoop::Pass() {
                 full = true;
             }
             if (renderer_.BeginFrame(dirtyRect)) {
-                IslandColor accent = frame.accentColorMode == 2 ? frame.customAccent : ParseColorHex(L"#4cc9f0", {});
-                renderer_.PrepareRoleBrushes(frame, EnsureAccentContrast(accent, frame.pillBgColor));
+                PrepareFramePalette(renderer_, frame, snapshot_, now);
+                renderer_.PrepareRoleBrushes(frame, renderer_.palette.accent);
                 if (drawW >= 2 && drawH >= 2) {
                     FramePaint paint;
                     paint.settings = &frame;

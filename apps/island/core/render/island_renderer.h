@@ -156,6 +156,8 @@ public:
                                          float size, ComPtr<IDWriteTextFormat>& slot);
     // The system has "Segoe Fluent Icons" (else the icon formats use "Segoe MDL2 Assets").
     bool IconFontHasFluent() const { return iconFontHasFluent_; }
+    // "Segoe Fluent Icons" or "Segoe MDL2 Assets" is installed; icon glyphs are drawn only then.
+    bool IconFontInstalled() const { return iconFontInstalled_; }
     float MeasureTextCached(const std::wstring& text, IDWriteTextFormat* format, MeasuredText& memo);
     // Lines and height of `text` wrapped at `width`; false when DirectWrite cannot say.
     bool MeasureTextBlock(const std::wstring& text, IDWriteTextFormat* format, float width, unsigned& lines, float& height);
@@ -188,6 +190,8 @@ public:
     };
     const LookupCardLayout& LookupCardTexts(const std::wstring& definition, const std::wstring& example,
                                             const IslandSettings& settings);
+    IDWriteTextFormat* CardDefinitionFormat() const { return cardDefinition_.Get(); }
+    IDWriteTextFormat* CardExampleFormat() const { return cardExample_.Get(); }
     // Height of the quick-lookup panel; `suggestionRows` and `queryEmpty` describe text entry.
     float LookupPanelHeight(int phase, const std::wstring& definition, const std::wstring& example,
                             const std::wstring& subtitle, const IslandSettings& settings, int suggestionRows,
@@ -295,6 +299,7 @@ private:
     std::wstring builtFamily_;
     bool formatsBuilt_ = false;
     bool iconFontHasFluent_ = false;
+    bool iconFontInstalled_ = false;
     std::vector<ComPtr<ID2D1SolidColorBrush>> brushes_;
     size_t brushCursor_ = 0;
     IslandRectI frame_;

@@ -420,6 +420,9 @@ void IslandRenderer::RebuildTextFormats(float scale, const std::wstring& family,
         fonts->FindFamilyName(L"Segoe Fluent Icons", &index, &fluent);
     }
     iconFontHasFluent_ = fluent != FALSE;
+    BOOL mdl2 = FALSE;
+    if (fonts) fonts->FindFamilyName(L"Segoe MDL2 Assets", &index, &mdl2);
+    iconFontInstalled_ = iconFontHasFluent_ || mdl2 != FALSE;
     const std::wstring icon = iconFontHasFluent_ ? L"Segoe Fluent Icons" : L"Segoe MDL2 Assets";
     struct FormatPlan {
         TextFormatId id;
