@@ -22,6 +22,7 @@
 #include "pill_texts.h"
 #include "render_pacing.h"
 #include "settings_load.h"
+#include "test_scene.h"
 
 namespace {
 
@@ -225,6 +226,7 @@ bool RenderLoop::Pass() {
         deadline_ = lastFrameStart_ = Clock::now();
     }
     const double now = SecondsSinceStart();
+    ApplyTestSceneIfChanged(now);
     IslandSettings settings = GetSettingsSnapshot();
     if (!springsInit_) {
         springs_.Init(settings.scale, settings.autoHideIdleSeconds == -1);
