@@ -18,6 +18,7 @@
 #include "render/island_renderer.h"
 #include "island_shared.h"
 #include "live_state.h"
+#include "lookup_input.h"
 #include "views/pill_frame.h"
 #include "pill_texts.h"
 #include "render_pacing.h"
@@ -293,10 +294,10 @@ bool RenderLoop::Pass() {
     in.lyricsPageAvailable = LyricsPageAvailable;
     in.currentWidth = springs_.width.x;
     in.pillOpacityOverride = PillOpacityOverrideValue;
-    // FIXME: the quick lookup's suggestion rows; until the module exists text entry counts none.
-    in.lookupPanelHeight = renderer_.LookupPanelHeight(snapshot_.lookup.phase, snapshot_.lookup.definition,
-                                                       snapshot_.lookup.example, snapshot_.lookup.subtitle, settings, 0,
-                                                       true);
+    // The panel grows to the suggestion rows the lookup view draws.
+    in.lookupPanelHeight = renderer_.LookupPanelHeight(
+        snapshot_.lookup.phase, snapshot_.lookup.definition, snapshot_.lookup.example, snapshot_.lookup.subtitle, settings,
+        int(BuildLookupSuggestions(snapshot_.recentLookups, LookupInput).size()), GetLookupQuery(LookupInput).empty());
     in.leftButtonInPill = (GetAsyncKeyState(VK_LBUTTON) & 0x8000) && hover;
     FrameDecision d = DecideFrame(in, memory_);
     if (d.clearExpandedByClick) ExpandedByClick = false;
