@@ -373,6 +373,7 @@ bool RenderLoop::Pass() {
         // 14. Paint.
         IslandSettings frame = settings;
         frame.pillOpacity = d.opacity;
+        if (backdrops_.Refused(frame.backdropMaterial)) frame.backdropMaterial = 0;
         const float drawW = float(std::min(springs_.DrawWidth(), 880.0 * settings.scale));
         const float drawH = float(std::min(springs_.DrawHeight(), 320.0 * settings.scale));
         const IslandWindowRect R = ComputeIslandWindowRect(frame, work, drawW, drawH);
