@@ -20,10 +20,12 @@
 #include "input/hotkeys.h"
 #include "input/island_wndproc.h"
 #include "live_state.h"
+#include "lookup_input.h"
 #include "views/pill_frame.h"
 #include "pill_texts.h"
 #include "render_pacing.h"
 #include "settings_load.h"
+#include "test_scene.h"
 #include "ui_polls_win.h"
 
 namespace {
@@ -215,6 +217,7 @@ bool RenderLoop::Pass() {
         deadline_ = lastFrameStart_ = Clock::now();
     }
     const double now = SecondsSinceStart();
+    ApplyTestSceneIfChanged(now);
     // The flag is taken before the settings are copied: a load published after this copy sets
     // it again for the next pass, so every published load gets drawn.
     const bool repaintWanted = RepaintFlag.exchange(false);
@@ -288,10 +291,10 @@ bool RenderLoop::Pass() {
     in.lyricsPageAvailable = LyricsPageAvailable;
     in.currentWidth = springs_.width.x;
     in.pillOpacityOverride = PillOpacityOverrideValue;
-    // FIXME: the quick lookup's suggestion rows; until the module exists text entry counts none.
-    in.lookupPanelHeight = renderer_.LookupPanelHeight(snapshot_.lookup.phase, snapshot_.lookup.definition,
-                                                       snapshot_.lookup.example, snapshot_.lookup.subtitle, settings, 0,
-                                                       true);
+    // The panel grows to the suggestion rows the lookup view draws.
+    in.lookupPanelHeight = renderer_.LookupPanelHeight(
+        snapshot_.lookup.phase, snapshot_.lookup.definition, snapshot_.lookup.example, snapshot_.lookup.subtitle, settings,
+        int(BuildLookupSuggestions(snapshot_.recentLookups, LookupInput).size()), GetLookupQuery(LookupInput).empty());
     in.leftButtonInPill = (GetAsyncKeyState(VK_LBUTTON) & 0x8000) && hover;
     FrameDecision d = DecideFrame(in, memory_);
     if (d.clearExpandedByClick) ExpandedByClick = false;
@@ -377,6 +380,7 @@ bool RenderLoop::Pass() {
         // 14. Paint.
         IslandSettings frame = settings;
         frame.pillOpacity = d.opacity;
+        if (backdrops_.Refused(frame.backdropMaterial)) frame.backdropMaterial = 0;
         const float drawW = float(std::min(springs_.DrawWidth(), 880.0 * settings.scale));
         const float drawH = float(std::min(springs_.DrawHeight(), 320.0 * settings.scale));
         const IslandWindowRect R = ComputeIslandWindowRect(frame, work, drawW, drawH);
@@ -418,8 +422,8 @@ bool RenderLoop::Pass() {
                 full = true;
             }
             if (renderer_.BeginFrame(dirtyRect)) {
-                IslandColor accent = frame.accentColorMode == 2 ? frame.customAccent : ParseColorHex(L"#4cc9f0", {});
-                renderer_.PrepareRoleBrushes(frame, EnsureAccentContrast(accent, frame.pillBgColor));
+                PrepareFramePalette(renderer_, frame, snapshot_, now);
+                renderer_.PrepareRoleBrushes(frame, renderer_.palette.accent);
                 if (drawW >= 2 && drawH >= 2) {
                     FramePaint paint;
                     paint.settings = &frame;

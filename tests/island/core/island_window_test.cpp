@@ -204,7 +204,7 @@ TEST_F(IslandWindowTest, ReloadRepaintsAndTheFileAloneDoesNothing) {
     WriteIni("Themes.ThemePreset=custom\r\nThemes.PillBgColor=#20A040\r\n");
     // Without the event: a repaint (hovering) still shows the old colour.
     SetCursorPos(960, 48);
-    ASSERT_TRUE(PillWidthBetween(kBlue, 48, 376, 400));
+    ASSERT_TRUE(PillWidthBetween(kBlue, 48, 370, 400));  // the contour takes a pixel at each end
     EXPECT_EQ(PillWidth(kGreen, 48), 0);
     SetCursorPos(5, 1070);
     Reload();
