@@ -60,6 +60,8 @@ void mark_notifications_seen();
 void sync_status_watchers(App& app);
 // Marks the app's notifications seen; true when the unseen set changed.
 void mark_app_notifications_seen(const std::string& app_id);
+// Notifications the centre holds, read under its lock.
+std::size_t waiting_notification_count();
 
 // --- Panel and flyouts (least behaviour: no panel of our own) ---
 bool toggle_panel(std::uint8_t page, PointI anchor, std::uint8_t edge, std::uint8_t light);
@@ -128,6 +130,8 @@ Status track_foreground(App& app);
 Status dodge_overlapping_windows(App& app);
 void refresh_tray_status(App& app);
 std::vector<HWND> windows_of_app(const App& app, const std::string& id);
+// The screen rectangle a window animation of the app flies into (aspect = width / height).
+std::optional<RectI> item_screen_point(const App& app, const std::string& app_id, float aspect);
 
 // --- Drop target ---
 IDropTarget* create_drop_target();
