@@ -6,6 +6,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "actions/action_rules.h"
 #include "runtime/app_rules.h"
 #include "runtime/dock_services.h"
 #include "bar/recompose.h"
@@ -111,6 +112,16 @@ TEST_F(RunActionErrors, MissingProgramReportsItsTarget) {
     ASSERT_NE(first, std::string::npos) << text;
     EXPECT_NE(text.find(line, first + 1), std::string::npos) << text;
     EXPECT_NE(text.find(" del shell)\n"), std::string::npos) << text;
+}
+
+TEST_F(RunActionErrors, ExplorerNeverGetsAPathWithAQuote) {
+    // A quote would end the quoted argument and add arguments of its own.
+    DockAction a;
+    a.kind = DockAction::Kind::ShowInExplorer;
+    a.path = "C:\\a\" /e,C:\\other\"";
+    perform_action(a);
+    EXPECT_EQ(written(), "velmoran: no se pudo abrir `" + a.path + "` (código 2 del shell)\n");
+    EXPECT_EQ(explorer_select_parameters("C:\\docs\\a b.txt"), "/select,\"C:\\docs\\a b.txt\"");
 }
 
 TEST(RunActionWindows, MinimizeLeavesHiddenAndMinimisedWindowsAlone) {
