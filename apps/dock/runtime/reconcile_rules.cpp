@@ -97,9 +97,15 @@ std::vector<HWND> newly_added(const std::vector<HWND>& old, const std::vector<HW
     return out;
 }
 
+// The desktop: its shell windows, or the bare desktop window when no shell window takes the
+// focus (as when nothing else is in front under Wine).
+static bool is_desktop_class(const std::wstring& name) {
+    return name == L"Progman" || name == L"WorkerW" || name == L"#32769";
+}
+
 bool is_fullscreen_front(const ForegroundProbe& fg, const ScreenRect& monitor) {
     if (!fg.exists || fg.own_process) return false;
-    if (fg.class_name == L"Shell_TrayWnd" || fg.class_name == L"Progman" || fg.class_name == L"WorkerW") return false;
+    if (fg.class_name == L"Shell_TrayWnd" || is_desktop_class(fg.class_name)) return false;
     if (fg.maximized && fg.resizable) return false;
     if (!fg.rect) return false;
     const ScreenRect& r = *fg.rect;
@@ -108,7 +114,7 @@ bool is_fullscreen_front(const ForegroundProbe& fg, const ScreenRect& monitor) {
 
 bool windows_overlap(const OverlapProbe& probe, const std::optional<ScreenRect>& monitor) {
     if (!probe.has_foreground) return false;
-    if (probe.foreground_class == L"Progman" || probe.foreground_class == L"WorkerW") return false;
+    if (is_desktop_class(probe.foreground_class)) return false;
     if (!monitor) return !probe.open_windows.empty();
     for (const auto& r : probe.open_windows) {
         if (!r) continue;

@@ -139,6 +139,7 @@ TEST(Reconcile, FullScreenTest) {
         {"taskbar", probe(L"Shell_TrayWnd", {0, 0, 1920, 1080}), false},
         {"desktop", probe(L"Progman", {0, 0, 1920, 1080}), false},
         {"desktop worker", probe(L"WorkerW", {0, 0, 1920, 1080}), false},
+        {"bare desktop window", probe(L"#32769", {0, 0, 1920, 1080}), false},
         {"the dock itself", probe(L"VelmoranWindow", {0, 0, 1920, 1080}, false, false, true), false},
         {"maximised without a frame", probe(L"Kiosk", {0, 0, 1920, 1080}, true, false), true},
         {"no foreground window", ForegroundProbe{}, false},
