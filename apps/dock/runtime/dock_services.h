@@ -134,6 +134,8 @@ Status track_foreground(App& app);
 Status dodge_overlapping_windows(App& app);
 void refresh_tray_status(App& app);
 std::vector<HWND> windows_of_app(const App& app, const std::string& id);
+// The screen rectangle a window animation of the app flies into (aspect = width / height).
+std::optional<RectI> item_screen_point(const App& app, const std::string& app_id, float aspect);
 
 // --- Drop target ---
 IDropTarget* create_drop_target();

@@ -1,7 +1,8 @@
 // Benchmark: the CPU time velmoran.exe uses per second while idle, while its auto-hide
 // spring animates (the setting is switched back and forth through the reload message), and
 // while the pointer sweeps the bar with its icons and labels, then rests away from it; the
-// slowest answer to WM_NULL during a storm of reloads and "TaskbarCreated".
+// slowest answer to WM_NULL during a storm of reloads and "TaskbarCreated"; and while the window
+// poll runs with nothing changing.
 // Prints the figures; asserts nothing.
 #include <algorithm>
 #include <atomic>
@@ -115,6 +116,31 @@ double slowest_null_answer_during_reload_storm(UserFolders& folders, HWND main) 
     return slowest;
 }
 
+std::uint64_t last_write(const std::wstring& path) {
+    WIN32_FILE_ATTRIBUTE_DATA data{};
+    if (!GetFileAttributesExW(path.c_str(), GetFileExInfoStandard, &data)) return 0;
+    return (std::uint64_t(data.ftLastWriteTime.dwHighDateTime) << 32) | data.ftLastWriteTime.dwLowDateTime;
+}
+
+// The window poll with an application window open and nothing changing: the CPU it costs, and
+// whether the record was written again (a poll that finds nothing changed saves nothing).
+void window_poll_section(Started& dock, const std::wstring& config_file) {
+    HWND open_window = CreateWindowExW(0, L"STATIC", L"bench", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 100, 100, 400, 300,
+                                       nullptr, nullptr, nullptr, nullptr);
+    Sleep(3000);  // the dock reads it once
+    const std::uint64_t written = last_write(config_file);
+    double c0 = cpu_seconds(dock.process()), t0 = wall_seconds();
+    for (int i = 0; i < 100; ++i) {
+        MSG msg;
+        while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) DispatchMessageW(&msg);
+        Sleep(100);
+    }
+    double polling = (cpu_seconds(dock.process()) - c0) / (wall_seconds() - t0);
+    std::printf("dock CPU seconds per second with the window poll and nothing changing: %.4f; record %s\n", polling,
+                last_write(config_file) == written ? "not written again" : "WRITTEN AGAIN");
+    if (open_window) DestroyWindow(open_window);
+}
+
 }  // namespace
 
 int main() {
@@ -150,6 +176,7 @@ int main() {
     Sleep(2000);
     measure_pointer_sweep(*dock);
     const double slowest_null = slowest_null_answer_during_reload_storm(folders, main);
+    window_poll_section(*dock, folders.config_file());
     stop_dock(*dock);
     std::printf("dock CPU seconds per second: idle %.4f, auto-hide spring animating %.4f\n", idle, animating);
     std::printf("dock slowest WM_NULL answer during reloads and TaskbarCreated (island on): %.1f ms (goal under 50)\n",
