@@ -184,6 +184,8 @@ namespace {
 
 // Follows the default output device: a new device replaces the registration.
 bool registered_volume_readable(VolumeWatch& watch) {
+    // A watch without its enumerator reads nothing (a subscription that holds none).
+    if (!watch.enumerator) return false;
     IMMDevice* device = nullptr;
     if (FAILED(watch.enumerator->GetDefaultAudioEndpoint(eRender, eConsole, &device)) || !device) {
         unregister_volume_callback(watch.registration);

@@ -39,6 +39,9 @@ protected:
     void SetUp() override {
         window_ = CreateWindowExW(0, L"STATIC", L"", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr, nullptr, nullptr);
         app_.visual_window = window_;
+        // Only the two subscriptions are under test: the notification listener stays off.
+        app_.config.systemTray.notifications = false;
+        app_.config.islandNotifications = false;
     }
     void TearDown() override {
         app_.network_watch.reset();

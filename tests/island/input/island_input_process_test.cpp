@@ -336,10 +336,11 @@ TEST_F(IslandInputProcess, MenuTransparencyDrawsThePillAtItAndStoresIt) {
     EXPECT_TRUE(WaitUntil([&] { return IniValue(State(), "PillOpacityOverride") == std::optional<std::string>("55"); }))
         << State();
     MoveTo(5, 1070);
-    // Under bare Xvfb the window's alpha shows as a darker colour over black.
+    // Under bare Xvfb the window's alpha shows as a darker colour over black; the body's own
+    // alpha follows the same opacity, so the pill shows at about 0.55 x 0.55 of its colour.
     EXPECT_TRUE(WaitUntil([&] {
         const Rgb now = Screenshot().at(x, kPillRow);
-        return now.b > 0 && now.b < before.b * 0.7 && now.b > before.b * 0.4;
+        return now.b > 0 && now.b < before.b * 0.5 && now.b > before.b * 0.2;
     })) << before.b << " -> " << Screenshot().at(x, kPillRow).b;
 }
 
