@@ -35,6 +35,7 @@ export function iconsSection(ctx) {
 
   function draw() {
     status_.textContent = status;
+    status_.hidden = !status;
     if (apps === null) {
       list.replaceChildren(h("p", { class: "status-line icon-list-note" }, "Loading apps…"));
       return;
