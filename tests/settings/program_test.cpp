@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <map>
 #include <thread>
@@ -13,6 +14,8 @@
 #include "base/win.h"
 #include "config/config.h"
 #include "config_commands.h"
+#include "icon_data.h"
+#include "imaging/png.h"
 #include "settings_test_util.h"
 
 namespace vm {
@@ -164,6 +167,7 @@ public:
     }
 
     DWORD pid() const { return pi_.dwProcessId; }
+    HANDLE handle() const { return pi_.hProcess; }
     int port() const { return port_; }
     const std::string& key() const { return key_; }
 
@@ -581,6 +585,216 @@ TEST_F(SettingsProgram, WithoutWebView2TheDialogShowsAndTheProgramEnds101) {
     EXPECT_EQ(p.wait_exit(), 101);
     EXPECT_NE(read_text(err).find("Failed to setup app: Could not find the WebView2 Runtime."), std::string::npos)
         << read_text(err);
+}
+
+
+// ---- the app lists, the user's icons and notification access ----
+
+std::string png_base64(uint32_t w, uint32_t h) {
+    BgraBitmap picture{std::vector<uint8_t>(size_t(w) * h * 4, 0xC0), w, h};
+    auto png = encode_png_bgra(picture);
+    return png.ok() ? base64_encode(png.value()) : std::string();
+}
+
+std::vector<std::wstring> files_in(const std::wstring& folder) {
+    std::vector<std::wstring> out;
+    WIN32_FIND_DATAW fd;
+    HANDLE h = FindFirstFileW((folder + L"\\*").c_str(), &fd);
+    if (h == INVALID_HANDLE_VALUE) return out;
+    do {
+        if (!(fd.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)) out.push_back(fd.cFileName);
+    } while (FindNextFileW(h, &fd));
+    FindClose(h);
+    return out;
+}
+
+std::string override_of(const std::wstring& config, const std::string& id) {
+    auto c = load_config(config);
+    if (!c.ok() || !c.value()) return {};
+    auto it = c.value()->iconOverrides.find(id);
+    return it == c.value()->iconOverrides.end() ? std::string() : it->second;
+}
+
+TEST_F(SettingsProgram, SetAndResetAppIconKeepOneFileAndTellBothDocks) {
+    const std::wstring icons = appdata_ + L"\\Velmoran\\icons";
+    const std::string id = "C:\\Windows\\System32\\cmd.exe";
+    Program dock;
+    start_fake_dock(dock);
+    Program p;
+    launch(p);
+    const std::string args = R"({"id":"C:\\Windows\\System32\\cmd.exe","data":")" + png_base64(48, 48) + "\"}";
+
+    json::Value reply = p.command("set_app_icon", args);
+    ASSERT_TRUE(reply.find("ok")->boolean) << json::write(reply).value();
+    const json::Value& entry = *reply.find("value");
+    EXPECT_EQ(entry.find("id")->text, id);
+    EXPECT_TRUE(entry.find("custom")->boolean);
+    EXPECT_EQ(entry.find("icon")->text.rfind("data:image/png;base64,", 0), 0u);
+    const std::vector<std::wstring> first = files_in(icons);
+    ASSERT_EQ(first.size(), 1u);
+    EXPECT_EQ(wide_to_utf8(first[0]).substr(0, 17), icon_file_name(id, 0, IconKind::Png).substr(0, 17));
+    EXPECT_EQ(override_of(config_, id), wide_to_utf8(icons + L"\\" + first[0]));
+    ASSERT_TRUE(wait_until([&] { return dock_log().size() >= 3; }));
+    EXPECT_EQ(dock_log(), (std::vector<std::string>{"ready", "main", "side"}));
+
+    // A second icon replaces the first, whose file goes.
+    Sleep(2);  // a later millisecond, so the two names differ
+    ASSERT_TRUE(p.command("set_app_icon", args).find("ok")->boolean);
+    const std::vector<std::wstring> second = files_in(icons);
+    ASSERT_EQ(second.size(), 1u);
+    EXPECT_NE(second[0], first[0]);
+    EXPECT_EQ(override_of(config_, id), wide_to_utf8(icons + L"\\" + second[0]));
+
+    // An entry naming a file outside the folder is replaced and removed, the file never deleted.
+    const std::wstring outside = dir_ / L"mine.png";
+    write_file(outside, "kept");
+    auto c = load_config(config_);
+    ASSERT_TRUE(c.ok() && c.value());
+    Config edited = *c.value();
+    edited.iconOverrides["c:\\other.exe"] = wide_to_utf8(outside);
+    ASSERT_TRUE(save_config(config_, edited).ok());
+    ASSERT_TRUE(p.command("set_app_icon", R"({"id":"c:\\other.exe","data":")" + png_base64(16, 16) + "\"}").find("ok")->boolean);
+    EXPECT_TRUE(test::file_exists(outside));
+    edited.iconOverrides = {{id, override_of(config_, id)}, {"c:\\other.exe", wide_to_utf8(outside)}};
+    ASSERT_TRUE(save_config(config_, edited).ok());
+    ASSERT_TRUE(p.command("reset_app_icon", R"({"id":"c:\\other.exe"})").find("ok")->boolean);
+    EXPECT_TRUE(test::file_exists(outside));
+
+    // Reset rewrites config.json, deletes the copy and replies the entry without its icon.
+    reply = p.command("reset_app_icon", R"({"id":"C:\\Windows\\System32\\cmd.exe"})");
+    ASSERT_TRUE(reply.find("ok")->boolean);
+    EXPECT_FALSE(reply.find("value")->find("custom")->boolean);
+    EXPECT_EQ(override_of(config_, id), "");
+    EXPECT_EQ(files_in(icons).size(), 1u);  // the one written for c:\other.exe, whose entry was replaced by hand
+    // Also without an entry: the file is written again and both docks hear of it.
+    DeleteFileW(config_.c_str());
+    const size_t told = dock_log().size();
+    reply = p.command("reset_app_icon", R"({"id":"c:\\nothing.exe"})");
+    ASSERT_TRUE(reply.find("ok")->boolean);
+    EXPECT_FALSE(reply.find("value")->find("custom")->boolean);
+    EXPECT_TRUE(test::file_exists(config_));
+    EXPECT_TRUE(wait_until([&] { return dock_log().size() >= told + 2; }));
+    quit(p);
+    stop_fake_dock(dock);
+}
+
+TEST_F(SettingsProgram, SetAppIconFailuresAndWhatTheyLeave) {
+    const std::wstring icons = appdata_ + L"\\Velmoran\\icons";
+    Program p;
+    launch(p);
+    const std::string jpeg = base64_encode(std::vector<uint8_t>{0xFF, 0xD8, 0xFF, 0xE0, 0, 0x10, 'J', 'F', 'I', 'F', 0, 1});
+    const std::string icns_empty = base64_encode(std::vector<uint8_t>{'i', 'c', 'n', 's', 0, 0, 0, 8});
+    std::string at_limit = base64_encode(std::vector<uint8_t>(16777216, 'x'));
+    std::string over_limit = base64_encode(std::vector<uint8_t>(16777217, 'x'));
+    struct Case { std::string data; std::string want; };
+    const Case cases[] = {
+        {"data:image/png;base64," + png_base64(8, 8), "The file could not be read."},
+        {"QUJDR", "The file could not be read."},
+        {"", "unsupported image format (use PNG or ICNS)"},
+        {jpeg, "unsupported image format (use PNG or ICNS)"},
+        {at_limit, "unsupported image format (use PNG or ICNS)"},  // passes the size check
+        {over_limit, "the file is too large (the limit is 16 MB)"},
+        {png_base64(4096, 16), "the image is larger than 2048 pixels"},
+        {icns_empty, "the ICNS file is damaged or has no usable images"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.want);
+        json::Value reply = p.command("set_app_icon", R"({"id":"c:\\a.exe","data":")" + c.data + "\"}");
+        EXPECT_FALSE(reply.find("ok")->boolean);
+        EXPECT_EQ(reply.find("error")->text, c.want);
+    }
+    EXPECT_FALSE(test::file_exists(config_));
+    EXPECT_TRUE(files_in(icons).empty());
+
+    // A broken config.json: its error, and the new file stays unnamed in the folder.
+    CreateDirectoryW((appdata_ + L"\\Velmoran").c_str(), nullptr);
+    write_file(config_, "{ broken");
+    const std::string good = R"({"id":"c:\\a.exe","data":")" + png_base64(8, 8) + "\"}";
+    json::Value reply = p.command("set_app_icon", good);
+    EXPECT_EQ(reply.find("error")->text, "`" + wide_to_utf8(config_) + "` is not a valid configuration");
+    EXPECT_EQ(files_in(icons).size(), 1u);
+    EXPECT_EQ(read_text(config_), "{ broken");
+    reply = p.command("reset_app_icon", R"({"id":"c:\\a.exe"})");
+    EXPECT_EQ(reply.find("error")->text, "`" + wide_to_utf8(config_) + "` is not a valid configuration");
+
+    // The folder cannot be made: a file stands in its place.
+    DeleteFileW(config_.c_str());
+    for (const std::wstring& f : files_in(icons)) DeleteFileW((icons + L"\\" + f).c_str());
+    RemoveDirectoryW(icons.c_str());
+    write_file(icons, "in the way");
+    reply = p.command("set_app_icon", good);
+    EXPECT_EQ(reply.find("error")->text.rfind("could not read or write the icon file: ", 0), 0u) << reply.find("error")->text;
+    EXPECT_NE(reply.find("error")->text.find("(0x800700"), std::string::npos) << reply.find("error")->text;
+    EXPECT_FALSE(test::file_exists(config_));
+    quit(p);
+}
+
+std::vector<std::string> ids_of(const json::Value& list) {
+    std::vector<std::string> out;
+    for (const json::Value& e : list.items) out.push_back(e.find("id")->text);
+    return out;
+}
+
+TEST_F(SettingsProgram, AppListsWithAndWithoutAConfigAndARunningNotepad) {
+    Program p;
+    launch(p);
+    json::Value pins = p.command("list_dock_pins");
+    EXPECT_EQ(json::write(*pins.find("value"), json::Layout::Compact).value(), R"({"main":[],"side":[]})");
+    json::Value apps = p.command("list_dock_apps");
+    ASSERT_TRUE(apps.find("ok")->boolean);
+    const json::Value& list = *apps.find("value");
+    ASSERT_GE(list.items.size(), 2u);
+    EXPECT_EQ(json::write(list.items[0], json::Layout::Compact).value(),
+              R"({"id":"velmoran:start","name":"Start","icon":"","custom":false})");
+    EXPECT_EQ(list.items[1].find("id")->text, explorer_path());
+    EXPECT_NE(list.items[1].find("icon")->text, "");
+
+    // A started Notepad is among the running apps, once.
+    Program notepad;
+    wchar_t windir[MAX_PATH];
+    GetWindowsDirectoryW(windir, MAX_PATH);
+    const std::wstring notepad_exe = std::wstring(windir) + L"\\system32\\notepad.exe";
+    ASSERT_TRUE(notepad.start(notepad_exe, L"", {}, dir_ / L"notepad.txt"));
+    const std::string notepad_id = wide_to_utf8(ascii_lower(notepad_exe));
+    ASSERT_TRUE(wait_until([&] {
+        auto ids = ids_of(*p.command("list_dock_apps").find("value"));
+        return std::count(ids.begin(), ids.end(), notepad_id) == 1;
+    }));
+
+    // With a config.json: pins without Explorer, the side's pins, overrides listed last.
+    CreateDirectoryW((appdata_ + L"\\Velmoran").c_str(), nullptr);
+    Config c;
+    c.pinned = {"C:\\WINDOWS\\EXPLORER.EXE", "velmoran:start", "C:\\Windows\\System32\\cmd.exe"};
+    c.secondDock.pinned = {"c:\\side.exe"};
+    c.iconOverrides = {{"c:\\gone.exe", wide_to_utf8(dir_ / L"deleted.png")}};
+    ASSERT_TRUE(save_config(config_, c).ok());
+    pins = *p.command("list_dock_pins").find("value");
+    EXPECT_EQ(ids_of(*pins.find("main")), (std::vector<std::string>{"velmoran:start", "C:\\Windows\\System32\\cmd.exe"}));
+    EXPECT_EQ(ids_of(*pins.find("side")), std::vector<std::string>{"c:\\side.exe"});
+    const json::Value listed = *p.command("list_dock_apps").find("value");
+    const std::vector<std::string> ids = ids_of(listed);
+    EXPECT_EQ(ids[0], "velmoran:start");
+    EXPECT_EQ(ids[2], "C:\\Windows\\System32\\cmd.exe");
+    EXPECT_EQ(ids.back(), "c:\\gone.exe");
+    EXPECT_TRUE(listed.items.back().find("custom")->boolean);
+    EXPECT_EQ(std::count(ids.begin(), ids.end(), notepad_id), 1);
+    TerminateProcess(notepad.handle(), 0);
+    quit(p);
+}
+
+TEST_F(SettingsProgram, NotificationAccessIsNotAvailableUnderWine) {
+    Program dock;
+    start_fake_dock(dock);
+    Program p;
+    launch(p);
+    json::Value reply = p.command("notification_access");
+    EXPECT_FALSE(reply.find("ok")->boolean);
+    const std::string& text = reply.find("error")->text;
+    EXPECT_EQ(text.rfind("Windows notification access is not available on this PC: ", 0), 0u) << text;
+    EXPECT_NE(text.find("(0x"), std::string::npos) << text;
+    quit(p);
+    EXPECT_EQ(dock_log(), std::vector<std::string>{"ready"});
+    stop_fake_dock(dock);
 }
 
 }  // namespace
