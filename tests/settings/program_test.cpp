@@ -14,7 +14,10 @@
 #include "base/win.h"
 #include "config/config.h"
 #include "config_commands.h"
+#include "dock_apps.h"
 #include "icon_data.h"
+#include "notification_access.h"
+#include "shell/user_notification_abi.h"
 #include "imaging/png.h"
 #include "settings_test_util.h"
 
@@ -794,6 +797,142 @@ TEST_F(SettingsProgram, NotificationAccessIsNotAvailableUnderWine) {
     EXPECT_NE(text.find("(0x"), std::string::npos) << text;
     quit(p);
     EXPECT_EQ(dock_log(), std::vector<std::string>{"ready"});
+    stop_fake_dock(dock);
+}
+
+
+// The access request against a fake listener: the granted, denied and failing paths, and the
+// fake dock windows recording who was told.
+namespace fake_access {
+
+template <class I>
+struct Inspectable : I {
+    HRESULT STDMETHODCALLTYPE QueryInterface(REFIID, void** out) noexcept override {
+        *out = this;
+        return S_OK;
+    }
+    ULONG STDMETHODCALLTYPE AddRef() noexcept override { return 1; }
+    ULONG STDMETHODCALLTYPE Release() noexcept override { return 1; }  // the fakes live in the test
+    HRESULT STDMETHODCALLTYPE GetIids(ULONG*, IID**) noexcept override { return E_NOTIMPL; }
+    HRESULT STDMETHODCALLTYPE GetRuntimeClassName(HSTRING*) noexcept override { return E_NOTIMPL; }
+    HRESULT STDMETHODCALLTYPE GetTrustLevel(TrustLevel*) noexcept override { return E_NOTIMPL; }
+};
+
+struct Info final : Inspectable<winrt::IAsyncInfo> {
+    HRESULT STDMETHODCALLTYPE get_Id(UINT32* id) noexcept override { *id = 1; return S_OK; }
+    HRESULT STDMETHODCALLTYPE get_Status(int* status) noexcept override { *status = 1; return S_OK; }
+    HRESULT STDMETHODCALLTYPE get_ErrorCode(HRESULT* code) noexcept override { *code = S_OK; return S_OK; }
+    HRESULT STDMETHODCALLTYPE Cancel() noexcept override { return S_OK; }
+    HRESULT STDMETHODCALLTYPE Close() noexcept override { return S_OK; }
+};
+
+struct Operation final : Inspectable<winrt::IAsyncOperation> {
+    Info info;
+    int result = 0;
+    HRESULT results_hr = S_OK;
+    HRESULT STDMETHODCALLTYPE QueryInterface(REFIID iid, void** out) noexcept override {
+        *out = iid == winrt::IID_IAsyncInfo ? static_cast<void*>(&info) : static_cast<void*>(this);
+        return S_OK;
+    }
+    HRESULT STDMETHODCALLTYPE put_Completed(IUnknown*) noexcept override { return E_NOTIMPL; }
+    HRESULT STDMETHODCALLTYPE get_Completed(IUnknown**) noexcept override { return E_NOTIMPL; }
+    HRESULT STDMETHODCALLTYPE GetResults(void* out) noexcept override {
+        if (FAILED(results_hr)) return results_hr;
+        *static_cast<int*>(out) = result;
+        return S_OK;
+    }
+};
+
+struct Listener final : Inspectable<winrt::IUserNotificationListener> {
+    Operation operation;
+    HRESULT STDMETHODCALLTYPE RequestAccessAsync(winrt::IAsyncOperation** op) noexcept override {
+        *op = &operation;
+        return S_OK;
+    }
+    HRESULT STDMETHODCALLTYPE GetAccessStatus(winrt::UserNotificationListenerAccessStatus*) noexcept override { return E_NOTIMPL; }
+    HRESULT STDMETHODCALLTYPE add_NotificationChanged(winrt::INotificationChangedHandler*, winrt::EventToken*) noexcept override { return E_NOTIMPL; }
+    HRESULT STDMETHODCALLTYPE remove_NotificationChanged(winrt::EventToken) noexcept override { return E_NOTIMPL; }
+    HRESULT STDMETHODCALLTYPE GetNotificationsAsync(unsigned, winrt::IAsyncOperation**) noexcept override { return E_NOTIMPL; }
+    HRESULT STDMETHODCALLTYPE GetNotification(UINT32, IInspectable**) noexcept override { return E_NOTIMPL; }
+    HRESULT STDMETHODCALLTYPE ClearNotifications() noexcept override { return E_NOTIMPL; }
+    HRESULT STDMETHODCALLTYPE RemoveNotification(UINT32) noexcept override { return E_NOTIMPL; }
+};
+
+struct Statics final : Inspectable<winrt::IUserNotificationListenerStatics> {
+    Listener listener;
+    HRESULT STDMETHODCALLTYPE get_Current(winrt::IUserNotificationListener** out) noexcept override {
+        *out = &listener;
+        return S_OK;
+    }
+};
+
+// The settings window's UI thread: runs the work on a thread of its own, drops it, or refuses.
+struct UiThread final : AppHandle {
+    enum class Mode { Run, Drop, Refuse } mode = Mode::Run;
+    std::vector<std::thread> threads;
+    ~UiThread() override {
+        for (auto& t : threads) t.join();
+    }
+    bool run_on_ui_thread(std::function<void()> work) override {
+        if (mode == Mode::Refuse) return false;
+        if (mode == Mode::Run) threads.emplace_back(std::move(work));
+        return true;
+    }
+};
+
+}  // namespace fake_access
+
+TEST_F(SettingsProgram, NotificationAccessAnswersAndTellsTheDocksOnlyWhenAllowed) {
+    Program dock;
+    start_fake_dock(dock);
+    fake_access::Statics statics;
+    HRESULT factory_hr = S_OK;
+    auto factory = [&](std::wstring_view name, const GUID& iid, void** out) -> HRESULT {
+        EXPECT_EQ(name, winrt::kUserNotificationListenerClass);
+        EXPECT_TRUE(iid == winrt::IID_IUserNotificationListenerStatics);
+        if (FAILED(factory_hr)) return factory_hr;
+        *out = static_cast<winrt::IUserNotificationListenerStatics*>(&statics);
+        return S_OK;
+    };
+    using Mode = fake_access::UiThread::Mode;
+    struct Case { Mode mode; HRESULT factory_hr; HRESULT results_hr; int status; bool ok; std::string want; };
+    const std::string not_available = std::string(kAccessUnavailablePrefix);
+    const Case cases[] = {
+        {Mode::Run, S_OK, S_OK, 2, true, '"' + std::string(kAccessNotGrantedText) + '"'},
+        {Mode::Run, S_OK, S_OK, 0, true, '"' + std::string(kAccessNotGrantedText) + '"'},
+        {Mode::Run, REGDB_E_CLASSNOTREG, S_OK, 1, false, not_available},
+        {Mode::Run, S_OK, E_ACCESSDENIED, 1, false, windows_error_text(E_ACCESSDENIED)},
+        {Mode::Drop, S_OK, S_OK, 1, false, std::string(kClosedChannelText)},
+        {Mode::Refuse, S_OK, S_OK, 1, false, std::string(kLoopEndedText)},
+        {Mode::Run, S_OK, S_OK, 1, true, '"' + std::string(kAccessGrantedText) + '"'},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.want);
+        factory_hr = c.factory_hr;
+        statics.listener.operation.result = c.status;
+        statics.listener.operation.results_hr = c.results_hr;
+        test::Replies replies;
+        {
+            fake_access::UiThread ui;
+            ui.mode = c.mode;
+            Invocation inv = test::invocation("notification_access", "{}");
+            inv.app = &ui;
+            inv.reply = replies.sink(1);
+            notification_access_future(std::move(inv), factory);
+            ASSERT_TRUE(replies.wait(1));
+        }
+        const Reply r = replies.of(1).at(0);
+        EXPECT_EQ(r.ok, c.ok);
+        if (c.want == not_available) {
+            EXPECT_EQ(r.text.rfind(not_available, 0), 0u) << r.text;
+            EXPECT_NE(r.text.find("(0x80040154)"), std::string::npos) << r.text;
+        } else {
+            EXPECT_EQ(r.text, c.want);
+        }
+        if (!c.ok || c.status != 1) EXPECT_EQ(dock_log(), std::vector<std::string>{"ready"});
+    }
+    ASSERT_TRUE(wait_until([&] { return dock_log().size() >= 3; }));
+    EXPECT_EQ(dock_log(), (std::vector<std::string>{"ready", "main", "side"}));
     stop_fake_dock(dock);
 }
 
