@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstring>
 #include <atomic>
 #include <map>
 #include <thread>
@@ -934,6 +935,52 @@ TEST_F(SettingsProgram, NotificationAccessAnswersAndTellsTheDocksOnlyWhenAllowed
     ASSERT_TRUE(wait_until([&] { return dock_log().size() >= 3; }));
     EXPECT_EQ(dock_log(), (std::vector<std::string>{"ready", "main", "side"}));
     stop_fake_dock(dock);
+}
+
+
+TEST(SettingsIconFiles, OnlyFilesInsideTheFolderAreDeleted) {
+    TempDir dir;
+    const std::wstring icons = dir / L"icons";
+    CreateDirectoryW(icons.c_str(), nullptr);
+    CreateDirectoryW((icons + L"\\sub").c_str(), nullptr);
+    struct Case { std::wstring path; bool deleted; };
+    const Case cases[] = {
+        {icons + L"\\a.png", true},
+        {icons + L"\\sub\\b.png", true},
+        {dir / L"outside.png", false},
+        {icons + L"\\..\\sneaky.png", false},  // outside once resolved
+        {dir / L"icons2.png", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(wide_to_utf8(c.path));
+        ASSERT_TRUE(write_file(c.path, "x"));
+        remove_replaced_icon(icons, c.path);
+        EXPECT_EQ(!test::file_exists(c.path), c.deleted);
+    }
+    remove_replaced_icon(icons, icons + L"\\gone.png");  // already gone: nothing happens
+    remove_replaced_icon(dir / L"no-folder", icons + L"\\sub\\b.png");
+    EXPECT_TRUE(test::file_exists(icons));
+}
+
+TEST(SettingsIconFiles, AnOverrideThatIsNoRegularFileOrTooLargeGivesNoPicture) {
+    TempDir dir;
+    const std::wstring big = dir / L"big.png";
+    std::string bytes(16777217, '\0');
+    std::memcpy(bytes.data(), "\x89PNG\r\n\x1a\n", 8);
+    ASSERT_TRUE(write_file(big, bytes));
+    for (const std::wstring& path : {big, std::wstring(L"\\\\.\\NUL"), dir.path()}) {
+        SCOPED_TRACE(wide_to_utf8(path));
+        const DockAppEntry e = icon_preview_data_url("velmoran:start", {{"velmoran:start", wide_to_utf8(path)}}, dir / L"cache");
+        EXPECT_TRUE(e.custom);
+        EXPECT_EQ(e.icon, "");
+        EXPECT_EQ(e.name, "Start");
+    }
+    // A usable file gives the picture, also for Start, which has no program picture.
+    const std::wstring good = dir / L"good.png";
+    const std::vector<uint8_t> png = base64_decode(png_base64(32, 32)).value_or(std::vector<uint8_t>());
+    ASSERT_TRUE(write_file(good, std::string(png.begin(), png.end())));
+    const DockAppEntry e = icon_preview_data_url("velmoran:start", {{"velmoran:start", wide_to_utf8(good)}}, dir / L"cache");
+    EXPECT_EQ(e.icon.rfind("data:image/png;base64,", 0), 0u);
 }
 
 }  // namespace
