@@ -1,6 +1,7 @@
 // The App Icons section against the real program: the dock's apps, an icon of the user's own
 // from a PNG and from an ICNS file, taking it back, and what the page refuses before sending.
 import fs from "node:fs";
+import os from "node:os";
 import path from "node:path";
 import zlib from "node:zlib";
 import {
@@ -151,7 +152,8 @@ await step("Reset to default takes the icon back", async () => {
 });
 
 await step("Refresh lists an app started after the section opened", async () => {
-  const notepad = path.join(process.env.WINEPREFIX || "", "drive_c", "windows", "system32", "notepad.exe");
+  const prefix = process.env.WINEPREFIX || path.join(os.homedir(), ".wine");
+  const notepad = path.join(prefix, "drive_c", "windows", "system32", "notepad.exe");
   await world.startProgram(notepad, []);
   const hasNotepad = async () => (await page.locator(".icon-name").evaluateAll((n) => n.map((x) => x.title)))
     .some((t) => t.toLowerCase().endsWith("\\notepad.exe"));
