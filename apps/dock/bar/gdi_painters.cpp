@@ -80,7 +80,7 @@ void GlyphPainter::stroke_arc(float cx, float cy, float radius, float start_deg,
     target_->DrawGeometry(path.Get(), brush_.Get(), 2.0f * scale_, stroke_.Get());
 }
 
-void GlyphPainter::stroke_polyline(const std::vector<PainterPoint>& points) {
+void GlyphPainter::stroke_polyline(const std::vector<PainterPoint>& points, float width) {
     if (!target_ || !factory_ || !brush_ || points.size() < 2) return;
     ComPtr<ID2D1PathGeometry> path;
     if (FAILED(factory_->CreatePathGeometry(path.GetAddressOf()))) return;
@@ -91,7 +91,63 @@ void GlyphPainter::stroke_polyline(const std::vector<PainterPoint>& points) {
     sink->EndFigure(D2D1_FIGURE_END_OPEN);
     if (FAILED(sink->Close())) return;
     brush_->SetColor(colour_);
-    target_->DrawGeometry(path.Get(), brush_.Get(), 2.0f * scale_, stroke_.Get());
+    target_->DrawGeometry(path.Get(), brush_.Get(), width * scale_, stroke_.Get());
+}
+
+void GlyphPainter::draw_figure(PainterPoint start, const std::vector<GlyphSegment>& segments,
+                               bool closed, float fill_opacity, float stroke_width) {
+    if (!target_ || !factory_ || !brush_) return;
+    ComPtr<ID2D1PathGeometry> path;
+    if (FAILED(factory_->CreatePathGeometry(path.GetAddressOf()))) return;
+    ComPtr<ID2D1GeometrySink> sink;
+    if (FAILED(path->Open(sink.GetAddressOf()))) return;
+    sink->BeginFigure(map(start), fill_opacity > 0 ? D2D1_FIGURE_BEGIN_FILLED : D2D1_FIGURE_BEGIN_HOLLOW);
+    for (const GlyphSegment& s : segments) {
+        if (s.curve) sink->AddBezier(D2D1::BezierSegment(map(s.c1), map(s.c2), map(s.end)));
+        else sink->AddLine(map(s.end));
+    }
+    sink->EndFigure(closed ? D2D1_FIGURE_END_CLOSED : D2D1_FIGURE_END_OPEN);
+    if (FAILED(sink->Close())) return;
+    if (fill_opacity > 0) {
+        D2D1_COLOR_F c = colour_;
+        c.a *= fill_opacity;
+        brush_->SetColor(c);
+        target_->FillGeometry(path.Get(), brush_.Get());
+    }
+    if (stroke_width > 0) {
+        brush_->SetColor(colour_);
+        target_->DrawGeometry(path.Get(), brush_.Get(), stroke_width * scale_, stroke_.Get());
+    }
+}
+
+// Circles and corners as Béziers: Wine's Direct2D drops arc segments.
+void GlyphPainter::fill_circle(float cx, float cy, float r, float opacity) {
+    constexpr float k = 0.5522847f;
+    const float d = k * r;
+    const std::vector<GlyphSegment> quarter = {
+        {{cx + r, cy}, true, {cx + d, cy - r}, {cx + r, cy - d}},
+        {{cx, cy + r}, true, {cx + r, cy + d}, {cx + d, cy + r}},
+        {{cx - r, cy}, true, {cx - d, cy + r}, {cx - r, cy + d}},
+        {{cx, cy - r}, true, {cx - r, cy - d}, {cx - d, cy - r}},
+    };
+    draw_figure({cx, cy - r}, quarter, true, opacity, 0);
+}
+
+void GlyphPainter::stroke_rounded_rect(float l, float t, float r, float b, float radius, float width) {
+    constexpr float k = 0.5522847f;
+    radius = std::min({radius, (r - l) / 2.0f, (b - t) / 2.0f});
+    const float d = radius * (1 - k);
+    const std::vector<GlyphSegment> segs = {
+        {{r - radius, t}},
+        {{r, t + radius}, true, {r - d, t}, {r, t + d}},
+        {{r, b - radius}},
+        {{r - radius, b}, true, {r, b - d}, {r - d, b}},
+        {{l + radius, b}},
+        {{l, b - radius}, true, {l + d, b}, {l, b - d}},
+        {{l, t + radius}},
+        {{l + radius, t}, true, {l, t + d}, {l + d, t}},
+    };
+    draw_figure({l + radius, t}, segs, true, 0, width);
 }
 
 TextPainter::TextPainter(IDWriteFactory* dwrite, ID2D1RenderTarget* target,

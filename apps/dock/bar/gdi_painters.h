@@ -28,12 +28,26 @@ struct ArcEnds {
 };
 ArcEnds arc_ends(float cx, float cy, float radius, float start_deg, float end_deg);
 
+// One segment of a glyph figure: a line to `end`, or a cubic Bézier through c1 and c2 to it.
+struct GlyphSegment {
+    PainterPoint end;
+    bool curve = false;
+    PainterPoint c1, c2;
+};
+
 class GlyphPainter {
 public:
     GlyphPainter(ID2D1RenderTarget* target, ID2D1Factory* factory, float scale, PainterPoint offset);
     void set_colour(float r, float g, float b, float a) { colour_ = {r, g, b, a}; }
     void stroke_arc(float cx, float cy, float radius, float start_deg, float end_deg, float opacity);
-    void stroke_polyline(const std::vector<PainterPoint>& points);
+    void stroke_polyline(const std::vector<PainterPoint>& points, float width = 2.0f);
+    // A figure from start through the segments; filled when fill_opacity > 0, stroked when
+    // stroke_width > 0 (in units).
+    void draw_figure(PainterPoint start, const std::vector<GlyphSegment>& segments, bool closed,
+                     float fill_opacity, float stroke_width);
+    void fill_circle(float cx, float cy, float radius, float opacity);
+    void stroke_rounded_rect(float left, float top, float right, float bottom, float radius,
+                             float width);
 
 private:
     D2D1_POINT_2F map(PainterPoint p) const;

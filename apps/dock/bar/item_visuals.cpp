@@ -87,7 +87,8 @@ ItemFrame compute_item_frame(const DockGeometry& g, const VisualInputs& in) {
 
     std::optional<std::size_t> label_slot = f.hovered;
     if (label_slot && in.label_hidden_slot == label_slot) label_slot.reset();
-    if (in.previews_shown || dragged) label_slot.reset();
+    // The previews popup stands where the label would; no label follows a drag.
+    if ((in.previews_target && in.previews_shown) || dragged) label_slot.reset();
 
     const bool vertical = is_vertical(g.edge);
     const float ind_along = vertical ? in.indicator_thickness : in.indicator_length;
@@ -148,6 +149,54 @@ ItemFrame compute_item_frame(const DockGeometry& g, const VisualInputs& in) {
         }
     }
     return f;
+}
+
+VisualBox thumbnail_box(const DockGeometry& g, const ItemRect& r, FloatPoint slide) {
+    VisualBox b = turn(g.edge, g.layout.thickness, r.x, r.y, r.width, r.height);
+    b.x += g.bar_offset.x + slide.x;
+    b.y += g.bar_offset.y + slide.y;
+    return b;
+}
+
+float thumbnail_aspect(std::int32_t width, std::int32_t height) {
+    if (width <= 0 || height <= 0) return 1.0f;
+    return static_cast<float>(width) / static_cast<float>(height);
+}
+
+ScreenRect thumbnail_destination(const VisualBox& box, bool badge_room, float aspect) {
+    const float w = box.width, h = box.height;
+    const auto fit = [aspect](float bw, float bh) {
+        const float pw = std::min(bw, bh * aspect);
+        return FloatPoint{pw, pw / aspect};
+    };
+    FloatPoint pic;
+    float left = 0;
+    if (!badge_room) {
+        pic = fit(0.88f * w, 0.88f * h);
+        left = (w - pic.x) / 2.0f;
+    } else {
+        constexpr float r = 0.357f;
+        const FloatPoint beside = fit((1 - r - 0.06f) * w, 0.88f * h);
+        const FloatPoint above = fit(0.88f * w, (1 - r - 0.06f) * h);
+        if (beside.x * beside.y >= above.x * above.y) {
+            pic = beside;
+            left = 0.06f * w;
+        } else {
+            pic = above;
+            left = (w - pic.x) / 2.0f;
+        }
+    }
+    const float x = box.x + left, y = box.y + 0.06f * h;
+    const auto whole = [](float v) { return static_cast<std::int32_t>(round_px(v)); };
+    return {whole(x), whole(y), whole(x + pic.x), whole(y + pic.y)};
+}
+
+std::uint8_t thumbnail_flight_opacity(float seconds, std::uint32_t animation_speed, bool linger) {
+    const float speed = static_cast<float>(std::clamp<std::uint32_t>(animation_speed, 50, 200)) / 100.0f;
+    float p = seconds / (0.42f / speed);
+    if (linger) p = 1 - p;
+    const float a = std::clamp((p - 0.8f) / 0.2f, 0.0f, 1.0f);
+    return static_cast<std::uint8_t>(std::lround(255.0f * a));
 }
 
 }  // namespace vm

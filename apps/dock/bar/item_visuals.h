@@ -28,7 +28,8 @@ struct VisualInputs {
     std::vector<float> lifts;  // per slot, toward the middle of the screen
     std::optional<VisualDrag> drag;
     std::optional<std::size_t> label_hidden_slot;
-    bool previews_shown = false;
+    bool previews_target = false;  // the pointer rests on an item whose previews were asked for
+    bool previews_shown = false;   // the window-previews popup is on screen
     // What the scene holds, per slot (false where it has none).
     std::vector<bool> has_label;
     std::vector<float> label_width, label_height;
@@ -72,5 +73,16 @@ FloatPoint label_position(DockEdge edge, float thickness, float scale, float x, 
                       float lw, float lh);
 
 ItemFrame compute_item_frame(const DockGeometry& g, const VisualInputs& in);
+
+// --- Pictures of minimised windows (they live in the visual window, outside the tree) ---
+
+// A slot's magnified rectangle (no lift) in visual-window coordinates, with the auto-hide slide.
+VisualBox thumbnail_box(const DockGeometry& g, const ItemRect& r, FloatPoint slide);
+// Width / height of the source, 1 when unknown or not positive.
+float thumbnail_aspect(std::int32_t width, std::int32_t height);
+// The picture fitted in the box, leaving room for the app's badge when it has one.
+ScreenRect thumbnail_destination(const VisualBox& box, bool badge_room, float aspect);
+// The fade-in during the last fifth of a minimise flight (reversed for a restore flight).
+std::uint8_t thumbnail_flight_opacity(float seconds, std::uint32_t animation_speed, bool linger);
 
 }  // namespace vm

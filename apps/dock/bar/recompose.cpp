@@ -12,7 +12,10 @@
 #include "runtime/dock_messages.h"
 #include "runtime/dock_shell.h"
 #include "runtime/events.h"
+#include "bar/item_cache.h"
 #include "bar/pin_rules.h"
+#include "previews/minimized_thumbnails.h"
+#include "runtime/app_rules.h"
 #include "runtime/screen_space.h"
 
 namespace vm {
@@ -75,6 +78,44 @@ Status ensure_composition(App& app) {
     return Ok{};
 }
 
+// The pictures of minimised windows inside their slots, in visual-window coordinates: no lift,
+// the slide applied here because they live outside the tree. Never fails the update.
+void place_thumbnails(App& app, ThumbnailApi& api) {
+    if (app.minimized_thumbnails.empty()) return;
+    const MagnifiedLayout m = magnify_layout(app.layout, app.cursor_along, app.magnify_spring.value,
+                                             app.magnify_range, app.magnify_factor);
+    const float d = app.hide_spring.value * app.hide_distance;
+    FloatPoint slide;
+    switch (app.edge) {
+    case DockEdge::Bottom: slide = {0, d}; break;
+    case DockEdge::Top: slide = {0, -d}; break;
+    case DockEdge::Left: slide = {-d, 0}; break;
+    case DockEdge::Right: slide = {d, 0}; break;
+    }
+    const std::size_t n = std::min(app.slots.size(), m.rects.size());
+    for (std::size_t i = 0; i < n; ++i) {
+        const auto& id = app.slots[i].id;
+        if (!id) continue;
+        const auto handle = window_slot_handle(*id);
+        if (!handle) continue;
+        HWND window = reinterpret_cast<HWND>(static_cast<std::intptr_t>(*handle));
+        auto thumb = app.minimized_thumbnails.find(window);
+        if (thumb == app.minimized_thumbnails.end()) continue;
+        bool badge_room = false;
+        for (const TrackedWindow& w : app.windows)
+            if (w.hwnd == window) {
+                auto owner = app.item_cache.find(w.app_id);
+                badge_room = owner != app.item_cache.end() && owner->second.icon;
+                break;
+            }
+        // FIXME: the fade during a window's flight comes with the flights
+        // (thumbnail_flight_opacity); until then a picture is shown whole.
+        const std::uint8_t opacity = app.fullscreen_front ? 0 : 255;
+        place_minimized_thumbnail(api, thumb->second, thumbnail_box(app, m.rects[i], slide), badge_room,
+                                  opacity);
+    }
+}
+
 }  // namespace
 
 Status recompose_dock(App& app) {
@@ -99,8 +140,7 @@ Status recompose_dock(App& app) {
                cfg.systemTray.quickSettings, cfg.systemTray.notifications};
     in.tray_status = {app.tray_volume_percent, app.tray_volume_state, app.tray_network_kind,
                       app.tray_wifi_level, app.tray_notifications_waiting != 0};
-    // FIXME: the pulse of the notifications item needs the notification centre's arrival times.
-    in.notification_pulse = false;
+    in.notification_pulse = notifications_glowing_now();
     for (HWND h : app.minimized_windows)
         in.minimized_windows.push_back(static_cast<std::int64_t>(reinterpret_cast<std::intptr_t>(h)));
     std::vector<DockSlot> slots = compose_slots(app.model, in);
@@ -136,8 +176,16 @@ Status recompose_dock(App& app) {
                                    : fit_dock_metrics(shapes, wanted, k, w, h, mon->scale);
     const DockTheme theme = resolve_theme(key.appearance, key.style, light, transparency);
 
-    // 5, 6. Install the slots. FIXME: labels and icons are made here once item icons exist.
+    // 5, 6. Install the slots, then make the pictures and names of new ones, at the fully
+    // magnified size.
     app.slots = slots;
+    if (Status st = ensure_composition(app); !st) return st;
+    ItemCacheInputs ci;
+    ci.scale = mon->scale;
+    ci.light_palette = theme.light_palette;
+    ci.dark_foreground = theme.dark_foreground;
+    ci.icon_px = static_cast<std::uint32_t>(std::max(round_px(k * fitted.icon), 1.0f));
+    update_item_cache(app, ci);
 
     // 7. Geometry, scene, placement.
     GeometryInput gi;
@@ -153,12 +201,8 @@ Status recompose_dock(App& app) {
     if (Status st = ensure_composition(app); !st) return st;
     GraphicsObjects& g = *app.graphics;
     SceneParams params;
-    for (const DockSlot& s : app.slots) {
-        SceneSlot ss;
-        ss.indicator = s.running != 0 && cfg.showIndicators;
-        ss.pulse = s.pulse != 0;
-        params.slots.push_back(std::move(ss));
-    }
+    params.slots = scene_slots(app);
+    params.remove_label = app.remove_label;
     params.bar_offset = geometry.bar_offset;
     params.layout = &geometry.layout;
     params.scale = mon->scale;
@@ -229,6 +273,7 @@ Status update_item_visuals(App& app) {
             }
     }
     in.label_hidden_slot = app.label_hidden_slot;
+    in.previews_target = app.previews_target.has_value();
     // FIXME: the previews popup tells whether it is shown once it exists.
     in.previews_shown = false;
     fill_visual_inputs(app.scene, in);
@@ -236,6 +281,7 @@ Status update_item_visuals(App& app) {
     app.hovered_slot = frame.hovered;
     if (app.label_hidden_slot && app.label_hidden_slot != frame.hovered) app.label_hidden_slot.reset();
     apply_item_frame(app.scene, frame);
+    place_thumbnails(app, dwm_thumbnails());
     return Ok{};
 }
 

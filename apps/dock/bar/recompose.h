@@ -23,9 +23,11 @@ namespace vm {
 
 struct App;
 
-// FIXME: the labels and icons of a slot arrive with the item icons; until then every slot
-// shows an empty icon square.
-struct ItemVisuals {};
+// A slot's name bubble and picture, made once per slot id (item_cache.h).
+struct ItemVisuals {
+    std::optional<LabelSurface> label;
+    std::shared_ptr<comp::SurfaceBrush> icon;
+};
 
 // The full pipeline; recomposes only when an input of the picture changed.
 Status recompose_dock(App& app);

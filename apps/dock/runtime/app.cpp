@@ -64,6 +64,7 @@ void drop_app(App& app) {
     }
     app.pins_watch.reset();  // waits for a running callback, then closes event and key
     app.item_cache.clear();
+    app.remove_label.reset();
     app.config = Config::defaults();
     app.drag_paths.clear();
     app.pending_action.reset();

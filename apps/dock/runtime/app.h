@@ -129,6 +129,7 @@ struct App : DockGeometry {
     DockScene scene;
     std::uint32_t back_bar_colour = 0;
     std::map<std::string, ItemVisuals> item_cache;
+    std::optional<LabelSurface> remove_label;
     float item_cache_scale = 0;
     bool item_cache_light = false;
     std::uint32_t item_cache_icon_px = 0;

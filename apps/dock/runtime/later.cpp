@@ -20,17 +20,11 @@
 #include "runtime/dock_globals.h"
 #include "runtime/dock_messages.h"
 #include "runtime/events.h"
+#include "previews/thumbnails.h"
 #include "shell/shell_open.h"
 #include "shell/system_info.h"
 
 namespace vm {
-
-// --- Notifications and banners: no listener runs yet. ---
-void apply_notification_settings(const Config&, HWND) {}
-void restore_all_banners() {}
-bool open_notification_app(std::uint32_t) { return false; }
-void mark_notifications_seen() {}
-void mark_app_notifications_seen(const std::string&) {}
 
 // --- Panel and flyouts: no panel of our own yet. ---
 bool toggle_panel(std::uint8_t, PointI, std::uint8_t, std::uint8_t) { return false; }
@@ -50,10 +44,31 @@ bool window_previews_available() { return false; }
 void show_window_previews(const PreviewRequest&) {}
 void cancel_window_previews() {}
 void hide_window_previews() {}
+// One registered picture per minimised window shown in the dock; where registration fails
+// (no composition, as under Wine) the slot shows the title and badge only.
 void sync_minimized_thumbnails(App& app) {
-    for (auto& [window, thumb] : app.minimized_thumbnails)
-        if (thumb.thumbnail) DwmUnregisterThumbnail(reinterpret_cast<HTHUMBNAIL>(thumb.thumbnail));
-    app.minimized_thumbnails.clear();
+    ThumbnailApi& api = dwm_thumbnails();
+    const bool wanted = app.config.showMinimized && !is_side_mode();
+    for (auto it = app.minimized_thumbnails.begin(); it != app.minimized_thumbnails.end();) {
+        const bool keep = wanted && std::find(app.minimized_windows.begin(), app.minimized_windows.end(),
+                                              it->first) != app.minimized_windows.end();
+        if (keep) {
+            ++it;
+            continue;
+        }
+        api.unregister_thumbnail(it->second.thumbnail);
+        it = app.minimized_thumbnails.erase(it);
+    }
+    if (!wanted) return;
+    for (HWND window : app.minimized_windows) {
+        if (app.minimized_thumbnails.count(window)) continue;
+        auto id = api.register_thumbnail(app.visual_window, window);
+        if (!id) continue;
+        MinimizedThumbnail thumb;
+        thumb.window = window;
+        thumb.thumbnail = id.value();
+        app.minimized_thumbnails.emplace(window, thumb);
+    }
 }
 void animate_window_minimize(App&, const std::vector<HWND>&) {}
 
@@ -258,7 +273,9 @@ Status reconcile_windows(App& app) {
 
 Status track_foreground(App&) { return Ok{}; }
 Status dodge_overlapping_windows(App&) { return Ok{}; }
-void refresh_tray_status(App&) {}
+void refresh_tray_status(App& app) {
+    app.tray_notifications_waiting = static_cast<std::uint8_t>(std::min<std::size_t>(unseen_notification_count(), 255));
+}
 
 std::vector<HWND> windows_of_app(const App& app, const std::string& id) {
     std::vector<HWND> out;

@@ -38,6 +38,13 @@ std::atomic<DWORD> MouseHookThreadId{0};
 std::mutex SettingsMutex;
 std::mutex LiveStateMutex;
 std::mutex TrayFileMutex;
+PointerStateWords PointerState;
+std::atomic<int> HoveredTransportButton{-1};
+std::atomic<int> PressedTransportButton{-1};
+std::atomic<std::uint32_t> PreviousClickCount{0};
+std::atomic<std::uint32_t> NextClickCount{0};
+std::atomic<bool> FullscreenSuppressed{false};
+std::atomic<bool> ShownOverFullscreen{false};
 
 double SecondsSinceStart() {
     static const auto start = std::chrono::steady_clock::now();

@@ -100,6 +100,33 @@ extern std::mutex TrayFileMutex;
 // Quick-lookup text entry is on.
 extern std::atomic<bool> TextEntryActive;
 
+// Hover, press and drag state of the island window: written by the window procedure, read by
+// the painters. Indices are -1 for none; every change sets RepaintFlag.
+struct PointerStateWords {
+    std::atomic<int> hoveredChip{-1};
+    std::atomic<bool> lyricsToggleHovered{false};
+    std::atomic<int> hoveredTrayRow{-1};
+    // A row's remove button (0 and up), -2 clear all, -3 paste, -4 previous, -5 next page.
+    std::atomic<int> hoveredTrayControl{-1};
+    std::atomic<int> pressedChip{-1};
+    std::atomic<bool> seekDragging{false};
+    std::atomic<float> seekFraction{0};
+    std::atomic<double> lastSeekTime{0};
+    std::atomic<int> trayScroll{0};  // first listed tray row; readers clamp it
+    std::atomic<bool> mediaTabLyricsShown{false};
+};
+extern PointerStateWords PointerState;
+// Transport buttons: 0 previous, 1 play/pause, 2 next, -1 none.
+extern std::atomic<int> HoveredTransportButton;
+extern std::atomic<int> PressedTransportButton;
+extern std::atomic<std::uint32_t> PreviousClickCount;
+extern std::atomic<std::uint32_t> NextClickCount;
+
+// The foreground covers its monitor and "Behavior.AutoHideFullscreen" is on; the user showed
+// the island over it anyway.
+extern std::atomic<bool> FullscreenSuppressed;
+extern std::atomic<bool> ShownOverFullscreen;
+
 // Ends the transient banners and writes ProgressPercent = -1 (the caller repaints).
 void DismissActivities();
 // Leaves quick-lookup text entry.
@@ -169,3 +196,6 @@ inline std::atomic<bool>& ManuallyHidden = ManuallyHiddenFlag;
 inline std::atomic<bool>& SpectrumCaptureWanted = SpectrumWanted;
 inline std::atomic<bool>& QuietState = QuietHoursActive;
 inline std::mutex& TrayFileLock = TrayFileMutex;
+inline std::atomic<int>& TrayHoverRow = PointerState.hoveredTrayRow;
+inline std::atomic<int>& TrayHoverControl = PointerState.hoveredTrayControl;
+inline std::atomic<int>& TrayFirstVisible = PointerState.trayScroll;

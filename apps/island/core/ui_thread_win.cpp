@@ -17,17 +17,18 @@
 #include "island_names.h"
 #include "render/island_renderer.h"
 #include "island_shared.h"
+#include "input/hotkeys.h"
+#include "input/island_wndproc.h"
 #include "live_state.h"
+#include "lookup_input.h"
 #include "views/pill_frame.h"
 #include "pill_texts.h"
 #include "render_pacing.h"
 #include "settings_load.h"
+#include "test_scene.h"
+#include "ui_polls_win.h"
 
 namespace {
-
-UINT ShellHookMessage = 0;
-UINT TaskbarCreatedMessage = 0;
-IslandBackdrops* Backdrops = nullptr;
 
 int MonitorRefreshRate(HWND window) {
     MONITORINFOEXW mi{};
@@ -44,6 +45,24 @@ int MonitorRefreshRate(HWND window) {
     return hz;
 }
 
+// The pill as presented, in layout units about its centre, for mapping the pointer. The views
+// publish their own geometry once they draw the expanded pages; until then the presented
+// rectangle stands for it, with no lyrics blend.
+PillGeometryValue PresentedGeometry;
+void PublishPresentedGeometry(float left, float top, float width, float height, float scale) {
+    const float s = scale > 0.05f ? scale : 1.0f;
+    const float cx = left + width / 2, cy = top + height / 2;
+    PresentedGeometry = {cx - width / (2 * s), cy - height / (2 * s), cx + width / (2 * s), cy + height / (2 * s), s,
+                         GetTickCount64()};
+    PublishPillGeometry(PresentedGeometry);
+    LyricsModeProgress = 0.0f;
+}
+void RefreshPresentedGeometry() {
+    if (PresentedGeometry.tick == 0) return;
+    PresentedGeometry.tick = GetTickCount64();
+    PublishPillGeometry(PresentedGeometry);
+}
+
 // DwmFlush counts as a frame clock only when it really blocks.
 bool DwmFlushPaces() {
     using Clock = std::chrono::steady_clock;
@@ -53,33 +72,6 @@ bool DwmFlushPaces() {
         if (Clock::now() - start < std::chrono::microseconds(1000)) return false;
     }
     return true;
-}
-
-LRESULT CALLBACK IslandWndProc(HWND w, UINT m, WPARAM wp, LPARAM lp) noexcept {
-    switch (m) {
-        case WM_NCHITTEST: return HTCLIENT;
-        case WM_MOUSEACTIVATE: return MA_NOACTIVATE;
-        // The island ends through its stop event; a WM_CLOSE must not destroy the window
-        // under the running loop.
-        case WM_CLOSE: return 0;
-        case WM_ISLAND_REPAINT:
-        case WM_ISLAND_UNHIDE:
-            RepaintFlag = true;
-            return 0;
-        case WM_ISLAND_BACKDROP: {
-            if (Backdrops && GetSettingsSnapshot().backdropMaterial == 0) Backdrops->Hide();
-            RepaintFlag = true;
-            return 0;
-        }
-        case WM_LBUTTONUP: {
-            IslandSettings s = GetSettingsSnapshot();
-            if (!s.expandOnHover) ExpandedByClick = !ExpandedByClick.load();
-            RepaintFlag = true;
-            return 0;
-        }
-        case WM_POWERBROADCAST: return TRUE;
-        default: return DefWindowProcW(w, m, wp, lp);
-    }
 }
 
 void AllowRegisteredMessages(HWND window) {
@@ -92,7 +84,7 @@ void AllowRegisteredMessages(HWND window) {
     static FilterFn filter = (!filterEx && user32) ? reinterpret_cast<FilterFn>(reinterpret_cast<void*>(
                                                          GetProcAddress(user32, "ChangeWindowMessageFilter")))
                                                    : nullptr;
-    for (UINT id : {ShellHookMessage, TaskbarCreatedMessage}) {
+    for (UINT id : {ShellHookMessageId(), TaskbarCreatedMessageId()}) {
         if (!id) continue;
         if (filterEx) filterEx(window, id, 1, nullptr);
         else if (filter) filter(id, 1);
@@ -144,11 +136,11 @@ private:
     bool lastAutoHidden_ = false;
     bool lastHover_ = false, lastPinned_ = false, lastCtrlHover_ = false;
     double lastProgressPoll_ = -1e9, lastFullscreenPoll_ = -1e9;
-    bool fullscreenSuppressed_ = false;
-    bool shownOverFullscreen_ = false;
+    unsigned long long stateFileSeen_ = ~0ull;  // the state file as last read for the progress
     bool zOrderPending_ = false;
     double lastZOrder_ = -1e9;
     FrameSnapshot snapshot_;
+    UiPolls polls_;
 };
 
 void RenderLoop::Run() {
@@ -197,15 +189,15 @@ bool RenderLoop::Pass() {
             } else {
                 WaitStop(1500, true);
                 if (s.autoHideFullscreen) {
-                    fullscreenSuppressed_ = IsForegroundFullscreen(window_);
-                    if (!fullscreenSuppressed_) {
-                        shownOverFullscreen_ = false;
+                    FullscreenSuppressed = IsForegroundFullscreen(window_);
+                    if (!FullscreenSuppressed) {
+                        ShownOverFullscreen = false;
                         AutoHiddenFlag = false;
-                    } else if (shownOverFullscreen_) {
+                    } else if (ShownOverFullscreen) {
                         AutoHiddenFlag = false;
                     }
                 } else {
-                    fullscreenSuppressed_ = shownOverFullscreen_ = false;
+                    FullscreenSuppressed = ShownOverFullscreen = false;
                     AutoHiddenFlag = false;
                 }
             }
@@ -225,14 +217,22 @@ bool RenderLoop::Pass() {
         deadline_ = lastFrameStart_ = Clock::now();
     }
     const double now = SecondsSinceStart();
+    ApplyTestSceneIfChanged(now);
+    // The flag is taken before the settings are copied: a load published after this copy sets
+    // it again for the next pass, so every published load gets drawn.
+    const bool repaintWanted = RepaintFlag.exchange(false);
     IslandSettings settings = GetSettingsSnapshot();
     if (!springsInit_) {
         springs_.Init(settings.scale, settings.autoHideIdleSeconds == -1);
         springsInit_ = true;
     }
     // 9. The progress value outside tools set.
-    if (now - lastProgressPoll_ >= 0.25) {
-        lastProgressPoll_ = now;
+    // Looking at the file's time is cheap; reading it only follows a write.
+    const bool progressDue = now - lastProgressPoll_ >= 0.25;
+    if (progressDue) lastProgressPoll_ = now;
+    const unsigned long long stateStamp = progressDue ? StateFileStamp() : stateFileSeen_;
+    if (stateStamp != stateFileSeen_) {
+        stateFileSeen_ = stateStamp;
         const int percent = ReadStateInt(L"ProgressPercent", -1);
         std::lock_guard guard(LiveStateMutex);
         ProgressActivity& p = SharedLiveState().progress;
@@ -259,9 +259,9 @@ bool RenderLoop::Pass() {
     // 11. State machine.
     if (now - lastFullscreenPoll_ >= 0.5) {
         lastFullscreenPoll_ = now;
-        const bool was = fullscreenSuppressed_;
-        fullscreenSuppressed_ = settings.autoHideFullscreen && IsForegroundFullscreen(window_);
-        if (was && !fullscreenSuppressed_) shownOverFullscreen_ = false;
+        const bool was = FullscreenSuppressed;
+        FullscreenSuppressed = settings.autoHideFullscreen && IsForegroundFullscreen(window_);
+        if (was && !FullscreenSuppressed) ShownOverFullscreen = false;
     }
     const IslandRectI work = IslandWorkArea(settings.targetMonitor);
     POINT cursor{};
@@ -280,8 +280,8 @@ bool RenderLoop::Pass() {
     in.expandedByClick = ExpandedByClick;
     in.gameOverlayPinned = GameOverlayPinnedFlag;
     in.visibleUntil = VisibleUntil;
-    in.fullscreenSuppressed = fullscreenSuppressed_;
-    in.shownOverFullscreen = shownOverFullscreen_;
+    in.fullscreenSuppressed = FullscreenSuppressed;
+    in.shownOverFullscreen = ShownOverFullscreen;
     in.justShown = justShown;
     in.idlePillWidth = MeasureIdlePill(renderer_, snapshot_, settings, now).pillWidth;
     in.mediaClockSlot = MeasureMediaPillClock(renderer_, settings).clockSlotWidth;
@@ -291,10 +291,10 @@ bool RenderLoop::Pass() {
     in.lyricsPageAvailable = LyricsPageAvailable;
     in.currentWidth = springs_.width.x;
     in.pillOpacityOverride = PillOpacityOverrideValue;
-    // FIXME: the quick lookup's suggestion rows; until the module exists text entry counts none.
-    in.lookupPanelHeight = renderer_.LookupPanelHeight(snapshot_.lookup.phase, snapshot_.lookup.definition,
-                                                       snapshot_.lookup.example, snapshot_.lookup.subtitle, settings, 0,
-                                                       true);
+    // The panel grows to the suggestion rows the lookup view draws.
+    in.lookupPanelHeight = renderer_.LookupPanelHeight(
+        snapshot_.lookup.phase, snapshot_.lookup.definition, snapshot_.lookup.example, snapshot_.lookup.subtitle, settings,
+        int(BuildLookupSuggestions(snapshot_.recentLookups, LookupInput).size()), GetLookupQuery(LookupInput).empty());
     in.leftButtonInPill = (GetAsyncKeyState(VK_LBUTTON) & 0x8000) && hover;
     FrameDecision d = DecideFrame(in, memory_);
     if (d.clearExpandedByClick) ExpandedByClick = false;
@@ -309,6 +309,16 @@ bool RenderLoop::Pass() {
                   snapshot_.volume.level, snapshot_.system.volumeLevel);
     if (settings.reducedMotion) springs_.Snap();
     snapshot_.volume.displayedLevel = float(springs_.volume.x);
+    // The system values, each on its own schedule.
+    {
+        UiPollFrame pf;
+        pf.calm = IslandCalm(springs_.width.x, springs_.width.v, springs_.width.target, springs_.height.x,
+                             springs_.height.v, springs_.height.target, -1, now);
+        pf.visibleWanted = d.visibleWanted;
+        pf.hardwarePageOnShow = d.hardwarePageOnShow;
+        pf.gameOverlayOnShow = d.gameOverlayOnShow;
+        polls_.Run(window_, settings, pf, now);
+    }
     // 14. Click-through.
     const LONG_PTR ex = GetWindowLongPtrW(window_, GWL_EXSTYLE);
     const bool transparent = (ex & WS_EX_TRANSPARENT) != 0;
@@ -359,7 +369,7 @@ bool RenderLoop::Pass() {
         either(ActivityKind::Clipboard) || either(ActivityKind::Notification) || either(ActivityKind::Battery) ||
         (settings.statusCountdownProgress &&
          (either(ActivityKind::Device) || either(ActivityKind::Bluetooth) || either(ActivityKind::DoNotDisturb)));
-    bool dirty = springs_.Moving() || RepaintFlag || hover != lastHover_ || pinned != lastPinned_ || continuous ||
+    bool dirty = springs_.Moving() || repaintWanted || RepaintFlag || hover != lastHover_ || pinned != lastPinned_ || continuous ||
                  snapshot_.system.microphoneInUse || snapshot_.system.cameraInUse || !(sig == lastSignature_) ||
                  d.ctrlHover != lastCtrlHover_;
     lastHover_ = hover;
@@ -370,6 +380,7 @@ bool RenderLoop::Pass() {
         // 14. Paint.
         IslandSettings frame = settings;
         frame.pillOpacity = d.opacity;
+        if (backdrops_.Refused(frame.backdropMaterial)) frame.backdropMaterial = 0;
         const float drawW = float(std::min(springs_.DrawWidth(), 880.0 * settings.scale));
         const float drawH = float(std::min(springs_.DrawHeight(), 320.0 * settings.scale));
         const IslandWindowRect R = ComputeIslandWindowRect(frame, work, drawW, drawH);
@@ -382,9 +393,11 @@ bool RenderLoop::Pass() {
                     R.x != renderer_.present.x || R.y != renderer_.present.y || alpha != renderer_.present.alpha ||
                     now - renderer_.present.lastFull > 1.0;
         bool painted = false;
-        if (renderer_.EnsureBitmap(R.width, R.height)) {
+        if (!renderer_.EnsureBitmap(R.width, R.height)) {
+            if (repaintWanted) RepaintFlag = true;  // not drawn: asked again next pass
+        } else {
             lastSignature_ = sig;
-            if (RepaintFlag.exchange(false)) zOrderPending_ = true;
+            if (repaintWanted) zOrderPending_ = true;
             if (zOrderPending_) {
                 if (now - lastZOrder_ > 0.25) {
                     zOrderPending_ = false;
@@ -409,8 +422,8 @@ bool RenderLoop::Pass() {
                 full = true;
             }
             if (renderer_.BeginFrame(dirtyRect)) {
-                IslandColor accent = frame.accentColorMode == 2 ? frame.customAccent : ParseColorHex(L"#4cc9f0", {});
-                renderer_.PrepareRoleBrushes(frame, EnsureAccentContrast(accent, frame.pillBgColor));
+                PrepareFramePalette(renderer_, frame, snapshot_, now);
+                renderer_.PrepareRoleBrushes(frame, renderer_.palette.accent);
                 if (drawW >= 2 && drawH >= 2) {
                     FramePaint paint;
                     paint.settings = &frame;
@@ -441,11 +454,14 @@ bool RenderLoop::Pass() {
             if (painted) {
                 ++PresentCount;
                 PublishPillHitRect({R.pillLeft, pillTop, R.pillLeft + drawW, pillTop + drawH, true});
+                PublishPresentedGeometry(R.pillLeft, pillTop, drawW, drawH, frame.scale);
                 lastDirty_ = dirtyRect;
                 backdrops_.Update(window_, POINT{R.x, R.y}, frame, renderer_.backdropShapes);
             }
         }
     }
+    // What is on screen stays what input maps against while no frame needs painting.
+    if (!dirty && IsWindowVisible(window_)) RefreshPresentedGeometry();
     // 15. Hide once collapsed.
     if (ShouldHideAfterCollapse(d, springs_, ManuallyHiddenFlag, pinned)) {
         AutoHiddenFlag = true;
@@ -517,19 +533,17 @@ DWORD WINAPI UiThreadProc(void*) {
         return 0;
     }
     IslandWindow = window;
-    if (!ShellHookMessage) ShellHookMessage = RegisterWindowMessageW(L"SHELLHOOK");
-    if (!TaskbarCreatedMessage) TaskbarCreatedMessage = RegisterWindowMessageW(L"TaskbarCreated");
     AllowRegisteredMessages(window);
     DWM_BLURBEHIND blur{};
     blur.dwFlags = DWM_BB_ENABLE;
     blur.fEnable = FALSE;
     DwmEnableBlurBehindWindow(window, &blur);
     IslandBackdrops backdrops;
-    Backdrops = &backdrops;
+    SetIslandBackdrops(&backdrops);
     backdrops.Hide();
     RepaintFlag = true;
     ShowWindow(window, SW_SHOWNOACTIVATE);
-    // FIXME: the global hotkeys are registered here once they exist.
+    RegisterIslandHotkeys();
     IslandSettings settings = GetSettingsSnapshot();
     if (settings.autoHideIdleSeconds != 0) {
         ManuallyHiddenFlag = ReadStateInt(L"ManuallyHidden", 0) != 0;
@@ -550,7 +564,7 @@ DWORD WINAPI UiThreadProc(void*) {
             loop.Run();
         }
         backdrops.Destroy();
-        Backdrops = nullptr;
+        SetIslandBackdrops(nullptr);
         renderer.Release();
     }
     AudioDeviceChanged = true;

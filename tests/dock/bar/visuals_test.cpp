@@ -58,6 +58,7 @@ TEST(ItemVisuals, RestFrameAndLabels) {
     in.label_hidden_slot = 0;
     EXPECT_FALSE(compute_item_frame(g, in).slots[0].label_visible);
     in.label_hidden_slot.reset();
+    in.previews_target = true;
     in.previews_shown = true;
     EXPECT_FALSE(compute_item_frame(g, in).slots[0].label_visible);
 }

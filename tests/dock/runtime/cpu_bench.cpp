@@ -1,7 +1,13 @@
-// Benchmark: the CPU time velmoran.exe uses per second while idle, and while its auto-hide
-// spring animates (the setting is switched back and forth through the reload message).
+// Benchmark: the CPU time velmoran.exe uses per second while idle, while its auto-hide
+// spring animates (the setting is switched back and forth through the reload message), and
+// while the pointer sweeps the bar with its icons and labels, then rests away from it; the
+// slowest answer to WM_NULL during a storm of reloads and "TaskbarCreated".
 // Prints the figures; asserts nothing.
+#include <algorithm>
+#include <atomic>
+#include <cstdint>
 #include <cstdio>
+#include <thread>
 
 #include "config/config.h"
 #include "support/dock_program.h"
@@ -23,6 +29,91 @@ double cpu_seconds(HANDLE process) {
 }
 
 double wall_seconds() { return GetTickCount64() / 1000.0; }
+
+// A row of the screen through the dock's icons and the room above them, as one value.
+std::uint64_t bar_row_hash(HDC screen, int y) {
+    std::uint64_t h = 1469598103934665603ull;
+    for (int x = 0; x < 1920; x += 3) h = (h ^ GetPixel(screen, x, y)) * 1099511628211ull;
+    return h;
+}
+
+// The pointer sweeps the bar from end to end and back: the CPU the dock spends on magnifying
+// icons and showing their labels, then with the pointer resting away from the dock. Reading
+// the screen costs the dock's process CPU under Wine, so the changed pictures seen on the
+// screen are counted in separate runs of the same motion.
+void measure_pointer_sweep(Started& dock) {
+    HDC screen = GetDC(nullptr);
+    const int bar_y = 1080 - 40, label_y = 1080 - 110;
+    const auto run = [&](bool sweeping, double seconds, bool read_screen, int& changes) {
+        changes = 0;
+        std::uint64_t last = read_screen ? bar_row_hash(screen, bar_y) ^ bar_row_hash(screen, label_y) : 0;
+        const double c0 = cpu_seconds(dock.process()), t0 = wall_seconds();
+        int x = 500, dx = 8;
+        while (wall_seconds() - t0 < seconds) {
+            if (sweeping) {
+                x += dx;
+                if (x < 500 || x > 1420) dx = -dx;
+                SetCursorPos(x, bar_y);
+            }
+            Sleep(8);
+            if (!read_screen) continue;
+            const std::uint64_t now = bar_row_hash(screen, bar_y) ^ bar_row_hash(screen, label_y);
+            if (now != last) ++changes;
+            last = now;
+        }
+        return (cpu_seconds(dock.process()) - c0) / (wall_seconds() - t0);
+    };
+    const auto leave = [] {
+        SetCursorPos(960, 300);
+        Sleep(3000);  // the icons shrink back
+    };
+    int unused = 0, sweep_changes = 0, rest_changes = 0;
+    const double sweep = run(true, 10, false, unused);
+    leave();
+    const double rest = run(false, 5, false, unused);
+    run(true, 5, true, sweep_changes);
+    leave();
+    run(false, 5, true, rest_changes);
+    ReleaseDC(nullptr, screen);
+    std::printf("pointer sweeping the bar: CPU %.4f s/s (%d changed pictures seen in 5 s); "
+                "at rest afterwards: CPU %.4f s/s (%d changed pictures seen in 5 s)\n",
+                sweep, sweep_changes, rest, rest_changes);
+}
+
+// The slowest answer of the dock's window to WM_NULL, in milliseconds, while config.json
+// reloads that change the island's settings and "TaskbarCreated" keep arriving (the island on).
+double slowest_null_answer_during_reload_storm(UserFolders& folders, HWND main) {
+    const UINT changed = RegisterWindowMessageW(L"Velmoran.ConfigChanged");
+    const UINT taskbar_created = RegisterWindowMessageW(L"TaskbarCreated");
+    std::atomic<bool> storming{true};
+    std::thread storm([&] {
+        Config record = Config::defaults();
+        record.islandEnabled = true;
+        for (int i = 0; storming; ++i) {
+            record.islandPosition = i % 2 ? "bottom-center" : "top-center";
+            (void)save_config(folders.config_file(), record);
+            PostMessageW(main, changed, 0, 0);
+            PostMessageW(main, taskbar_created, 0, 0);
+            PostMessageW(main, taskbar_created, 0, 0);
+            Sleep(50);
+        }
+    });
+    LARGE_INTEGER frequency, before, after;
+    QueryPerformanceFrequency(&frequency);
+    double slowest = 0;
+    const double until = wall_seconds() + 10;
+    while (wall_seconds() < until) {
+        DWORD_PTR result = 0;
+        QueryPerformanceCounter(&before);
+        SendMessageTimeoutW(main, WM_NULL, 0, 0, SMTO_NORMAL, 10000, &result);
+        QueryPerformanceCounter(&after);
+        slowest = std::max(slowest, double(after.QuadPart - before.QuadPart) * 1000.0 / double(frequency.QuadPart));
+        Sleep(5);
+    }
+    storming = false;
+    storm.join();
+    return slowest;
+}
 
 }  // namespace
 
@@ -53,7 +144,15 @@ int main() {
         Sleep(1000);
     }
     double animating = (cpu_seconds(dock->process()) - c0) / (wall_seconds() - t0);
+    record.autoHide = false;
+    (void)save_config(folders.config_file(), record);
+    PostMessageW(main, message, 0, 0);
+    Sleep(2000);
+    measure_pointer_sweep(*dock);
+    const double slowest_null = slowest_null_answer_during_reload_storm(folders, main);
     stop_dock(*dock);
     std::printf("dock CPU seconds per second: idle %.4f, auto-hide spring animating %.4f\n", idle, animating);
+    std::printf("dock slowest WM_NULL answer during reloads and TaskbarCreated (island on): %.1f ms (goal under 50)\n",
+                slowest_null);
     return 0;
 }

@@ -1,0 +1,55 @@
+#include "input/gestures.h"
+
+#include <algorithm>
+#include <cstdlib>
+
+int SwipeDirection(std::uint64_t pressTick, std::uint64_t now, int ox, int oy, int x, int y) {
+    if (pressTick == 0 || now < pressTick || now - pressTick > 499) return 0;
+    const int dx = x - ox, dy = y - oy;
+    const int d = std::abs(dy) <= std::abs(dx) ? dx : dy;
+    if (std::abs(d) <= 40) return 0;
+    return d <= 0 ? 1 : -1;
+}
+
+int WheelPager::Step(int delta, std::uint64_t now) {
+    if (delta == 0) return 0;
+    if (now - lastWheel > 220 || (accumulator != 0 && (accumulator > 0) != (delta > 0))) accumulator = 0;
+    lastWheel = now;
+    accumulator += delta;
+    if (std::abs(accumulator) < 120) return 0;
+    const std::uint64_t gap = std::abs(delta) < 120 ? 200 : 85;
+    if (everSwitched && now - lastSwitch < gap) {
+        accumulator = accumulator > 0 ? 120 : -120;
+        return 0;
+    }
+    lastSwitch = now;
+    everSwitched = true;
+    const int page = accumulator <= 0 ? 1 : -1;
+    accumulator = 0;
+    return page;
+}
+
+TrayWheel::Result TrayWheel::Step(int delta, std::uint64_t now, int n, int& scroll) {
+    const int max = std::max(n - 3, 0);
+    const int s = std::clamp(scroll, 0, max);
+    const bool down = delta <= 0;
+    const bool canMove = down ? s < max : s > 0;
+    if (!canMove) {
+        if (seen && now - lastTick <= 299) {
+            lastTick = now;
+            return Result::Swallowed;
+        }
+        accumulator = 0;
+        return Result::Pass;
+    }
+    lastTick = now;
+    seen = true;
+    if (accumulator != 0 && (accumulator > 0) != (delta > 0)) accumulator = 0;
+    accumulator += delta;
+    if (std::abs(accumulator) >= 120) {
+        const int steps = std::abs(accumulator) / 120;
+        accumulator = accumulator > 0 ? accumulator - steps * 120 : accumulator + steps * 120;
+        scroll = std::clamp(down ? s + steps : s - steps, 0, max);
+    }
+    return Result::Scrolled;
+}

@@ -1,0 +1,57 @@
+#pragma once
+// What the core calls of the island's modules. The modules library defines these; tests link
+// the core with recording fakes in their place.
+#include <windows.h>
+#include <unknwn.h>
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "lookup_input.h"
+
+struct IslandLiveState;
+
+// Notifications relayed by the dock (WM_COPYDATA after the sender check); TRUE when taken.
+BOOL HandleNotificationCopyData(const COPYDATASTRUCT* data);
+void HandleClipboardUpdate(HWND islandWindow);
+std::wstring GetClipboardText(HWND islandWindow);
+void SetClipboardText(HWND islandWindow, const std::wstring& text);
+// The island window's drop target with one reference, or null when the file tray has none.
+IUnknown* CreateTrayDropTarget();
+void PostNotificationOpen(int notificationId);
+
+// Quick lookup.
+void OpenQuickLookup(HWND islandWindow);
+void StartLookup(const std::wstring& query);
+void InsertLookupText(const std::wstring& text);
+void OnLookupTextChanged();
+void ExtendLookupActivity();
+int LookupPrevWordBoundary(int caret);
+int LookupPrevCaretPos(int caret);
+int LookupNextWordBoundary(int caret);
+int LookupNextCaretPos(int caret);
+std::wstring CollapseWhitespace(const std::wstring& text, size_t limit);
+bool HandleLookupClick(int windowX, int windowY);
+
+// Media.
+void MediaTransportAsync(int command);  // 0 previous, 1 play/pause, 2 next
+void SeekMediaAsync(std::int64_t position);
+void SwitchMediaSession(const std::wstring& appId);
+void SetPreferredMediaSource(const std::wstring& appId);
+std::wstring PreferredMediaSource();
+void ActivateMediaSourceApp();
+
+// Song recognition, timer, lyrics, file tray.
+void StartSongRecognition(HWND islandWindow);
+void OpenSongResultLink();
+void StartFocusTimer(int minutes, bool isBreak);
+void ToggleFocusTimerPause();
+void StopFocusTimer();
+void ResetLyricsNudge();
+void PasteClipboardToTray(HWND islandWindow);
+void DragTrayFileOut(const std::wstring& path);
+void SaveFileTray();
+
+// System values.
+bool QueryCapabilityInUse(const wchar_t* capability, std::wstring& appName);

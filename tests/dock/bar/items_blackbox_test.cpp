@@ -1,0 +1,283 @@
+// The real dock under Wine and Xvfb: its items' icons, glyphs and labels on the screen, the
+// icon cache on disk, motion under the pointer, auto-hide, bounces and the user's icon files.
+// Under bare Xvfb the layered window shows premultiplied colours over black.
+#include <gtest/gtest.h>
+
+#include <windows.h>
+
+#include <filesystem>
+#include <functional>
+#include <string>
+
+#include "bar/layout.h"
+#include "imaging/png_fixture.h"
+#include "shell/program_icons.h"
+#include "shell/program_icons_record.h"
+#include "support/dock_program.h"
+#include "support/files.h"
+#include "support/process.h"
+#include "support/screen.h"
+#include "support/temp_dir.h"
+#include "support/wait.h"
+
+namespace vm {
+namespace {
+
+using test::Screenshot;
+using test::wait_until;
+
+std::string utf8(const std::wstring& w) {
+    const int n = WideCharToMultiByte(CP_UTF8, 0, w.c_str(), -1, nullptr, 0, nullptr, nullptr);
+    std::string s(static_cast<std::size_t>(n > 0 ? n - 1 : 0), '\0');
+    WideCharToMultiByte(CP_UTF8, 0, w.c_str(), -1, s.data(), n, nullptr, nullptr);
+    return s;
+}
+
+std::string json_text(const std::string& s) {
+    std::string out = "\"";
+    for (char c : s) out += c == '\\' ? std::string("\\\\") : std::string(1, c);
+    return out + "\"";
+}
+
+// A dock with its own roaming and local folders, its standard error collected.
+class ItemsDock {
+public:
+    explicit ItemsDock(const std::string& config_json) {
+        roaming_ = folder_.fs_path() / L"Roaming";
+        local_ = folder_.fs_path() / L"Local";
+        std::filesystem::create_directories(roaming_ / L"Velmoran");
+        std::filesystem::create_directories(local_);
+        test::write_file((roaming_ / L"Velmoran" / L"config.json").wstring(), config_json);
+        env_ = {{L"APPDATA", roaming_.wstring()}, {L"LOCALAPPDATA", local_.wstring()}};
+        dock_ = test::start_captured(test::velmoran_exe(), {}, env_);
+    }
+    ~ItemsDock() {
+        if (!dock_) return;
+        auto quit = test::start_captured(test::velmoran_exe(), {L"--quit"}, env_);
+        if (quit) quit->wait(std::chrono::seconds(30));
+        if (!dock_->wait(std::chrono::seconds(30))) dock_->terminate();
+    }
+    bool started() const { return dock_ != nullptr; }
+    std::string err() { return dock_->err(); }
+    std::filesystem::path icon_folder() const { return local_ / L"Velmoran" / L"icons"; }
+    const test::TempDir& folder() const { return folder_; }
+
+private:
+    test::TempDir folder_;
+    std::filesystem::path roaming_, local_;
+    std::vector<std::pair<std::wstring, std::wstring>> env_;
+    std::unique_ptr<test::Started> dock_;
+};
+
+// The default dock on the 1920 x 1080 screen: Start, File Explorer, a separator, five tray items.
+DockGeometry default_geometry(bool auto_hide = false) {
+    const std::vector<std::uint8_t> shapes = {0, 0, 1, 0, 0, 0, 0, 0};
+    GeometryInput in;
+    in.monitor = {0, 0, 1920, 1080};
+    in.auto_hide = auto_hide;
+    in.k = 77.0f / 48.0f;
+    const DockMetrics m = requested_metrics(48, 12, 9, 1);
+    in.metrics = fit_dock_metrics(shapes, m, in.k, 1920, 1080, 1);
+    return compute_geometry(shapes, in);
+}
+
+struct Box {
+    int left, top, right, bottom;
+};
+Box slot_box(const DockGeometry& g, std::size_t i) {
+    const ItemRect& r = g.layout.items[i];
+    const int x = g.bar_origin.x + static_cast<int>(r.x), y = g.bar_origin.y + static_cast<int>(r.y);
+    return {x, y, x + static_cast<int>(r.width), y + static_cast<int>(r.height)};
+}
+
+int count_pixels(const Screenshot& s, Box b, const std::function<bool(test::Rgb)>& want) {
+    int n = 0;
+    for (int y = b.top; y < b.bottom; ++y)
+        for (int x = b.left; x < b.right; ++x)
+            if (want(s.at(x, y))) ++n;
+    return n;
+}
+
+bool bright(test::Rgb c) { return c.r > 180 && c.g > 180 && c.b > 180; }
+bool not_black(test::Rgb c) { return c.r + c.g + c.b > 60; }
+
+// The bar's colour at rest, seen in the strip between its icons and its lower edge.
+bool dock_shown(const DockGeometry& g) {
+    const Screenshot s;
+    return test::near_colour(s.at(g.bar_origin.x + 40, g.bar_origin.y + static_cast<int>(g.layout.thickness) - 4),
+                             {0x2C, 0x2C, 0x2E}, 8);
+}
+
+TEST(DockItemsBlackBox, IconsGlyphsLabelsAndTheIconCache) {
+    ItemsDock dock(R"({"islandEnabled": false})");
+    ASSERT_TRUE(dock.started());
+    const DockGeometry g = default_geometry();
+    ASSERT_TRUE(wait_until([&] { return dock_shown(g); }, std::chrono::seconds(60)));
+    SetCursorPos(10, 10);
+
+    // The Start glyph: white panes on a blue tile.
+    const Box start = slot_box(g, 0);
+    ASSERT_TRUE(wait_until([&] {
+        const Screenshot s;
+        const int w = start.right - start.left;
+        const test::Rgb pane = s.at(start.left + w * 39 / 100, start.top + w * 39 / 100);
+        const test::Rgb tile = s.at(start.left + w * 15 / 100, start.top + w / 2);
+        return bright(pane) && tile.b > 180 && tile.r < 150;
+    }));
+
+    // Every tray item shows its glyph: light strokes in the middle of each slot.
+    {
+        const Screenshot s;
+        for (std::size_t i = 3; i < 8; ++i) {
+            SCOPED_TRACE(i);
+            EXPECT_GT(count_pixels(s, slot_box(g, i), bright), 8);
+        }
+    }
+
+    // The icon cache holds File Explorer's record at the bucket of the magnified size.
+    std::wstring windir(MAX_PATH, L'\0');
+    windir.resize(GetEnvironmentVariableW(L"WINDIR", windir.data(), MAX_PATH));
+    std::string explorer = utf8(windir) + "\\explorer.exe";
+    for (char& c : explorer) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    const std::string record = program_icon_file_name(explorer, "", icon_size_bucket(77));
+    EXPECT_TRUE(wait_until([&] { return std::filesystem::exists(dock.icon_folder() / record); }))
+        << record;
+
+    // Hovering File Explorer grows it and shows its name above it; leaving shrinks it back.
+    const Box explorer_slot = slot_box(g, 1);
+    const int cx = (explorer_slot.left + explorer_slot.right) / 2;
+    const Box above_icon{cx - 6, g.bar_origin.y - 14, cx + 6, g.bar_origin.y - 4};
+    const Box label_band{cx - 40, g.bar_origin.y - 75, cx + 40, g.bar_origin.y - 30};
+    {
+        const Screenshot s;
+        EXPECT_EQ(count_pixels(s, above_icon, not_black), 0);
+        EXPECT_EQ(count_pixels(s, label_band, bright), 0);
+    }
+    const int y = g.bar_origin.y + static_cast<int>(g.layout.thickness / 2);
+    for (int step = 0; step <= 10; ++step) {
+        SetCursorPos(cx - 50 + step * 5, y);
+        Sleep(20);
+    }
+    EXPECT_TRUE(wait_until([&] {
+        SetCursorPos(cx, y);
+        const Screenshot s;
+        return count_pixels(s, above_icon, not_black) > 20 && count_pixels(s, label_band, bright) > 10;
+    }));
+    SetCursorPos(cx, 200);
+    EXPECT_TRUE(wait_until([&] {
+        const Screenshot s;
+        return count_pixels(s, above_icon, not_black) == 0 && count_pixels(s, label_band, bright) == 0;
+    }));
+}
+
+TEST(DockItemsBlackBox, AutoHideSlidesAwayAndBack) {
+    ItemsDock dock(R"({"islandEnabled": false, "autoHide": true})");
+    ASSERT_TRUE(dock.started());
+    const DockGeometry g = default_geometry(true);
+    SetCursorPos(960, 400);
+    // The hidden dock has left the screen: no bar pixels where it rests.
+    ASSERT_TRUE(wait_until([&] { return FindWindowW(L"VelmoranWindow", nullptr) != nullptr; }, std::chrono::seconds(60)));
+    EXPECT_TRUE(wait_until([&] { return !dock_shown(g); }, std::chrono::seconds(30)));
+    // The pointer at the screen's lower edge brings it back, leaving sends it away again.
+    EXPECT_TRUE(wait_until([&] {
+        SetCursorPos(960, 1079);
+        return dock_shown(g);
+    }));
+    SetCursorPos(960, 400);
+    EXPECT_TRUE(wait_until([&] { return !dock_shown(g); }));
+}
+
+TEST(DockItemsBlackBox, LaunchedAppBouncesThenStops) {
+    const std::string notepad = utf8(test::system_program(L"notepad.exe"));
+    ItemsDock dock(R"({"islandEnabled": false, "pinned": [)" + json_text(notepad) + "]}");
+    ASSERT_TRUE(dock.started());
+    // Start, File Explorer and Notepad in some order, then the separator and the tray.
+    const std::vector<std::uint8_t> shapes = {0, 0, 0, 1, 0, 0, 0, 0, 0};
+    GeometryInput in;
+    in.monitor = {0, 0, 1920, 1080};
+    in.k = 77.0f / 48.0f;
+    in.metrics = fit_dock_metrics(shapes, requested_metrics(48, 12, 9, 1), in.k, 1920, 1080, 1);
+    const DockGeometry g = compute_geometry(shapes, in);
+    ASSERT_TRUE(wait_until([&] { return dock_shown(g); }, std::chrono::seconds(60)));
+    // The pinned app comes before File Explorer.
+    const Box slot = slot_box(g, 1);
+    const int cx = (slot.left + slot.right) / 2, cy = (slot.top + slot.bottom) / 2;
+    const Box above_icon{cx - 6, g.bar_origin.y - 12, cx + 6, g.bar_origin.y - 2};
+    SetCursorPos(cx, cy);
+    Sleep(300);
+    INPUT click[2] = {};
+    click[0].type = click[1].type = INPUT_MOUSE;
+    click[0].mi.dwFlags = MOUSEEVENTF_LEFTDOWN;
+    click[1].mi.dwFlags = MOUSEEVENTF_LEFTUP;
+    SendInput(2, click, sizeof(INPUT));
+    SetCursorPos(cx, 300);
+    // Lifted above the bar while it bounces, resting again once its window is there.
+    EXPECT_TRUE(wait_until([&] { return count_pixels(Screenshot(), above_icon, not_black) > 10; },
+                           std::chrono::seconds(10)));
+    EXPECT_TRUE(wait_until([&] { return count_pixels(Screenshot(), above_icon, not_black) == 0; },
+                           std::chrono::seconds(30)));
+    if (HWND w = FindWindowW(L"Notepad", nullptr)) PostMessageW(w, WM_CLOSE, 0, 0);
+}
+
+std::string solid_png(std::uint32_t side) {
+    fixture::PngPlan plan;
+    plan.width = plan.height = side;
+    plan.sample = [](std::uint32_t, std::uint32_t, int c) -> std::uint32_t { return c == 0 || c == 3 ? 255 : 0; };
+    const auto bytes = fixture::make_png(plan);
+    return std::string(bytes.begin(), bytes.end());
+}
+
+int occurrences(const std::string& text, const std::string& what) {
+    int n = 0;
+    for (std::size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) ++n;
+    return n;
+}
+
+TEST(DockItemsBlackBox, OverrideIconsAndTheirErrors) {
+    test::TempDir files;
+    ASSERT_TRUE(test::write_file(files / L"start.png", solid_png(64)));
+    ASSERT_TRUE(test::write_file(files / L"huge.png", std::string(16777217, '\0')));
+    ASSERT_TRUE(test::write_file(files / L"broken.png", "not an image"));
+    const std::string notepad = utf8(test::system_program(L"notepad.exe"));
+    const std::string console = utf8(test::system_program(L"cmd.exe"));
+    std::string windir(MAX_PATH, '\0');
+    windir.resize(GetEnvironmentVariableA("WINDIR", windir.data(), MAX_PATH));
+    std::string explorer = windir + "\\explorer.exe";
+    for (char& c : explorer) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    const std::string config = R"({"islandEnabled": false, "pinned": [)" + json_text(notepad) + ", " +
+                               json_text(console) + R"(], "iconOverrides": {"velmoran:start": )" +
+                               json_text(utf8(files / L"start.png")) + ", " + json_text(explorer) + ": " +
+                               json_text(utf8(files / L"gone.png")) + ", " + json_text(notepad) + ": " +
+                               json_text(utf8(files / L"huge.png")) + ", " + json_text(console) + ": " +
+                               json_text(utf8(files / L"broken.png")) + "}}";
+    ItemsDock dock(config);
+    ASSERT_TRUE(dock.started());
+    // The Start item shows the user's red icon in place of its glyph.
+    EXPECT_TRUE(wait_until([&] {
+        const Screenshot s;
+        int red = 0;
+        for (int x = 0; x < 1920; x += 2) {
+            const test::Rgb c = s.at(x, 1080 - 45);
+            if (c.r > 200 && c.g < 60 && c.b < 60) ++red;
+        }
+        return red > 10;
+    }, std::chrono::seconds(60)));
+    const auto line = [](const std::string& id) { return "velmoran: custom icon of `" + id + "`: "; };
+    EXPECT_TRUE(wait_until([&] {
+        const std::string err = dock.err();
+        return occurrences(err, line(explorer)) && occurrences(err, line(notepad)) && occurrences(err, line(console));
+    })) << dock.err();
+    // A later recomposition (the pointer over the dock) reads no file again.
+    SetCursorPos(960, 1040);
+    Sleep(1500);
+    SetCursorPos(960, 300);
+    Sleep(1500);
+    const std::string err = dock.err();
+    EXPECT_EQ(occurrences(err, line(explorer) + "could not read or write the icon file: "), 1) << err;
+    EXPECT_EQ(occurrences(err, line(notepad) + "the file is too large (the limit is 16 MB)"), 1) << err;
+    EXPECT_EQ(occurrences(err, line(console) + "unsupported image format (use PNG or ICNS)"), 1) << err;
+    EXPECT_EQ(occurrences(err, "custom icon of `velmoran:start`"), 0) << err;
+}
+
+}  // namespace
+}  // namespace vm

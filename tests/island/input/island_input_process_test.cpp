@@ -1,0 +1,369 @@
+// The island program under Wine and Xvfb answering the pointer, keys, its menu, its hotkeys
+// and system messages sent from this process.
+#include <gtest/gtest.h>
+#include <windows.h>
+
+#include <dbt.h>
+
+#include "island/core/island_test_util.h"
+#include "support/screen.h"
+
+using namespace island_test;
+
+namespace {
+
+using vm::test::Rgb;
+using vm::test::Screenshot;
+
+const Rgb kBlue{0x30, 0x60, 0xC0};
+const std::string kCustomBlue = "Themes.ThemePreset=custom\r\nThemes.PillBgColor=#3060C0\r\nModules.Weather=0\r\n";
+constexpr int kPillRow = 48;  // the idle pill is 36 high from y = 8 + 22
+
+void Keys(std::initializer_list<WORD> down) {
+    std::vector<INPUT> in;
+    for (WORD vk : down) {
+        INPUT i{};
+        i.type = INPUT_KEYBOARD;
+        i.ki.wVk = vk;
+        in.push_back(i);
+    }
+    for (auto it = down.end(); it != down.begin();) {
+        INPUT i{};
+        i.type = INPUT_KEYBOARD;
+        i.ki.wVk = *--it;
+        i.ki.dwFlags = KEYEVENTF_KEYUP;
+        in.push_back(i);
+    }
+    SendInput(UINT(in.size()), in.data(), sizeof(INPUT));
+}
+
+void Key(WORD vk, bool up) {
+    INPUT i{};
+    i.type = INPUT_KEYBOARD;
+    i.ki.wVk = vk;
+    i.ki.dwFlags = up ? KEYEVENTF_KEYUP : 0;
+    SendInput(1, &i, sizeof i);
+}
+
+void MouseButton(DWORD downFlag, DWORD upFlag) {
+    INPUT in[2] = {};
+    in[0].type = in[1].type = INPUT_MOUSE;
+    in[0].mi.dwFlags = downFlag;
+    in[1].mi.dwFlags = upFlag;
+    SendInput(2, in, sizeof(INPUT));
+}
+
+void MoveTo(int x, int y) {
+    INPUT i{};
+    i.type = INPUT_MOUSE;
+    i.mi.dx = LONG(x * 65535 / (GetSystemMetrics(SM_CXSCREEN) - 1));
+    i.mi.dy = LONG(y * 65535 / (GetSystemMetrics(SM_CYSCREEN) - 1));
+    i.mi.dwFlags = MOUSEEVENTF_MOVE | MOUSEEVENTF_ABSOLUTE;
+    SendInput(1, &i, sizeof i);
+}
+
+int VisibleMenus() {
+    int n = 0;
+    EnumWindows([](HWND w, LPARAM p) -> BOOL {
+        wchar_t cls[16] = {};
+        GetClassNameW(w, cls, 16);
+        if (wcscmp(cls, L"#32768") == 0 && IsWindowVisible(w)) ++*reinterpret_cast<int*>(p);
+        return TRUE;
+    }, LPARAM(&n));
+    return n;
+}
+
+class IslandInputProcess : public ::testing::Test {
+protected:
+    void SetUp() override {
+        data_ = temp_.path() / L"Velmoran";
+        std::filesystem::create_directories(data_);
+        MoveTo(5, 1070);
+    }
+    void TearDown() override {
+        if (HANDLE stop = OpenEventW(EVENT_MODIFY_STATE, FALSE, L"Local\\Velmoran.Island.Stop")) {
+            SetEvent(stop);
+            CloseHandle(stop);
+        }
+        if (island_.running()) island_.wait_exit(std::chrono::seconds(30));
+        island_.stop();
+        if (GetKeyState(VK_CAPITAL) & 1) Keys({VK_CAPITAL});
+        MoveTo(5, 1070);
+    }
+    void WriteIni(const std::string& keys) { WriteBytes(data_ / L"island.ini", "[Settings]\r\n" + keys); }
+    void Start(const std::wstring& program = BinDir() + L"\\velmoran-island.exe") {
+        island_ = Child::start(program, L"", {{L"APPDATA", temp_.path().wstring()}, {L"VELMORAN_PARENT_PID", std::nullopt}});
+        ASSERT_TRUE(island_.started());
+        ASSERT_TRUE(WaitUntil([&] { return Window() != nullptr && IsWindowVisible(Window()); }));
+    }
+    void Reload() {
+        HANDLE reload = OpenEventW(EVENT_MODIFY_STATE, FALSE, L"Local\\Velmoran.Island.Reload");
+        ASSERT_NE(reload, nullptr);
+        SetEvent(reload);
+        CloseHandle(reload);
+    }
+    HWND Window() const { return FindWindowW(L"Velmoran.NativeIsland", L"Velmoran Island"); }
+    std::string State() const { return ReadBytes(data_ / L"island-state.ini"); }
+    int PillWidth(int y = kPillRow) const {
+        Screenshot shot;
+        RECT w{};
+        GetWindowRect(Window(), &w);
+        int left = -1, right = -1;
+        for (int x = std::max<int>(0, w.left); x < std::min<int>(shot.width(), w.right); ++x) {
+            if (vm::test::near_colour(shot.at(x, y), kBlue)) {
+                if (left < 0) left = x;
+                right = x;
+            }
+        }
+        return left < 0 ? 0 : right - left + 1;
+    }
+    // The settled width (three equal readings in a row).
+    int SettledWidth() {
+        int last = -1, same = 0;
+        WaitUntil([&] {
+            const int w = PillWidth();
+            same = w == last ? same + 1 : 0;
+            last = w;
+            return w > 0 && same >= 3;
+        });
+        return last;
+    }
+    bool WidthReaches(const std::function<bool(int)>& ok) {
+        return WaitUntil([&] { return ok(PillWidth()); });
+    }
+    POINT PillCentre() const {
+        RECT w{};
+        GetWindowRect(Window(), &w);
+        return {(w.left + w.right) / 2, kPillRow};
+    }
+
+    TempFolder temp_;
+    std::filesystem::path data_;
+    Child island_;
+};
+
+TEST_F(IslandInputProcess, OnlyTheDrawnPillTakesThePointer) {
+    WriteIni(kCustomBlue);
+    Start();
+    ASSERT_GT(SettledWidth(), 0);
+    RECT w{};
+    GetWindowRect(Window(), &w);
+    const POINT c = PillCentre();
+    EXPECT_EQ(SendMessageW(Window(), WM_NCHITTEST, 0, MAKELPARAM(c.x, c.y)), HTCLIENT);
+    EXPECT_EQ(SendMessageW(Window(), WM_NCHITTEST, 0, MAKELPARAM(w.left + 40, w.top + 40)), HTTRANSPARENT);
+    EXPECT_EQ(SendMessageW(Window(), WM_NCHITTEST, 0, MAKELPARAM(c.x, w.bottom - 30)), HTTRANSPARENT);
+    EXPECT_EQ(SendMessageW(Window(), WM_NCHITTEST, 0, MAKELPARAM(c.x + 200, c.y)), HTTRANSPARENT);
+}
+
+TEST_F(IslandInputProcess, CopyDataIsRefusedWithoutTheParent) {
+    Start();
+    // This process is not the island's parent (the island runs without the variable).
+    HWND own = CreateWindowExW(0, L"STATIC", L"", WS_POPUP, 0, 0, 1, 1, nullptr, nullptr, nullptr, nullptr);
+    char bytes[8] = {};
+    COPYDATASTRUCT cds{1, sizeof bytes, bytes};
+    EXPECT_EQ(SendMessageW(Window(), WM_COPYDATA, WPARAM(own), LPARAM(&cds)), FALSE);
+    EXPECT_EQ(SendMessageW(Window(), WM_COPYDATA, 0, LPARAM(&cds)), FALSE);
+    DestroyWindow(own);
+    EXPECT_TRUE(IsWindow(Window()));
+}
+
+TEST_F(IslandInputProcess, DeviceArrivalShowsForItsTime) {
+    WriteIni(kCustomBlue);
+    Start();
+    const int idle = SettledWidth();
+    ASSERT_GT(idle, 0);
+    // Wine delivers a null lParam as a zeroed header: an unnamed device.
+    SendMessageW(Window(), WM_DEVICECHANGE, DBT_DEVICEARRIVAL, 0);
+    EXPECT_TRUE(WidthReaches([&](int w) { return w > idle + 20; }));
+    EXPECT_TRUE(WidthReaches([&](int w) { return std::abs(w - idle) <= 2; }));
+}
+
+TEST_F(IslandInputProcess, CapsLockShowsOnReleaseAndNotWhenSwitchedOff) {
+    WriteIni(kCustomBlue);
+    Start();
+    const int idle = SettledWidth();
+    ASSERT_GT(idle, 0);
+    // The hook thread installs its hook shortly after the window exists: press until seen.
+    bool shown = false;
+    for (int i = 0; i < 10 && !shown; ++i) {
+        Key(VK_CAPITAL, false);
+        // Held: nothing yet.
+        EXPECT_LE(std::abs(PillWidth() - idle), 2);
+        Key(VK_CAPITAL, true);
+        shown = WaitUntil([&] { return PillWidth() > idle + 20; }, std::chrono::seconds(3));
+    }
+    ASSERT_TRUE(shown);
+    EXPECT_TRUE(WidthReaches([&](int w) { return std::abs(w - idle) <= 2; }));
+    // The same reload turns the pill green, so its publication can be seen.
+    WriteIni("Themes.ThemePreset=custom\r\nThemes.PillBgColor=#20A040\r\nModules.Weather=0\r\nModules.CapsLock=0\r\n");
+    Reload();
+    const POINT c = PillCentre();
+    const int x = c.x - idle / 2 + 8;
+    ASSERT_TRUE(WaitUntil([&] { return vm::test::near_colour(Screenshot().at(x, kPillRow), Rgb{0x20, 0xA0, 0x40}); }));
+    const Rgb green{0x20, 0xA0, 0x40};
+    auto greenWidth = [&] {
+        Screenshot shot;
+        RECT w{};
+        GetWindowRect(Window(), &w);
+        int n = 0;
+        for (int px = std::max<int>(0, w.left); px < std::min<int>(shot.width(), w.right); ++px) {
+            n += vm::test::near_colour(shot.at(px, kPillRow), green);
+        }
+        return n;
+    };
+    const int greenIdle = greenWidth();
+    Keys({VK_CAPITAL});
+    EXPECT_FALSE(WaitUntil([&] { return greenWidth() > greenIdle + 20; }, std::chrono::seconds(3)));
+}
+
+TEST_F(IslandInputProcess, HideShowHotkeyFollowsItsModifiers) {
+    WriteIni(kCustomBlue);
+    Start();
+    ASSERT_GT(SettledWidth(), 0);
+    Keys({VK_CONTROL, VK_MENU, 'D'});
+    EXPECT_TRUE(WaitUntil([&] { return !IsWindowVisible(Window()); }));
+    EXPECT_EQ(IniValue(State(), "ManuallyHidden"), std::optional<std::string>("1"));
+    Keys({VK_CONTROL, VK_MENU, 'D'});
+    EXPECT_TRUE(WaitUntil([&] { return IsWindowVisible(Window()) != FALSE; }));
+    EXPECT_EQ(IniValue(State(), "ManuallyHidden"), std::optional<std::string>("0"));
+    WriteIni(kCustomBlue + "Shortcuts.HideShowModifiers=ctrl_shift\r\n");
+    Reload();
+    // The new combination hides once the reload re-registered it; the old one no longer does.
+    EXPECT_TRUE(WaitUntil([&] {
+        Keys({VK_CONTROL, VK_SHIFT, 'D'});
+        return WaitUntil([&] { return !IsWindowVisible(Window()); }, std::chrono::seconds(1));
+    }));
+    Keys({VK_CONTROL, VK_SHIFT, 'D'});
+    EXPECT_TRUE(WaitUntil([&] { return IsWindowVisible(Window()) != FALSE; }));
+    Keys({VK_CONTROL, VK_MENU, 'D'});
+    EXPECT_FALSE(WaitUntil([&] { return !IsWindowVisible(Window()); }, std::chrono::seconds(2)));
+}
+
+TEST_F(IslandInputProcess, RightClickMenuHides) {
+    WriteIni(kCustomBlue);
+    Start();
+    ASSERT_GT(SettledWidth(), 0);
+    const POINT c = PillCentre();
+    MoveTo(c.x, c.y);
+    ASSERT_TRUE(WaitUntil([&] { return !(GetWindowLongPtrW(Window(), GWL_EXSTYLE) & WS_EX_TRANSPARENT); }));
+    MouseButton(MOUSEEVENTF_RIGHTDOWN, MOUSEEVENTF_RIGHTUP);
+    ASSERT_TRUE(WaitUntil([] {
+        HWND m = FindWindowW(L"#32768", nullptr);
+        return m && IsWindowVisible(m);
+    }));
+    Keys({VK_DOWN});
+    Keys({VK_RETURN});
+    EXPECT_TRUE(WaitUntil([&] { return !IsWindowVisible(Window()); }));
+    EXPECT_EQ(IniValue(State(), "ManuallyHidden"), std::optional<std::string>("1"));
+}
+
+TEST_F(IslandInputProcess, MenuOpensTheSettingsProgramBesideTheIsland) {
+    const std::filesystem::path bin = temp_.path() / L"bin";
+    std::filesystem::create_directories(bin);
+    std::filesystem::copy_file(std::filesystem::path(BinDir()) / L"velmoran-island.exe", bin / L"velmoran-island.exe");
+    std::filesystem::copy_file(std::filesystem::path(TestBinDir()) / L"island_fake_settings.exe",
+                               bin / L"velmoran-settings.exe");
+    WriteIni(kCustomBlue);
+    Start((bin / L"velmoran-island.exe").wstring());
+    ASSERT_GT(SettledWidth(), 0);
+    const POINT c = PillCentre();
+    MoveTo(c.x, c.y);
+    ASSERT_TRUE(WaitUntil([&] { return !(GetWindowLongPtrW(Window(), GWL_EXSTYLE) & WS_EX_TRANSPARENT); }));
+    MouseButton(MOUSEEVENTF_RIGHTDOWN, MOUSEEVENTF_RIGHTUP);
+    ASSERT_TRUE(WaitUntil([] {
+        HWND m = FindWindowW(L"#32768", nullptr);
+        return m && IsWindowVisible(m);
+    }));
+    Keys({VK_UP});  // the last item
+    Keys({VK_RETURN});
+    EXPECT_TRUE(WaitUntil([&] { return std::filesystem::exists(temp_.path() / L"settings-started"); }));
+}
+
+TEST_F(IslandInputProcess, ClickExpandsWithHoverExpansionOff) {
+    WriteIni(kCustomBlue + "Behavior.ExpandOnHover=0\r\n");
+    Start();
+    const int idle = SettledWidth();
+    ASSERT_GT(idle, 0);
+    const POINT c = PillCentre();
+    MoveTo(c.x, c.y);
+    ASSERT_TRUE(WaitUntil([&] { return !(GetWindowLongPtrW(Window(), GWL_EXSTYLE) & WS_EX_TRANSPARENT); }));
+    EXPECT_LE(std::abs(SettledWidth() - idle), 2);
+    MouseButton(MOUSEEVENTF_LEFTDOWN, MOUSEEVENTF_LEFTUP);
+    EXPECT_TRUE(WidthReaches([&](int w) { return w > idle + 100; }));
+}
+
+TEST_F(IslandInputProcess, AutoHiddenIslandWakesOnThePointer) {
+    WriteIni(kCustomBlue + "Behavior.AutoHideIdleSeconds=2\r\n");
+    Start();
+    ASSERT_TRUE(WaitUntil([&] { return !IsWindowVisible(Window()); }));
+    // The hook thread installs its hook once the island hid: move until seen.
+    EXPECT_TRUE(WaitUntil([&] {
+        MoveTo(960, 1);
+        MoveTo(962, 2);
+        return WaitUntil([&] { return IsWindowVisible(Window()) != FALSE; }, std::chrono::seconds(1));
+    }));
+}
+
+TEST_F(IslandInputProcess, NoWakeWithUnhideOnHoverOff) {
+    WriteIni(kCustomBlue + "Behavior.AutoHideIdleSeconds=2\r\nBehavior.UnhideOnHover=0\r\n");
+    Start();
+    ASSERT_TRUE(WaitUntil([&] { return !IsWindowVisible(Window()); }));
+    EXPECT_FALSE(WaitUntil([&] {
+        MoveTo(960, 1);
+        MoveTo(962, 2);
+        return IsWindowVisible(Window()) != FALSE;
+    }, std::chrono::seconds(3)));
+}
+
+TEST_F(IslandInputProcess, MenuTransparencyDrawsThePillAtItAndStoresIt) {
+    WriteIni(kCustomBlue);
+    Start();
+    ASSERT_GT(SettledWidth(), 0);
+    const POINT c = PillCentre();
+    const int x = c.x - SettledWidth() / 2 + 8;  // the pill's left end, clear of the clock
+    const Rgb before = Screenshot().at(x, kPillRow);
+    MoveTo(c.x, c.y);
+    ASSERT_TRUE(WaitUntil([&] { return !(GetWindowLongPtrW(Window(), GWL_EXSTYLE) & WS_EX_TRANSPARENT); }));
+    MouseButton(MOUSEEVENTF_RIGHTDOWN, MOUSEEVENTF_RIGHTUP);
+    ASSERT_TRUE(WaitUntil([] {
+        HWND m = FindWindowW(L"#32768", nullptr);
+        return m && IsWindowVisible(m);
+    }));
+    // From the bottom: Open Velmoran Settings, Theme, Transparency; then 100%, 85%, 70%, 55%.
+    for (WORD k : {VK_UP, VK_UP, VK_UP, VK_RIGHT}) Keys({k});
+    ASSERT_TRUE(WaitUntil([] { return VisibleMenus() >= 2; }));
+    for (WORD k : {VK_DOWN, VK_DOWN, VK_DOWN, VK_RETURN}) Keys({k});
+    EXPECT_TRUE(WaitUntil([&] { return IniValue(State(), "PillOpacityOverride") == std::optional<std::string>("55"); }))
+        << State();
+    MoveTo(5, 1070);
+    // Under bare Xvfb the window's alpha shows as a darker colour over black.
+    EXPECT_TRUE(WaitUntil([&] {
+        const Rgb now = Screenshot().at(x, kPillRow);
+        return now.b > 0 && now.b < before.b * 0.7 && now.b > before.b * 0.4;
+    })) << before.b << " -> " << Screenshot().at(x, kPillRow).b;
+}
+
+TEST_F(IslandInputProcess, HideShowHotkeyShowsTheIslandOverAFullScreenWindow) {
+    WriteIni(kCustomBlue);
+    Start();
+    ASSERT_GT(SettledWidth(), 0);
+    HWND full = CreateWindowExW(0, L"STATIC", L"full screen", WS_POPUP | WS_VISIBLE, 0, 0, GetSystemMetrics(SM_CXSCREEN),
+                                GetSystemMetrics(SM_CYSCREEN), nullptr, nullptr, nullptr, nullptr);
+    ASSERT_NE(full, nullptr);
+    SetForegroundWindow(full);
+    EXPECT_TRUE(WaitUntil([&] {
+        MSG msg;
+        while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) DispatchMessageW(&msg);
+        return !IsWindowVisible(Window());
+    }));
+    Keys({VK_CONTROL, VK_MENU, 'D'});
+    EXPECT_TRUE(WaitUntil([&] {
+        MSG msg;
+        while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) DispatchMessageW(&msg);
+        return IsWindowVisible(Window()) != FALSE;
+    }));
+    EXPECT_EQ(IniValue(State(), "ManuallyHidden"), std::optional<std::string>("0"));
+    DestroyWindow(full);
+}
+
+}  // namespace
