@@ -4,6 +4,7 @@
 #include <atomic>
 
 #include "config_commands.h"
+#include "notification_access.h"
 #include "contact_commands.h"
 #include "settings_test_util.h"
 
@@ -347,6 +348,7 @@ TEST(SettingsDispatch, OnlyTheExactNamesAreCommands) {
 TEST(SettingsDispatch, EveryCommandRepliesOnce) {
     TempDir dir;
     SetEnvironmentVariableW(L"APPDATA", dir.path().c_str());
+    SetEnvironmentVariableW(L"LOCALAPPDATA", dir.path().c_str());
     struct Case { std::string name, args; };
     const Case cases[] = {
         {"get_config", "{}"}, {"default_config", "{}"}, {"set_config", R"({"config":{}})"},
@@ -366,11 +368,13 @@ TEST(SettingsDispatch, EveryCommandRepliesOnce) {
     }
     for (int i = 0; i < int(std::size(cases)); ++i) EXPECT_EQ(replies.of(i).size(), 1u) << cases[i].name;
     EXPECT_EQ(replies.of(4)[0].text, "Unknown contact link");
-    // The commands not built yet end their task without a result.
-    for (int i : {6, 7, 8, 11}) EXPECT_EQ(replies.of(i)[0].text, kFailedTaskText) << cases[i].name;
+    EXPECT_EQ(replies.of(8)[0].text, "The file could not be read.");
+    // Without a settings window there is no UI thread to make the access request on.
+    EXPECT_EQ(replies.of(11)[0].text, kLoopEndedText);
     EXPECT_NE(replies.of(9)[0].text.find("`data`"), std::string::npos);
     EXPECT_NE(replies.of(10)[0].text.find("`id`"), std::string::npos);
     SetEnvironmentVariableW(L"APPDATA", nullptr);
+    SetEnvironmentVariableW(L"LOCALAPPDATA", nullptr);
 }
 
 TEST(SettingsDispatch, ASlowTaskDoesNotHoldUpOtherCommands) {

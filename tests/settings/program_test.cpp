@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstring>
 #include <atomic>
 #include <map>
 #include <random>
@@ -14,6 +16,11 @@
 #include "base/win.h"
 #include "config/config.h"
 #include "config_commands.h"
+#include "dock_apps.h"
+#include "icon_data.h"
+#include "notification_access.h"
+#include "shell/user_notification_abi.h"
+#include "imaging/png.h"
 #include "settings_test_util.h"
 
 namespace vm {
@@ -165,6 +172,7 @@ public:
     }
 
     DWORD pid() const { return pi_.dwProcessId; }
+    HANDLE handle() const { return pi_.hProcess; }
     int port() const { return port_; }
     const std::string& key() const { return key_; }
 
@@ -702,6 +710,398 @@ TEST_F(SettingsProgram, WithoutWebView2TheDialogShowsAndTheProgramEnds101) {
     EXPECT_EQ(p.wait_exit(), 101);
     EXPECT_NE(read_text(err).find("Failed to setup app: Could not find the WebView2 Runtime."), std::string::npos)
         << read_text(err);
+}
+
+
+// ---- the app lists, the user's icons and notification access ----
+
+std::string png_base64(uint32_t w, uint32_t h) {
+    BgraBitmap picture{std::vector<uint8_t>(size_t(w) * h * 4, 0xC0), w, h};
+    auto png = encode_png_bgra(picture);
+    return png.ok() ? base64_encode(png.value()) : std::string();
+}
+
+std::vector<std::wstring> files_in(const std::wstring& folder) {
+    std::vector<std::wstring> out;
+    WIN32_FIND_DATAW fd;
+    HANDLE h = FindFirstFileW((folder + L"\\*").c_str(), &fd);
+    if (h == INVALID_HANDLE_VALUE) return out;
+    do {
+        if (!(fd.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)) out.push_back(fd.cFileName);
+    } while (FindNextFileW(h, &fd));
+    FindClose(h);
+    return out;
+}
+
+std::string override_of(const std::wstring& config, const std::string& id) {
+    auto c = load_config(config);
+    if (!c.ok() || !c.value()) return {};
+    auto it = c.value()->iconOverrides.find(id);
+    return it == c.value()->iconOverrides.end() ? std::string() : it->second;
+}
+
+TEST_F(SettingsProgram, SetAndResetAppIconKeepOneFileAndTellBothDocks) {
+    const std::wstring icons = appdata_ + L"\\Velmoran\\icons";
+    const std::string id = "C:\\Windows\\System32\\cmd.exe";
+    Program dock;
+    start_fake_dock(dock);
+    Program p;
+    launch(p);
+    const std::string args = R"({"id":"C:\\Windows\\System32\\cmd.exe","data":")" + png_base64(48, 48) + "\"}";
+
+    json::Value reply = p.command("set_app_icon", args);
+    ASSERT_TRUE(reply.find("ok")->boolean) << json::write(reply).value();
+    const json::Value& entry = *reply.find("value");
+    EXPECT_EQ(entry.find("id")->text, id);
+    EXPECT_TRUE(entry.find("custom")->boolean);
+    EXPECT_EQ(entry.find("icon")->text.rfind("data:image/png;base64,", 0), 0u);
+    const std::vector<std::wstring> first = files_in(icons);
+    ASSERT_EQ(first.size(), 1u);
+    EXPECT_EQ(wide_to_utf8(first[0]).substr(0, 17), icon_file_name(id, 0, IconKind::Png).substr(0, 17));
+    EXPECT_EQ(override_of(config_, id), wide_to_utf8(icons + L"\\" + first[0]));
+    ASSERT_TRUE(wait_until([&] { return dock_log().size() >= 3; }));
+    EXPECT_EQ(dock_log(), (std::vector<std::string>{"ready", "main", "side"}));
+
+    // A second icon replaces the first, whose file goes.
+    Sleep(2);  // a later millisecond, so the two names differ
+    ASSERT_TRUE(p.command("set_app_icon", args).find("ok")->boolean);
+    const std::vector<std::wstring> second = files_in(icons);
+    ASSERT_EQ(second.size(), 1u);
+    EXPECT_NE(second[0], first[0]);
+    EXPECT_EQ(override_of(config_, id), wide_to_utf8(icons + L"\\" + second[0]));
+
+    // An entry naming a file outside the folder is replaced and removed, the file never deleted.
+    const std::wstring outside = dir_ / L"mine.png";
+    write_file(outside, "kept");
+    auto c = load_config(config_);
+    ASSERT_TRUE(c.ok() && c.value());
+    Config edited = *c.value();
+    edited.iconOverrides["c:\\other.exe"] = wide_to_utf8(outside);
+    ASSERT_TRUE(save_config(config_, edited).ok());
+    ASSERT_TRUE(p.command("set_app_icon", R"({"id":"c:\\other.exe","data":")" + png_base64(16, 16) + "\"}").find("ok")->boolean);
+    EXPECT_TRUE(test::file_exists(outside));
+    edited.iconOverrides = {{id, override_of(config_, id)}, {"c:\\other.exe", wide_to_utf8(outside)}};
+    ASSERT_TRUE(save_config(config_, edited).ok());
+    ASSERT_TRUE(p.command("reset_app_icon", R"({"id":"c:\\other.exe"})").find("ok")->boolean);
+    EXPECT_TRUE(test::file_exists(outside));
+
+    // Reset rewrites config.json, deletes the copy and replies the entry without its icon.
+    reply = p.command("reset_app_icon", R"({"id":"C:\\Windows\\System32\\cmd.exe"})");
+    ASSERT_TRUE(reply.find("ok")->boolean);
+    EXPECT_FALSE(reply.find("value")->find("custom")->boolean);
+    EXPECT_EQ(override_of(config_, id), "");
+    EXPECT_EQ(files_in(icons).size(), 1u);  // the one written for c:\other.exe, whose entry was replaced by hand
+    // Also without an entry: the file is written again and both docks hear of it.
+    DeleteFileW(config_.c_str());
+    const size_t told = dock_log().size();
+    reply = p.command("reset_app_icon", R"({"id":"c:\\nothing.exe"})");
+    ASSERT_TRUE(reply.find("ok")->boolean);
+    EXPECT_FALSE(reply.find("value")->find("custom")->boolean);
+    EXPECT_TRUE(test::file_exists(config_));
+    EXPECT_TRUE(wait_until([&] { return dock_log().size() >= told + 2; }));
+    quit(p);
+    stop_fake_dock(dock);
+}
+
+TEST_F(SettingsProgram, SetAppIconFailuresAndWhatTheyLeave) {
+    const std::wstring icons = appdata_ + L"\\Velmoran\\icons";
+    Program p;
+    launch(p);
+    const std::string jpeg = base64_encode(std::vector<uint8_t>{0xFF, 0xD8, 0xFF, 0xE0, 0, 0x10, 'J', 'F', 'I', 'F', 0, 1});
+    const std::string icns_empty = base64_encode(std::vector<uint8_t>{'i', 'c', 'n', 's', 0, 0, 0, 8});
+    std::string at_limit = base64_encode(std::vector<uint8_t>(16777216, 'x'));
+    std::string over_limit = base64_encode(std::vector<uint8_t>(16777217, 'x'));
+    struct Case { std::string data; std::string want; };
+    const Case cases[] = {
+        {"data:image/png;base64," + png_base64(8, 8), "The file could not be read."},
+        {"QUJDR", "The file could not be read."},
+        {"", "unsupported image format (use PNG or ICNS)"},
+        {jpeg, "unsupported image format (use PNG or ICNS)"},
+        {at_limit, "unsupported image format (use PNG or ICNS)"},  // passes the size check
+        {over_limit, "the file is too large (the limit is 16 MB)"},
+        {png_base64(4096, 16), "the image is larger than 2048 pixels"},
+        {icns_empty, "the ICNS file is damaged or has no usable images"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.want);
+        json::Value reply = p.command("set_app_icon", R"({"id":"c:\\a.exe","data":")" + c.data + "\"}");
+        EXPECT_FALSE(reply.find("ok")->boolean);
+        EXPECT_EQ(reply.find("error")->text, c.want);
+    }
+    EXPECT_FALSE(test::file_exists(config_));
+    EXPECT_TRUE(files_in(icons).empty());
+
+    // A broken config.json: its error, and the new file stays unnamed in the folder.
+    CreateDirectoryW((appdata_ + L"\\Velmoran").c_str(), nullptr);
+    write_file(config_, "{ broken");
+    const std::string good = R"({"id":"c:\\a.exe","data":")" + png_base64(8, 8) + "\"}";
+    json::Value reply = p.command("set_app_icon", good);
+    EXPECT_EQ(reply.find("error")->text, "`" + wide_to_utf8(config_) + "` is not a valid configuration");
+    EXPECT_EQ(files_in(icons).size(), 1u);
+    EXPECT_EQ(read_text(config_), "{ broken");
+    reply = p.command("reset_app_icon", R"({"id":"c:\\a.exe"})");
+    EXPECT_EQ(reply.find("error")->text, "`" + wide_to_utf8(config_) + "` is not a valid configuration");
+
+    // The folder cannot be made: a file stands in its place.
+    DeleteFileW(config_.c_str());
+    for (const std::wstring& f : files_in(icons)) DeleteFileW((icons + L"\\" + f).c_str());
+    RemoveDirectoryW(icons.c_str());
+    write_file(icons, "in the way");
+    reply = p.command("set_app_icon", good);
+    EXPECT_EQ(reply.find("error")->text.rfind("could not read or write the icon file: ", 0), 0u) << reply.find("error")->text;
+    EXPECT_NE(reply.find("error")->text.find("(0x800700"), std::string::npos) << reply.find("error")->text;
+    EXPECT_FALSE(test::file_exists(config_));
+    quit(p);
+}
+
+std::vector<std::string> ids_of(const json::Value& list) {
+    std::vector<std::string> out;
+    for (const json::Value& e : list.items) out.push_back(e.find("id")->text);
+    return out;
+}
+
+TEST_F(SettingsProgram, AppListsWithAndWithoutAConfigAndARunningNotepad) {
+    Program p;
+    launch(p);
+    json::Value pins = p.command("list_dock_pins");
+    EXPECT_EQ(json::write(*pins.find("value"), json::Layout::Compact).value(), R"({"main":[],"side":[]})");
+    json::Value apps = p.command("list_dock_apps");
+    ASSERT_TRUE(apps.find("ok")->boolean);
+    const json::Value& list = *apps.find("value");
+    ASSERT_GE(list.items.size(), 2u);
+    EXPECT_EQ(json::write(list.items[0], json::Layout::Compact).value(),
+              R"({"id":"velmoran:start","name":"Start","icon":"","custom":false})");
+    EXPECT_EQ(list.items[1].find("id")->text, explorer_path());
+    EXPECT_NE(list.items[1].find("icon")->text, "");
+
+    // A started Notepad is among the running apps, once.
+    Program notepad;
+    wchar_t windir[MAX_PATH];
+    GetWindowsDirectoryW(windir, MAX_PATH);
+    const std::wstring notepad_exe = std::wstring(windir) + L"\\system32\\notepad.exe";
+    ASSERT_TRUE(notepad.start(notepad_exe, L"", {}, dir_ / L"notepad.txt"));
+    const std::string notepad_id = wide_to_utf8(ascii_lower(notepad_exe));
+    ASSERT_TRUE(wait_until([&] {
+        auto ids = ids_of(*p.command("list_dock_apps").find("value"));
+        return std::count(ids.begin(), ids.end(), notepad_id) == 1;
+    }));
+
+    // With a config.json: pins without Explorer, the side's pins, overrides listed last.
+    CreateDirectoryW((appdata_ + L"\\Velmoran").c_str(), nullptr);
+    Config c;
+    c.pinned = {"C:\\WINDOWS\\EXPLORER.EXE", "velmoran:start", "C:\\Windows\\System32\\cmd.exe"};
+    c.secondDock.pinned = {"c:\\side.exe"};
+    c.iconOverrides = {{"c:\\gone.exe", wide_to_utf8(dir_ / L"deleted.png")}};
+    ASSERT_TRUE(save_config(config_, c).ok());
+    pins = *p.command("list_dock_pins").find("value");
+    EXPECT_EQ(ids_of(*pins.find("main")), (std::vector<std::string>{"velmoran:start", "C:\\Windows\\System32\\cmd.exe"}));
+    EXPECT_EQ(ids_of(*pins.find("side")), std::vector<std::string>{"c:\\side.exe"});
+    const json::Value listed = *p.command("list_dock_apps").find("value");
+    const std::vector<std::string> ids = ids_of(listed);
+    EXPECT_EQ(ids[0], "velmoran:start");
+    EXPECT_EQ(ids[2], "C:\\Windows\\System32\\cmd.exe");
+    EXPECT_EQ(ids.back(), "c:\\gone.exe");
+    EXPECT_TRUE(listed.items.back().find("custom")->boolean);
+    EXPECT_EQ(std::count(ids.begin(), ids.end(), notepad_id), 1);
+    TerminateProcess(notepad.handle(), 0);
+    quit(p);
+}
+
+TEST_F(SettingsProgram, NotificationAccessIsNotAvailableUnderWine) {
+    Program dock;
+    start_fake_dock(dock);
+    Program p;
+    launch(p);
+    json::Value reply = p.command("notification_access");
+    EXPECT_FALSE(reply.find("ok")->boolean);
+    const std::string& text = reply.find("error")->text;
+    EXPECT_EQ(text.rfind("Windows notification access is not available on this PC: ", 0), 0u) << text;
+    EXPECT_NE(text.find("(0x"), std::string::npos) << text;
+    quit(p);
+    EXPECT_EQ(dock_log(), std::vector<std::string>{"ready"});
+    stop_fake_dock(dock);
+}
+
+
+// The access request against a fake listener: the granted, denied and failing paths, and the
+// fake dock windows recording who was told.
+namespace fake_access {
+
+template <class I>
+struct Inspectable : I {
+    HRESULT STDMETHODCALLTYPE QueryInterface(REFIID, void** out) noexcept override {
+        *out = this;
+        return S_OK;
+    }
+    ULONG STDMETHODCALLTYPE AddRef() noexcept override { return 1; }
+    ULONG STDMETHODCALLTYPE Release() noexcept override { return 1; }  // the fakes live in the test
+    HRESULT STDMETHODCALLTYPE GetIids(ULONG*, IID**) noexcept override { return E_NOTIMPL; }
+    HRESULT STDMETHODCALLTYPE GetRuntimeClassName(HSTRING*) noexcept override { return E_NOTIMPL; }
+    HRESULT STDMETHODCALLTYPE GetTrustLevel(TrustLevel*) noexcept override { return E_NOTIMPL; }
+};
+
+struct Info final : Inspectable<winrt::IAsyncInfo> {
+    HRESULT STDMETHODCALLTYPE get_Id(UINT32* id) noexcept override { *id = 1; return S_OK; }
+    HRESULT STDMETHODCALLTYPE get_Status(int* status) noexcept override { *status = 1; return S_OK; }
+    HRESULT STDMETHODCALLTYPE get_ErrorCode(HRESULT* code) noexcept override { *code = S_OK; return S_OK; }
+    HRESULT STDMETHODCALLTYPE Cancel() noexcept override { return S_OK; }
+    HRESULT STDMETHODCALLTYPE Close() noexcept override { return S_OK; }
+};
+
+struct Operation final : Inspectable<winrt::IAsyncOperation> {
+    Info info;
+    int result = 0;
+    HRESULT results_hr = S_OK;
+    HRESULT STDMETHODCALLTYPE QueryInterface(REFIID iid, void** out) noexcept override {
+        *out = iid == winrt::IID_IAsyncInfo ? static_cast<void*>(&info) : static_cast<void*>(this);
+        return S_OK;
+    }
+    HRESULT STDMETHODCALLTYPE put_Completed(IUnknown*) noexcept override { return E_NOTIMPL; }
+    HRESULT STDMETHODCALLTYPE get_Completed(IUnknown**) noexcept override { return E_NOTIMPL; }
+    HRESULT STDMETHODCALLTYPE GetResults(void* out) noexcept override {
+        if (FAILED(results_hr)) return results_hr;
+        *static_cast<int*>(out) = result;
+        return S_OK;
+    }
+};
+
+struct Listener final : Inspectable<winrt::IUserNotificationListener> {
+    Operation operation;
+    HRESULT STDMETHODCALLTYPE RequestAccessAsync(winrt::IAsyncOperation** op) noexcept override {
+        *op = &operation;
+        return S_OK;
+    }
+    HRESULT STDMETHODCALLTYPE GetAccessStatus(winrt::UserNotificationListenerAccessStatus*) noexcept override { return E_NOTIMPL; }
+    HRESULT STDMETHODCALLTYPE add_NotificationChanged(winrt::INotificationChangedHandler*, winrt::EventToken*) noexcept override { return E_NOTIMPL; }
+    HRESULT STDMETHODCALLTYPE remove_NotificationChanged(winrt::EventToken) noexcept override { return E_NOTIMPL; }
+    HRESULT STDMETHODCALLTYPE GetNotificationsAsync(unsigned, winrt::IAsyncOperation**) noexcept override { return E_NOTIMPL; }
+    HRESULT STDMETHODCALLTYPE GetNotification(UINT32, IInspectable**) noexcept override { return E_NOTIMPL; }
+    HRESULT STDMETHODCALLTYPE ClearNotifications() noexcept override { return E_NOTIMPL; }
+    HRESULT STDMETHODCALLTYPE RemoveNotification(UINT32) noexcept override { return E_NOTIMPL; }
+};
+
+struct Statics final : Inspectable<winrt::IUserNotificationListenerStatics> {
+    Listener listener;
+    HRESULT STDMETHODCALLTYPE get_Current(winrt::IUserNotificationListener** out) noexcept override {
+        *out = &listener;
+        return S_OK;
+    }
+};
+
+// The settings window's UI thread: runs the work on a thread of its own, drops it, or refuses.
+struct UiThread final : AppHandle {
+    enum class Mode { Run, Drop, Refuse } mode = Mode::Run;
+    std::vector<std::thread> threads;
+    ~UiThread() override {
+        for (auto& t : threads) t.join();
+    }
+    bool run_on_ui_thread(std::function<void()> work) override {
+        if (mode == Mode::Refuse) return false;
+        if (mode == Mode::Run) threads.emplace_back(std::move(work));
+        return true;
+    }
+};
+
+}  // namespace fake_access
+
+TEST_F(SettingsProgram, NotificationAccessAnswersAndTellsTheDocksOnlyWhenAllowed) {
+    Program dock;
+    start_fake_dock(dock);
+    fake_access::Statics statics;
+    HRESULT factory_hr = S_OK;
+    auto factory = [&](std::wstring_view name, const GUID& iid, void** out) -> HRESULT {
+        EXPECT_EQ(name, winrt::kUserNotificationListenerClass);
+        EXPECT_TRUE(iid == winrt::IID_IUserNotificationListenerStatics);
+        if (FAILED(factory_hr)) return factory_hr;
+        *out = static_cast<winrt::IUserNotificationListenerStatics*>(&statics);
+        return S_OK;
+    };
+    using Mode = fake_access::UiThread::Mode;
+    struct Case { Mode mode; HRESULT factory_hr; HRESULT results_hr; int status; bool ok; std::string want; };
+    const std::string not_available = std::string(kAccessUnavailablePrefix);
+    const Case cases[] = {
+        {Mode::Run, S_OK, S_OK, 2, true, '"' + std::string(kAccessNotGrantedText) + '"'},
+        {Mode::Run, S_OK, S_OK, 0, true, '"' + std::string(kAccessNotGrantedText) + '"'},
+        {Mode::Run, REGDB_E_CLASSNOTREG, S_OK, 1, false, not_available},
+        {Mode::Run, S_OK, E_ACCESSDENIED, 1, false, windows_error_text(E_ACCESSDENIED)},
+        {Mode::Drop, S_OK, S_OK, 1, false, std::string(kClosedChannelText)},
+        {Mode::Refuse, S_OK, S_OK, 1, false, std::string(kLoopEndedText)},
+        {Mode::Run, S_OK, S_OK, 1, true, '"' + std::string(kAccessGrantedText) + '"'},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.want);
+        factory_hr = c.factory_hr;
+        statics.listener.operation.result = c.status;
+        statics.listener.operation.results_hr = c.results_hr;
+        test::Replies replies;
+        {
+            fake_access::UiThread ui;
+            ui.mode = c.mode;
+            Invocation inv = test::invocation("notification_access", "{}");
+            inv.app = &ui;
+            inv.reply = replies.sink(1);
+            notification_access_future(std::move(inv), factory);
+            ASSERT_TRUE(replies.wait(1));
+        }
+        const Reply r = replies.of(1).at(0);
+        EXPECT_EQ(r.ok, c.ok);
+        if (c.want == not_available) {
+            EXPECT_EQ(r.text.rfind(not_available, 0), 0u) << r.text;
+            EXPECT_NE(r.text.find("(0x80040154)"), std::string::npos) << r.text;
+        } else {
+            EXPECT_EQ(r.text, c.want);
+        }
+        if (!c.ok || c.status != 1) EXPECT_EQ(dock_log(), std::vector<std::string>{"ready"});
+    }
+    ASSERT_TRUE(wait_until([&] { return dock_log().size() >= 3; }));
+    EXPECT_EQ(dock_log(), (std::vector<std::string>{"ready", "main", "side"}));
+    stop_fake_dock(dock);
+}
+
+
+TEST(SettingsIconFiles, OnlyFilesInsideTheFolderAreDeleted) {
+    TempDir dir;
+    const std::wstring icons = dir / L"icons";
+    CreateDirectoryW(icons.c_str(), nullptr);
+    CreateDirectoryW((icons + L"\\sub").c_str(), nullptr);
+    struct Case { std::wstring path; bool deleted; };
+    const Case cases[] = {
+        {icons + L"\\a.png", true},
+        {icons + L"\\sub\\b.png", true},
+        {dir / L"outside.png", false},
+        {icons + L"\\..\\sneaky.png", false},  // outside once resolved
+        {dir / L"icons2.png", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(wide_to_utf8(c.path));
+        ASSERT_TRUE(write_file(c.path, "x"));
+        remove_replaced_icon(icons, c.path);
+        EXPECT_EQ(!test::file_exists(c.path), c.deleted);
+    }
+    remove_replaced_icon(icons, icons + L"\\gone.png");  // already gone: nothing happens
+    remove_replaced_icon(dir / L"no-folder", icons + L"\\sub\\b.png");
+    EXPECT_TRUE(test::file_exists(icons));
+}
+
+TEST(SettingsIconFiles, AnOverrideThatIsNoRegularFileOrTooLargeGivesNoPicture) {
+    TempDir dir;
+    const std::wstring big = dir / L"big.png";
+    std::string bytes(16777217, '\0');
+    std::memcpy(bytes.data(), "\x89PNG\r\n\x1a\n", 8);
+    ASSERT_TRUE(write_file(big, bytes));
+    for (const std::wstring& path : {big, std::wstring(L"\\\\.\\NUL"), dir.path()}) {
+        SCOPED_TRACE(wide_to_utf8(path));
+        const DockAppEntry e = icon_preview_data_url("velmoran:start", {{"velmoran:start", wide_to_utf8(path)}}, dir / L"cache");
+        EXPECT_TRUE(e.custom);
+        EXPECT_EQ(e.icon, "");
+        EXPECT_EQ(e.name, "Start");
+    }
+    // A usable file gives the picture, also for Start, which has no program picture.
+    const std::wstring good = dir / L"good.png";
+    const std::vector<uint8_t> png = base64_decode(png_base64(32, 32)).value_or(std::vector<uint8_t>());
+    ASSERT_TRUE(write_file(good, std::string(png.begin(), png.end())));
+    const DockAppEntry e = icon_preview_data_url("velmoran:start", {{"velmoran:start", wide_to_utf8(good)}}, dir / L"cache");
+    EXPECT_EQ(e.icon.rfind("data:image/png;base64,", 0), 0u);
 }
 
 }  // namespace

@@ -5,6 +5,7 @@ import { push } from "./controls.js";
 import { h, svg } from "./dom.js";
 import { filterResults, isSearching } from "./search.js";
 import { dockSection } from "./section-dock.js";
+import { iconsSection } from "./section-icons.js";
 import { systemSection } from "./section-system.js";
 import { windowsSection } from "./section-windows.js";
 import { SECTIONS, sectionById, sectionIcon, windowGlyph } from "./sections.js";
@@ -210,7 +211,7 @@ function openContact(kind) {
 
 // ---- drawing ----
 
-const BUILDERS = { dock: dockSection, windows: windowsSection, system: systemSection };
+const BUILDERS = { dock: dockSection, icons: iconsSection, windows: windowsSection, system: systemSection };
 
 const root = {
   autostart: () => state.autostart,

@@ -7,6 +7,8 @@
 
 #include "config_commands.h"
 #include "contact_commands.h"
+#include "dock_apps.h"
+#include "notification_access.h"
 
 namespace vm {
 
@@ -49,13 +51,13 @@ Result<bool> read_bool_arg(const Invocation& inv, std::string_view key) {
     return v->boolean;
 }
 
-void start_blocking_task(Invocation invocation, BlockingBody body) {
+void start_blocking_task(Invocation invocation, BlockingBody body, Apartment apartment) {
     auto inv = std::make_shared<Invocation>(std::move(invocation));
     try {
-        std::thread([inv, body = std::move(body)]() noexcept {
+        std::thread([inv, body = std::move(body), apartment]() noexcept {
             Reply reply = Reply::error(std::string(kFailedTaskText));
             try {
-                const HRESULT hr = CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
+                const HRESULT hr = apartment == Apartment::Single ? CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED) : E_FAIL;
                 auto r = body();
                 reply = r.ok() ? Reply::value(std::move(r.value())) : Reply::error(r.error().text);
                 if (SUCCEEDED(hr)) CoUninitialize();
@@ -70,10 +72,6 @@ void start_blocking_task(Invocation invocation, BlockingBody body) {
 }
 
 namespace {
-
-// FIXME: the dock app lists, icon overrides and notification access are not built yet. Until
-// then their task ends without a result, which the shell answers with its failed-task text.
-Result<std::string> not_yet() { return Err{std::string(kFailedTaskText)}; }
 
 enum class Runs { AtOnce, Task };
 
@@ -116,17 +114,21 @@ bool dispatch_command(Invocation& invocation) {
         invocation.reply(command->at_once(invocation));
         return true;
     }
+    if (invocation.name == "notification_access") {
+        notification_access(std::move(invocation));
+        return true;
+    }
     Invocation args_view{invocation.page, invocation.name, invocation.args, {}, nullptr};
     start_blocking_task(std::move(invocation), [args = std::move(args_view)]() -> Result<std::string> {
+        if (args.name == "list_dock_apps") return list_dock_apps();
+        if (args.name == "list_dock_pins") return list_dock_pins();
         // Arguments are read in the task, in the order the command takes them.
-        const bool takes_id = args.name == "set_app_icon" || args.name == "reset_app_icon";
-        if (takes_id) {
-            if (auto id = read_string_arg(args, "id"); !id.ok()) return id.error();
-        }
-        if (args.name == "set_app_icon") {
-            if (auto data = read_string_arg(args, "data"); !data.ok()) return data.error();
-        }
-        return not_yet();
+        auto id = read_string_arg(args, "id");
+        if (!id.ok()) return id.error();
+        if (args.name == "reset_app_icon") return reset_app_icon(id.value());
+        auto data = read_string_arg(args, "data");
+        if (!data.ok()) return data.error();
+        return set_app_icon(id.value(), data.value());
     });
     return true;
 }

@@ -50,9 +50,10 @@ bool dispatch_command(Invocation& invocation);
 Result<std::string> read_string_arg(const Invocation& inv, std::string_view key);
 Result<bool> read_bool_arg(const Invocation& inv, std::string_view key);
 
-// The asynchronous shape: `body` runs on a new thread inside a single-threaded COM apartment;
-// its result (JSON text or error text) is the one reply.
+// The asynchronous shape: `body` runs on a new thread, inside a single-threaded COM apartment
+// unless told otherwise; its result (JSON text or error text) is the one reply.
 using BlockingBody = std::function<Result<std::string>()>;
-void start_blocking_task(Invocation invocation, BlockingBody body);
+enum class Apartment { Single, None };
+void start_blocking_task(Invocation invocation, BlockingBody body, Apartment apartment = Apartment::Single);
 
 }  // namespace vm
