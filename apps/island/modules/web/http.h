@@ -18,17 +18,20 @@ struct HttpResponse {
 inline constexpr std::size_t kHttpBodyLimit = 4194304;
 
 HttpResponse HttpGet(const std::wstring& host, const std::wstring& path, const std::wstring& userAgent);
+// The same exchange with an already resolved target.
+HttpResponse HttpGetAt(const WebTarget& target, const std::wstring& userAgent);
 
-// A connection and request to host/path, honouring the test web switch; the one way every
-// request of the island opens. Closes what it opened on failure.
+// Where host/path goes: the real host, or the bench of the test web switch.
+WebTarget ResolveWebTarget(const std::wstring& host, const std::wstring& path);
+// A connection and request to a target; the one way every request of the island opens.
+// Closes what it opened on failure.
 struct WebRequestHandles {
     HINTERNET connection = nullptr;
     HINTERNET request = nullptr;
     void Close();
     ~WebRequestHandles() { Close(); }
 };
-bool OpenWebRequest(HINTERNET session, const wchar_t* verb, const std::wstring& host, const std::wstring& path,
-                    WebRequestHandles& out);
+bool OpenWebRequest(HINTERNET session, const wchar_t* verb, const WebTarget& target, WebRequestHandles& out);
 // The session every module opens: the user agent, the system proxy, the four time-outs.
 HINTERNET OpenWebSession(const std::wstring& userAgent);
 

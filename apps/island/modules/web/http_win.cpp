@@ -36,9 +36,11 @@ HINTERNET OpenWebSession(const std::wstring& userAgent) {
     return session;
 }
 
-bool OpenWebRequest(HINTERNET session, const wchar_t* verb, const std::wstring& host, const std::wstring& path,
-                    WebRequestHandles& out) {
-    const WebTarget target = WebTargetFor(host, path, TestWebPort());
+WebTarget ResolveWebTarget(const std::wstring& host, const std::wstring& path) {
+    return WebTargetFor(host, path, TestWebPort());
+}
+
+bool OpenWebRequest(HINTERNET session, const wchar_t* verb, const WebTarget& target, WebRequestHandles& out) {
     out.Close();
     out.connection = WinHttpConnect(session, target.host.c_str(), target.port, 0);
     if (!out.connection) return false;
@@ -52,6 +54,10 @@ bool OpenWebRequest(HINTERNET session, const wchar_t* verb, const std::wstring& 
 }
 
 HttpResponse HttpGet(const std::wstring& host, const std::wstring& path, const std::wstring& userAgent) {
+    return HttpGetAt(ResolveWebTarget(host, path), userAgent);
+}
+
+HttpResponse HttpGetAt(const WebTarget& target, const std::wstring& userAgent) {
     HttpResponse response;
     HINTERNET session = OpenWebSession(userAgent);
     if (!session) return response;
@@ -60,7 +66,7 @@ HttpResponse HttpGet(const std::wstring& host, const std::wstring& path, const s
     bool ok = false;
     {
         WebRequestHandles handles;
-        if (OpenWebRequest(session, L"GET", host, path, handles) &&
+        if (OpenWebRequest(session, L"GET", target, handles) &&
             WinHttpSendRequest(handles.request, WINHTTP_NO_ADDITIONAL_HEADERS, 0, WINHTTP_NO_REQUEST_DATA, 0, 0, 0) &&
             WinHttpReceiveResponse(handles.request, nullptr)) {
             DWORD code = 0, size = sizeof code;
