@@ -2,6 +2,7 @@
 #include "island_shared.h"
 
 #include <chrono>
+#include <cwctype>
 
 #include "base/win.h"
 #include "island_names.h"
@@ -51,9 +52,9 @@ double SecondsSinceStart() {
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 }
 
-std::uint64_t BitmapPixels::NextImageId() {
-    static std::atomic<std::uint64_t> next{1};
-    return next.fetch_add(1);
+std::uint64_t NextImageId() {
+    static std::atomic<std::uint64_t> ImageIdCounter{0};
+    return ImageIdCounter.fetch_add(1) + 1;
 }
 
 void SurfaceIsland() {
@@ -70,12 +71,17 @@ DWORD GetParentProcessId() {
     wchar_t buf[32] = {};
     DWORD n = GetEnvironmentVariableW(kParentPidVariable, buf, 32);
     if (n == 0 || n >= 32) return 0;
+    DWORD i = 0;
+    while (i < n && std::iswspace(wint_t(buf[i]))) ++i;
+    bool negative = false;
+    if (i < n && (buf[i] == L'+' || buf[i] == L'-')) negative = buf[i++] == L'-';
     unsigned long long v = 0;
-    for (DWORD i = 0; i < n && buf[i] >= L'0' && buf[i] <= L'9'; ++i) {
+    for (; i < n && buf[i] >= L'0' && buf[i] <= L'9'; ++i) {
         v = v * 10 + (buf[i] - L'0');
-        if (v > 0xFFFFFFFFull) return 0;
+        if (v > 0xFFFFFFFFull) return 0;  // out of range: no parent rather than a wrong one
     }
-    return DWORD(v);
+    // wcstoul negates a signed number in the unsigned range.
+    return negative ? DWORD(0u - DWORD(v)) : DWORD(v);
 }
 
 std::atomic<std::uint64_t> PresentCount{0};

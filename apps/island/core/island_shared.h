@@ -138,19 +138,23 @@ void SwitchPage(int delta);
 // Asks for the island to be shown; never blocks, takes no lock.
 void SurfaceIsland();
 
-// The process id in VELMORAN_PARENT_PID; 0 when missing, empty or not a number that fits.
+// The process id in VELMORAN_PARENT_PID, read like wcstoul (leading blanks and a sign
+// accepted); 0 when missing, empty, longer than 31 characters or not a number that fits.
 DWORD GetParentProcessId();
 
-// The island's immutable shared image: premultiplied B8G8R8A8, rows top-down.
+// The island's immutable shared image: premultiplied B8G8R8A8, rows top-down, stride width * 4.
+// Filled completely before it is shared; a changed picture is a new record with a new id.
+inline constexpr float DefaultAccent[4] = {76 / 255.0f, 201 / 255.0f, 240 / 255.0f, 1.0f};
+// The next image id of the process: 1 for the first image, never repeated.
+std::uint64_t NextImageId();
 struct BitmapPixels {
-    std::vector<std::uint8_t> bytes;
+    std::vector<std::uint8_t> pixels;
     std::uint32_t width = 0;
     std::uint32_t height = 0;
-    std::uint64_t id = NextImageId();
-    float accent[4] = {0, 0, 0, 0};
+    std::uint64_t id = 0;  // 0 only in an empty record
+    float accent[4] = {DefaultAccent[0], DefaultAccent[1], DefaultAccent[2], DefaultAccent[3]};
 
-    static std::uint64_t NextImageId();
-    bool empty() const { return bytes.empty(); }
+    bool empty() const { return pixels.empty(); }
 };
 
 // Thread procedures started by StartIsland, in their start order.
@@ -195,6 +199,8 @@ inline std::atomic<double>& LyricsShownAt = LyricsViewShownAt;
 inline std::atomic<bool>& ManuallyHidden = ManuallyHiddenFlag;
 inline std::atomic<bool>& SpectrumCaptureWanted = SpectrumWanted;
 inline std::atomic<bool>& QuietState = QuietHoursActive;
+// NotificationEntry: until = endTime, shown at = startedAt, glow = flash;
+// ClipboardActivity: app name = sourceName, app icon = sourceIcon, until = endTime.
 inline std::mutex& TrayFileLock = TrayFileMutex;
 inline std::atomic<int>& TrayHoverRow = PointerState.hoveredTrayRow;
 inline std::atomic<int>& TrayHoverControl = PointerState.hoveredTrayControl;

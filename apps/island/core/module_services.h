@@ -16,10 +16,11 @@ struct IslandLiveState;
 BOOL HandleNotificationCopyData(const COPYDATASTRUCT* data);
 void HandleClipboardUpdate(HWND islandWindow);
 std::wstring GetClipboardText(HWND islandWindow);
-void SetClipboardText(HWND islandWindow, const std::wstring& text);
+bool SetClipboardText(HWND islandWindow, const std::wstring& text);
 // The island window's drop target with one reference, or null when the file tray has none.
 IUnknown* CreateTrayDropTarget();
-void PostNotificationOpen(int notificationId);
+// Tells the dock the banner of this notification was clicked; false without a dock window.
+bool PostNotificationOpen(std::uint32_t notificationId);
 
 // Quick lookup.
 void OpenQuickLookup(HWND islandWindow);

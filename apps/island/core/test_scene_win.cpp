@@ -38,8 +38,8 @@ SharedPixels LoadPng(const std::wstring& file) {
     auto image = std::make_shared<BitmapPixels>();
     image->width = w;
     image->height = h;
-    image->bytes.resize(size_t(w) * h * 4);
-    if (FAILED(converter->CopyPixels(nullptr, w * 4, UINT(image->bytes.size()), image->bytes.data()))) return nullptr;
+    image->pixels.resize(size_t(w) * h * 4);
+    if (FAILED(converter->CopyPixels(nullptr, w * 4, UINT(image->pixels.size()), image->pixels.data()))) return nullptr;
     return image;
 }
 

@@ -1,7 +1,7 @@
 // The module services the core calls, each doing the least its callers rely on until the
 // module that owns it exists: no media session, no song recognition, no lookup service, no
 // file-tray storage. What is small and fully known (the focus timer, the lookup line's
-// editing, the clipboard text, the preferred source) is done properly here.
+// editing, the preferred source) is done properly here.
 #include <windows.h>
 
 #include <algorithm>
@@ -15,47 +15,11 @@
 #include "module_services.h"
 #include "settings_load.h"
 #include "translate.h"
+#include "clipboard/clipboard.h"
+#include "web/text.h"
 
 
-BOOL HandleNotificationCopyData(const COPYDATASTRUCT*) { return FALSE; }
-void HandleClipboardUpdate(HWND) {}
 IUnknown* CreateTrayDropTarget() { return nullptr; }
-
-std::wstring GetClipboardText(HWND window) {
-    std::wstring text;
-    if (!IsClipboardFormatAvailable(CF_UNICODETEXT) || !OpenClipboard(window)) return text;
-    if (HANDLE h = GetClipboardData(CF_UNICODETEXT)) {
-        if (const wchar_t* p = static_cast<const wchar_t*>(GlobalLock(h))) {
-            text = std::wstring(p, wcsnlen(p, GlobalSize(h) / sizeof(wchar_t)));
-            GlobalUnlock(h);
-        }
-    }
-    CloseClipboard();
-    return text;
-}
-
-void SetClipboardText(HWND window, const std::wstring& text) {
-    if (!OpenClipboard(window)) return;
-    EmptyClipboard();
-    const size_t bytes = (text.size() + 1) * sizeof(wchar_t);
-    if (HGLOBAL h = GlobalAlloc(GMEM_MOVEABLE, bytes)) {
-        if (void* p = GlobalLock(h)) {
-            memcpy(p, text.c_str(), bytes);
-            GlobalUnlock(h);
-            if (!SetClipboardData(CF_UNICODETEXT, h)) GlobalFree(h);
-        } else {
-            GlobalFree(h);
-        }
-    }
-    CloseClipboard();
-}
-
-void PostNotificationOpen(int id) {
-    if (id == 0) return;
-    static const UINT message = RegisterWindowMessageW(L"Velmoran.NotificationOpen");
-    AllowSetForegroundWindow(ASFW_ANY);
-    if (HWND dock = FindWindowW(L"VelmoranWindow", nullptr)) PostMessageW(dock, message, WPARAM(id), 0);
-}
 
 // Quick lookup: the input line and its editing; no lookup service answers yet, so a query
 // ends as "nothing found".
@@ -187,21 +151,6 @@ int LookupNextWordBoundary(int caret) {
     return i;
 }
 
-std::wstring CollapseWhitespace(const std::wstring& text, size_t limit) {
-    std::wstring out;
-    bool pending = false;
-    for (wchar_t c : text) {
-        if (std::iswspace(wint_t(c)) || c == 0xA0 || c == 0) {
-            pending = !out.empty();
-            continue;
-        }
-        if (pending) out.push_back(L' ');
-        pending = false;
-        out.push_back(c);
-        if (out.size() > limit) break;
-    }
-    return out;
-}
 
 bool HandleLookupClick(int, int) {
     if (!TextEntryActive) return false;

@@ -22,9 +22,15 @@ BOOL HandleNotificationCopyData(const COPYDATASTRUCT*) {
 }
 void HandleClipboardUpdate(HWND) { Note("HandleClipboardUpdate"); }
 std::wstring GetClipboardText(HWND) { return {}; }
-void SetClipboardText(HWND, const std::wstring&) { Note("SetClipboardText"); }
+bool SetClipboardText(HWND, const std::wstring&) {
+    Note("SetClipboardText");
+    return true;
+}
 IUnknown* CreateTrayDropTarget() { return nullptr; }
-void PostNotificationOpen(int) { Note("PostNotificationOpen"); }
+bool PostNotificationOpen(std::uint32_t) {
+    Note("PostNotificationOpen");
+    return true;
+}
 void OpenQuickLookup(HWND) { Note("OpenQuickLookup"); }
 void StartLookup(const std::wstring&) { Note("StartLookup"); }
 void InsertLookupText(const std::wstring&) { Note("InsertLookupText"); }

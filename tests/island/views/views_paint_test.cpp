@@ -24,12 +24,12 @@ std::shared_ptr<BitmapPixels> Solid(std::uint32_t w, std::uint32_t h, std::uint3
     auto image = std::make_shared<BitmapPixels>();
     image->width = w;
     image->height = h;
-    image->bytes.resize(bytes ? bytes : size_t(w) * h * 4);
-    for (size_t i = 0; i + 3 < image->bytes.size(); i += 4) {
-        image->bytes[i] = std::uint8_t(bgra);
-        image->bytes[i + 1] = std::uint8_t(bgra >> 8);
-        image->bytes[i + 2] = std::uint8_t(bgra >> 16);
-        image->bytes[i + 3] = std::uint8_t(bgra >> 24);
+    image->pixels.resize(bytes ? bytes : size_t(w) * h * 4);
+    for (size_t i = 0; i + 3 < image->pixels.size(); i += 4) {
+        image->pixels[i] = std::uint8_t(bgra);
+        image->pixels[i + 1] = std::uint8_t(bgra >> 8);
+        image->pixels[i + 2] = std::uint8_t(bgra >> 16);
+        image->pixels[i + 3] = std::uint8_t(bgra >> 24);
     }
     return image;
 }

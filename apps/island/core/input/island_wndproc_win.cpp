@@ -12,6 +12,7 @@
 #include "input/mouse_input.h"
 #include "input/pointer_map.h"
 #include "input/text_entry.h"
+#include "test_live_state.h"
 #include "island_backdrop.h"
 #include "island_shared.h"
 #include "live_state.h"
@@ -68,6 +69,7 @@ void Create(HWND w) {
     AddClipboardFormatListener(w);
     ShellHookMessageId();
     TaskbarCreatedMessageId();
+    TestDumpLiveStateMessageId();
     RegisterShellHookWindow(w);
     OleReady = SUCCEEDED(OleInitialize(nullptr));
     if (IUnknown* target = CreateTrayDropTarget()) {
@@ -263,6 +265,7 @@ LRESULT CALLBACK IslandWndProc(HWND w, UINT m, WPARAM wp, LPARAM lp) noexcept {
             return 0;
         default:
             if (m != 0 && m == ShellHookId) return 0;
+            if (m != 0 && m == TestDumpLiveStateMessageId()) return DumpLiveStateForTest();
             if (m != 0 && m == TaskbarCreatedId) {
                 DeregisterShellHookWindow(w);
                 RegisterShellHookWindow(w);

@@ -156,7 +156,7 @@ std::uint64_t IslandRenderer::ArtworkKey(const MediaInfo& media) {
     if (!image || image->empty()) return 0;
     if (artworkMemoKey_ != 0 && artworkMemoId_ == image->id) return artworkMemoKey_;
     ++fingerprints_;
-    artworkMemoKey_ = ArtworkFingerprint(image->width, image->height, image->bytes.data(), image->bytes.size());
+    artworkMemoKey_ = ArtworkFingerprint(image->width, image->height, image->pixels.data(), image->pixels.size());
     artworkMemoId_ = image->id;
     return artworkMemoKey_;
 }
@@ -170,10 +170,10 @@ void EnsureSlotBitmap(ID2D1RenderTarget* target, const BitmapPixels& image, Bitm
     slot.bitmap.Reset();
     slot.id = image.id;
     // A short buffer would be read past its end.
-    if (!target || !PixelsComplete(image.width, image.height, image.bytes.size())) return;
+    if (!target || !PixelsComplete(image.width, image.height, image.pixels.size())) return;
     const D2D1_BITMAP_PROPERTIES props =
         D2D1::BitmapProperties(D2D1::PixelFormat(DXGI_FORMAT_B8G8R8A8_UNORM, D2D1_ALPHA_MODE_PREMULTIPLIED), 96, 96);
-    target->CreateBitmap(D2D1::SizeU(image.width, image.height), image.bytes.data(), image.width * 4, &props,
+    target->CreateBitmap(D2D1::SizeU(image.width, image.height), image.pixels.data(), image.width * 4, &props,
                          slot.bitmap.GetAddressOf());
 }
 

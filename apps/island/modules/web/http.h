@@ -1,0 +1,39 @@
+#pragma once
+// One HTTPS exchange for the island's modules over WinHTTP, and the atomic file replacement.
+#include <windows.h>
+#include <winhttp.h>
+
+#include <cstdint>
+#include <optional>
+#include <string>
+
+#include "web/web_target.h"
+
+struct HttpResponse {
+    bool ok = false;    // the whole exchange completed, body within the limit
+    int status = 0;     // only when ok
+    std::string body;
+};
+
+inline constexpr std::size_t kHttpBodyLimit = 4194304;
+
+HttpResponse HttpGet(const std::wstring& host, const std::wstring& path, const std::wstring& userAgent);
+// The same exchange with an already resolved target.
+HttpResponse HttpGetAt(const WebTarget& target, const std::wstring& userAgent);
+
+// Where host/path goes: the real host, or the bench of the test web switch.
+WebTarget ResolveWebTarget(const std::wstring& host, const std::wstring& path);
+// A connection and request to a target; the one way every request of the island opens.
+// Closes what it opened on failure.
+struct WebRequestHandles {
+    HINTERNET connection = nullptr;
+    HINTERNET request = nullptr;
+    void Close();
+    ~WebRequestHandles() { Close(); }
+};
+bool OpenWebRequest(HINTERNET session, const wchar_t* verb, const WebTarget& target, WebRequestHandles& out);
+// The session every module opens: the user agent, the system proxy, the four time-outs.
+HINTERNET OpenWebSession(const std::wstring& userAgent);
+
+// Writes to target + ".tmp", flushes it to disk, then renames it over the target.
+bool AtomicWriteFile(const std::wstring& target, const std::string& content);
