@@ -2,7 +2,10 @@
 
 #include "actions/menu_commands.h"
 #include "actions/menu_items.h"
+#include "runtime/app.h"
 #include "runtime/dock_globals.h"
+#include "shell/feedback_link.h"
+#include "support/stderr_capture.h"
 
 namespace vm {
 namespace {
@@ -193,6 +196,59 @@ TEST_F(Menus, WindowAndDocumentCommands) {
 
     EXPECT_EQ(end_task_failure_line("c:\\windows\\system32\\csrss.exe"),
               "velmoran: End task could not end `c:\\windows\\system32\\csrss.exe`");
+}
+
+}  // namespace
+}  // namespace vm
+
+namespace vm {
+namespace {
+
+// The commands through the App: the web site and feedback reach the shell through the recording
+// seam, a window index beyond the list does nothing, End task that ends nothing says so, and a
+// busy App runs nothing.
+TEST(MenuCommands, ThroughTheApp) {
+    std::vector<std::string> opened;
+    set_menu_shell_opener([&](std::wstring_view verb, const std::string& target) -> ShellOpenStatus {
+        EXPECT_EQ(verb, L"open");
+        opened.push_back(target);
+        return ShellOpenError{target, 2};
+    });
+    install_app(std::make_unique<App>());
+    test::StderrCapture err;
+    EXPECT_FALSE(run_menu_command(MenuTarget{}, menu_command::kWebsite, "orden del menú"));
+    EXPECT_FALSE(run_menu_command(MenuTarget{}, menu_command::kFeedback, "orden del menú"));
+    ASSERT_EQ(opened.size(), 2u);
+    EXPECT_EQ(opened[0], std::string(kMakerSite));
+    EXPECT_TRUE(opened[1].starts_with("mailto:feedback@velmoran.app")) << opened[1];
+
+    auto quit = run_menu_command(MenuTarget{}, menu_command::kQuit, "orden del menú");
+    ASSERT_TRUE(quit);
+    EXPECT_EQ(quit->kind, DockAction::Kind::CloseDock);
+    EXPECT_FALSE(run_menu_command(MenuTarget{}, 8, "orden del menú"));
+
+    MenuTarget item;
+    item.id = "c:\\apps\\a.exe";
+    item.windows = {GetDesktopWindow()};
+    EXPECT_FALSE(run_menu_command(item, 101, "orden del menú"));
+    auto explorer = run_menu_command(item, menu_command::kShowInExplorer, "orden del menú");
+    ASSERT_TRUE(explorer);
+    EXPECT_EQ(explorer->path, "c:\\apps\\a.exe");
+    item.windows.clear();
+    EXPECT_FALSE(run_menu_command(item, menu_command::kEndTask, "orden del menú"));
+
+    bool ran = false;
+    app_cell().with_exclusive([&](App&) {
+        ran = true;
+        EXPECT_FALSE(run_menu_command(MenuTarget{}, menu_command::kQuit, "orden del menú"));
+    });
+    EXPECT_TRUE(ran);
+    const std::string text = err.text();
+    EXPECT_NE(text.find("velmoran: End task could not end `c:\\apps\\a.exe`"), std::string::npos) << text;
+    EXPECT_NE(text.find("velmoran: orden del menú: el dock estaba ocupado; se ignora"), std::string::npos) << text;
+    EXPECT_NE(text.find("velmoran: "), std::string::npos);
+    install_app(nullptr);
+    set_menu_shell_opener({});
 }
 
 }  // namespace
