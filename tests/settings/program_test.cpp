@@ -8,6 +8,7 @@
 
 #include <atomic>
 #include <map>
+#include <random>
 #include <thread>
 
 #include "base/win.h"
@@ -416,6 +417,120 @@ TEST_F(SettingsProgram, RequestsWithoutTheKeyOrFromAnotherSiteAreRefused) {
     EXPECT_EQ(read_text(dir_ / L"stderr-1.txt").find(p.key()), std::string::npos);
 }
 
+// A connected socket to the host, or INVALID_SOCKET.
+SOCKET open_connection(int port) {
+    SOCKET s = socket(AF_INET, SOCK_STREAM, IPPROTO_TCP);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_port = htons(u_short(port));
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    if (connect(s, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0) {
+        closesocket(s);
+        return INVALID_SOCKET;
+    }
+    return s;
+}
+
+// Peers that connect and send nothing never keep the page from being answered.
+TEST_F(SettingsProgram, IdleConnectionsNeverStarveThePage) {
+    Program p;
+    launch(p);
+    const std::string get = "GET /index.html HTTP/1.1\r\nHost: 127.0.0.1:" + std::to_string(p.port()) + "\r\n\r\n";
+    std::vector<SOCKET> idle;
+    for (int i = 0; i < 80; ++i) {
+        SOCKET s = open_connection(p.port());
+        ASSERT_NE(s, INVALID_SOCKET);
+        idle.push_back(s);
+    }
+    // With every slot held by a silent peer, a new request still gets the page at once.
+    EXPECT_EQ(raw_http(p.port(), get).status, 200);
+    // Alone, a silent peer is let go after a few seconds: the host closes its side.
+    for (SOCKET s : idle) closesocket(s);
+    SOCKET first = open_connection(p.port());
+    ASSERT_NE(first, INVALID_SOCKET);
+    const DWORD slice_ms = 500;
+    setsockopt(first, SOL_SOCKET, SO_RCVTIMEO, reinterpret_cast<const char*>(&slice_ms), sizeof slice_ms);
+    EXPECT_TRUE(wait_until([&] {
+        char byte;
+        const int n = recv(first, &byte, 1, 0);
+        return n == 0 || (n < 0 && WSAGetLastError() != WSAETIMEDOUT);
+    }, std::chrono::seconds(30)));
+    closesocket(first);
+    EXPECT_EQ(p.command("get_config").find("ok")->boolean, true);
+    quit(p);
+}
+
+// Malformed and broken requests, some at the same time, never end the program: it still
+// answers the page and a command afterwards and ends only when told to.
+TEST_F(SettingsProgram, MalformedRequestsNeverEndTheProgram) {
+    Program p;
+    launch(p);
+    const std::string host = "Host: 127.0.0.1:" + std::to_string(p.port()) + "\r\n";
+    const std::string key = "X-Velmoran-Key: " + p.key() + "\r\n";
+    const std::string body = R"({"id":7,"page":"p","kind":"command","cmd":"get_config","args":{}})";
+    auto request = [&](std::mt19937& rng, int kind) -> std::string {
+        std::string garbage(std::uniform_int_distribution<int>(1, 3000)(rng), '\0');
+        for (char& c : garbage) c = char(rng());
+        switch (kind) {
+            case 0: return "GET /index.ht";  // cut short
+            case 1: return "GET / HTTP/1.1\r\n" + host + "X-Big: " + std::string(40000, 'a') + "\r\n\r\n";
+            case 2: return "POST /ipc HTTP/1.1\r\n" + host + key + "Content-Length: 999999\r\n\r\n" + body;
+            case 3: return "POST /ipc HTTP/1.1\r\n" + host + key + "Content-Length: 3\r\n\r\n" + body;
+            case 4: return "POST /ipc HTTP/1.1\r\n" + host + key + "Content-Length: -1\r\n\r\n" + body;
+            case 5: return garbage;
+            case 6: return "POST /ipc HTTP/1.1\r\n" + host + key + "Content-Length: " + std::to_string(garbage.size()) +
+                           "\r\n\r\n" + garbage;
+            case 7: return "GET " + garbage + " HTTP/1.1\r\n" + host + "\r\n";
+            case 8: return "\r\n\r\n";
+            case 9: return "GET / HTTP/1.1\r\n" + host + ":\r\n \r\n\r\n";
+            case 10: return "GET /index.html HTTP/1.1\r\n" + host + "\r\n";  // the whole page, then gone
+            default: return "POST /events HTTP/1.1\r\n" + host + key + "Content-Length: 2\r\n\r\n{";
+        }
+    };
+    auto client = [&](unsigned seed) {
+        std::mt19937 rng(seed);
+        for (int i = 0; i < 120; ++i) {
+            const std::string req = request(rng, int(rng() % 12));
+            SOCKET s = open_connection(p.port());
+            if (s == INVALID_SOCKET) continue;
+            // Sent whole or in pieces, and the connection closed, half-closed or reset.
+            std::string_view out = req;
+            if (rng() % 3 == 0) out = out.substr(0, rng() % (out.size() + 1));
+            while (!out.empty()) {
+                const int piece = int(std::min<size_t>(out.size(), 1 + rng() % 700));
+                if (send(s, out.data(), piece, 0) <= 0) break;
+                out.remove_prefix(size_t(piece));
+            }
+            switch (rng() % 3) {
+                case 0: {
+                    linger reset{1, 0};
+                    setsockopt(s, SOL_SOCKET, SO_LINGER, reinterpret_cast<const char*>(&reset), sizeof reset);
+                    break;
+                }
+                case 1: {
+                    shutdown(s, SD_SEND);
+                    char buf[4096];
+                    while (recv(s, buf, sizeof buf, 0) > 0) {
+                    }
+                    break;
+                }
+                default: break;
+            }
+            closesocket(s);
+        }
+    };
+    std::vector<std::thread> clients;
+    for (unsigned seed = 1; seed <= 4; ++seed) clients.emplace_back(client, seed);
+    for (auto& c : clients) c.join();
+
+    EXPECT_EQ(p.wait_exit(0), -1) << read_text(dir_ / L"stderr-1.txt");
+    HttpReply page = raw_http(p.port(), "GET /index.html HTTP/1.1\r\n" + host + "\r\n");
+    EXPECT_EQ(page.status, 200);
+    json::Value reply = p.command("get_config");
+    EXPECT_TRUE(reply.find("ok") && reply.find("ok")->boolean);
+    quit(p);
+}
+
 TEST_F(SettingsProgram, TheCloseRequestGoesToThePageThatListens) {
     Program p;
     launch(p);
@@ -574,7 +689,13 @@ TEST_F(SettingsProgram, WithoutWebView2TheDialogShowsAndTheProgramEnds101) {
     const std::wstring err = dir_ / L"stderr-webview.txt";
     ASSERT_TRUE(p.start(bin_dir() + L"\\velmoran-settings.exe", L"--settings-only", vars, err));
     HWND dialog = nullptr;
-    ASSERT_TRUE(wait_until([&] { return (dialog = top_window_of(p.pid(), nullptr, L"Error")) != nullptr; }));
+    ASSERT_TRUE(wait_until([&] {
+        dialog = top_window_of(p.pid(), nullptr, L"Error");
+        return dialog && IsWindowVisible(dialog);
+    }));
+    // The dialog waits for the user: still shown, and the program still running, a while later.
+    EXPECT_EQ(p.wait_exit(4), -1);
+    EXPECT_TRUE(IsWindow(dialog) && IsWindowVisible(dialog));
     // Press OK: the task dialog's own message, else the button's command.
     SendMessageW(dialog, TDM_CLICK_BUTTON_MSG, IDOK, 0);
     if (p.wait_exit(5) == -1 && IsWindow(dialog)) PostMessageW(dialog, WM_COMMAND, IDOK, 0);

@@ -104,6 +104,37 @@ TEST_F(AutostartTest, RunValueReplacedByTheTask) {
     EXPECT_EQ(read_dword(kProductKey, L"Autostart"), 1u);
 }
 
+// With the flag off, only a Run value of the plain string type means start with Windows.
+TEST_F(AutostartTest, OnlyAPlainStringRunValueCounts) {
+    HKEY key;
+    ASSERT_EQ(RegCreateKeyExW(HKEY_CURRENT_USER, kProductKey, 0, nullptr, 0, KEY_SET_VALUE, nullptr, &key, nullptr), 0);
+    const DWORD off = 0;
+    RegSetValueExW(key, L"Autostart", 0, REG_DWORD, reinterpret_cast<const BYTE*>(&off), sizeof off);
+    RegCloseKey(key);
+    const std::wstring text = L"\"%SystemDrive%\\velmoran.exe\"";
+    const DWORD number = 1;
+    struct Case {
+        DWORD type;
+        const void* data;
+        DWORD size;
+        bool want;
+    } cases[] = {
+        {REG_SZ, text.c_str(), static_cast<DWORD>((text.size() + 1) * 2), true},
+        {REG_EXPAND_SZ, text.c_str(), static_cast<DWORD>((text.size() + 1) * 2), false},
+        {REG_MULTI_SZ, text.c_str(), static_cast<DWORD>((text.size() + 1) * 2), false},
+        {REG_DWORD, &number, sizeof number, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.type);
+        ASSERT_EQ(RegCreateKeyExW(HKEY_CURRENT_USER, kRunKey, 0, nullptr, 0, KEY_SET_VALUE, nullptr, &key, nullptr), 0);
+        ASSERT_EQ(RegSetValueExW(key, L"Velmoran", 0, c.type, static_cast<const BYTE*>(c.data), c.size), 0);
+        RegCloseKey(key);
+        EXPECT_EQ(autostart_enabled(), c.want);
+    }
+    RegDeleteKeyValueW(HKEY_CURRENT_USER, kRunKey, L"Velmoran");
+    EXPECT_FALSE(autostart_enabled());
+}
+
 TEST_F(AutostartTest, WithoutUserNameTheRunValueIsUsed) {
     EnvOverride no_user(L"USERNAME", std::nullopt);
     ASSERT_TRUE(apply_autostart(kDockPath).ok());

@@ -11,6 +11,7 @@
 #include "runtime/diag.h"
 #include "runtime/dock_messages.h"
 #include "runtime/events.h"
+#include "shell/flyout_rules.h"
 #include "shell/shortcut.h"
 
 namespace vm {
@@ -19,13 +20,6 @@ namespace {
 
 constexpr std::string_view kDragLabel = "arrastre de archivos";
 constexpr std::string_view kDropLabel = "soltar archivos";
-
-// FIXME: the shell library's is_app_id replaces this once the window work is in.
-bool names_an_app(std::string_view id) {
-    if (id.size() >= 4 && ascii_lower(id.substr(id.size() - 4)) == ".exe") return true;
-    constexpr std::string_view kPrefix = "shell:AppsFolder\\";
-    return id.size() > kPrefix.size() && id.starts_with(kPrefix);
-}
 
 // The hover of a pointer that came in, as a mouse move starts it.
 Status enter_hover(App& app) {
@@ -210,7 +204,7 @@ DropTarget resolve_drop_target(const App& app) {
             if (reinterpret_cast<std::intptr_t>(w.hwnd) == handle) return w.app_id;
         return std::nullopt;
     };
-    in.is_app_id = names_an_app;
+    in.is_app_id = [](std::string_view id) { return is_app_id(id); };
     in.resolve_shortcut = [](std::string_view path) { return resolve_shortcut(path); };
     return resolve_drop_target(in);
 }

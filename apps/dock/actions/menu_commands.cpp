@@ -15,17 +15,13 @@
 #include "runtime/events.h"
 #include "shell/dock_notify.h"
 #include "shell/feedback_link.h"
+#include "shell/system_flyouts.h"
 #include "shell/taskbar_pins.h"
 #include "shell/tasks.h"
 
 namespace vm {
 
 namespace {
-
-// FIXME: the shell library's close_windows replaces this once the window work is in.
-void close_app_windows(const std::vector<HWND>& windows) {
-    for (HWND w : windows) PostMessageW(w, WM_CLOSE, 0, 0);
-}
 
 MenuShellOpener& shell_opener() {
     static MenuShellOpener opener;
@@ -104,10 +100,10 @@ std::optional<DockAction> item_command(App& app, MenuTarget& target, std::uint32
             a.path = id;
             return a;
         }
-        case kCloseWindows: close_app_windows(target.windows); return std::nullopt;
+        case kCloseWindows: close_windows(target.windows); return std::nullopt;
         case kCloseMinimized:
             if (auto handle = window_slot_handle(id))
-                close_app_windows({reinterpret_cast<HWND>(std::intptr_t(*handle))});
+                close_windows({reinterpret_cast<HWND>(std::intptr_t(*handle))});
             return std::nullopt;
         case kRunAsAdministrator: {
             DockAction a;

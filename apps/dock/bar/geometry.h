@@ -3,6 +3,7 @@
 #include <cstdint>
 
 #include "bar/layout.h"
+#include "shell/monitor.h"
 
 namespace vm {
 
@@ -14,13 +15,5 @@ inline RectI intersect(const RectI& a, const RectI& b) {
     return RectI{a.left > b.left ? a.left : b.left, a.top > b.top ? a.top : b.top,
                  a.right < b.right ? a.right : b.right, a.bottom < b.bottom ? a.bottom : b.bottom};
 }
-
-// The primary monitor: its rectangle, its work area and DPI / 96.
-struct MonitorInfo {
-    RectI monitor;
-    RectI work;
-    float scale = 1;
-    bool operator==(const MonitorInfo&) const = default;
-};
 
 }  // namespace vm

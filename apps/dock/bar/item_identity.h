@@ -39,6 +39,10 @@ std::u32string decode_utf8(std::string_view text);
 
 // "Sin conexión" or "Not connected" after the dock's language (chosen on first use).
 std::string not_connected_text();
+// "Notificaciones" or "Notifications": the name of a notification's unknown sender.
+std::string notifications_fallback_text();
+// "Notificación nueva" or "New notification": the island's title when contents are hidden.
+std::string new_notification_text();
 // The language choice itself: 1 Spanish when the primary UI language is Spanish, else 2.
 std::uint8_t ui_language_from_langid(std::uint16_t langid);
 

@@ -6,6 +6,8 @@
 #include <optional>
 #include <vector>
 
+#include "base/screen_rect.h"
+
 namespace vm {
 
 // The dock core's own edge numbering.
@@ -14,19 +16,6 @@ enum class DockEdge : std::uint8_t { Bottom = 0, Top = 1, Left = 2, Right = 3 };
 inline bool is_vertical(DockEdge e) { return e == DockEdge::Left || e == DockEdge::Right; }
 
 // Screen values; the runtime knows them as RectI, PointI and PointF (geometry.h).
-struct ScreenRect {
-    std::int32_t left = 0, top = 0, right = 0, bottom = 0;
-    std::int32_t width() const { return right - left; }
-    std::int32_t height() const { return bottom - top; }
-    bool empty() const { return right <= left || bottom <= top; }
-    bool operator==(const ScreenRect&) const = default;
-};
-
-struct ScreenPoint {
-    std::int32_t x = 0, y = 0;
-    bool operator==(const ScreenPoint&) const = default;
-};
-
 struct FloatPoint {
     float x = 0, y = 0;
     bool operator==(const FloatPoint&) const = default;

@@ -140,8 +140,7 @@ Status recompose_dock(App& app) {
                cfg.systemTray.quickSettings, cfg.systemTray.notifications};
     in.tray_status = {app.tray_volume_percent, app.tray_volume_state, app.tray_network_kind,
                       app.tray_wifi_level, app.tray_notifications_waiting != 0};
-    // FIXME: the pulse of the notifications item needs the notification centre's arrival times.
-    in.notification_pulse = false;
+    in.notification_pulse = notifications_glowing_now();
     for (HWND h : app.minimized_windows)
         in.minimized_windows.push_back(static_cast<std::int64_t>(reinterpret_cast<std::intptr_t>(h)));
     std::vector<DockSlot> slots = compose_slots(app.model, in);

@@ -29,5 +29,5 @@ IslandIniSource island_ini_source(const vm::Config& c) {
 }
 
 void sync_island_settings(const vm::Config& config) {
-    dock_island_supervisor().sync(island_ini_source(config), island_side_dock_process());
+    dock_island_supervisor().sync_in_background(island_ini_source(config), island_side_dock_process());
 }

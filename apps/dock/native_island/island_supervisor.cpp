@@ -5,6 +5,7 @@
 #include <shellapi.h>
 
 #include <cwchar>
+#include <optional>
 #include <vector>
 
 #include "base/text.h"
@@ -74,6 +75,21 @@ std::vector<wchar_t> child_environment() {
     return block;
 }
 
+// The whole file when it exists and is small; none otherwise. Readers share everything, so
+// the island reading it at the same moment is never in the way.
+std::optional<std::string> read_small_file(const std::wstring& path) {
+    vm::UniqueHandle file(CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                      nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+    if (!file) return std::nullopt;
+    LARGE_INTEGER size{};
+    if (!GetFileSizeEx(file.get(), &size) || size.QuadPart > 64 * 1024) return std::nullopt;
+    std::string bytes(size_t(size.QuadPart), '\0');
+    DWORD got = 0;
+    if (!bytes.empty() && (!ReadFile(file.get(), bytes.data(), DWORD(bytes.size()), &got, nullptr) || got != bytes.size()))
+        return std::nullopt;
+    return bytes;
+}
+
 bool is_side_dock_process() {
     int argc = 0;
     LPWSTR* argv = CommandLineToArgvW(GetCommandLineW(), &argc);
@@ -108,6 +124,9 @@ vm::Status IslandSupervisor::write_ini(const std::string& text) {
     if (auto made = create_folders(folder); !made) return made;
     const std::wstring tmp = folder + L"\\island.ini.tmp";
     const std::wstring ini = folder + L"\\island.ini";
+    // Reloads and taskbar re-hides mostly bring the same settings: a file that already holds
+    // the text is left alone, which spares a flush to the disk each time.
+    if (std::optional<std::string> current = read_small_file(ini); current && *current == text) return vm::Ok{};
     {
         vm::UniqueHandle file(CreateFileW(tmp.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
                                           FILE_ATTRIBUTE_NORMAL, nullptr));
@@ -205,16 +224,48 @@ void IslandSupervisor::stop() {
     }
 }
 
+void IslandSupervisor::sync_in_background(const IslandIniSource& source, bool side_dock) {
+    writer_.post([this, source, side_dock] { sync(source, side_dock); });
+}
+
+void IslandSupervisor::stop_after_background() {
+    writer_.cancel_and_wait();
+    stop();
+}
+
+void IslandSupervisor::wait_for_background() { writer_.wait_idle(); }
+
 void IslandSupervisor::start_island_watchdog() {
     std::call_once(watchdog_once_, [this] { watchdog_ = std::thread([this] { island_watchdog(); }); });
 }
 
 void IslandSupervisor::island_watchdog() {
     for (;;) {
-        if (WaitForSingleObject(quit_.get(), DWORD(options_.watchdog_period.count())) != WAIT_TIMEOUT) return;
+        // While an island runs the thread sleeps until it ends or the dock quits; the period
+        // only paces retries when there is no running island (none wanted, or a restart the
+        // history refused for now).
+        vm::UniqueHandle running = running_child_handle();
+        DWORD waited;
+        if (running) {
+            HANDLE both[2] = {quit_.get(), running.get()};
+            waited = WaitForMultipleObjects(2, both, FALSE, INFINITE);
+        } else {
+            waited = WaitForSingleObject(quit_.get(), DWORD(options_.watchdog_period.count()));
+        }
+        if (waited == WAIT_OBJECT_0 || waited == WAIT_FAILED) return;
         watchdog_check();
         if (options_.after_watchdog_pass) options_.after_watchdog_pass();
     }
+}
+
+vm::UniqueHandle IslandSupervisor::running_child_handle() {
+    std::lock_guard guard(lock_);
+    if (!keep_running_ || !child_.process || WaitForSingleObject(child_.process.get(), 0) != WAIT_TIMEOUT) return {};
+    // A copy of our own: stop() may close the child's handle while the watchdog waits on it.
+    HANDLE copy = nullptr;
+    if (!DuplicateHandle(GetCurrentProcess(), child_.process.get(), GetCurrentProcess(), &copy, SYNCHRONIZE, FALSE, 0))
+        return {};
+    return vm::UniqueHandle(copy);
 }
 
 void IslandSupervisor::watchdog_check() {
@@ -253,6 +304,6 @@ IslandSupervisor& dock_island_supervisor() {
     return *supervisor;
 }
 
-void stop_island() { dock_island_supervisor().stop(); }
+void stop_island() { dock_island_supervisor().stop_after_background(); }
 
 bool island_side_dock_process() { return is_side_dock_process(); }

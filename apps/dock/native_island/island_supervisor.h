@@ -11,6 +11,7 @@
 #include <string>
 #include <thread>
 
+#include "base/latest_worker.h"
 #include "base/result.h"
 #include "base/win.h"
 #include "native_island/island_ini.h"
@@ -21,9 +22,11 @@ struct Config;
 
 // Called on the dock's UI thread at start-up of the main dock, after every reload of
 // config.json and when the dock hides the Windows taskbar again. In the side dock it only
-// stops an island it might have (it never has one).
+// stops an island it might have (it never has one). Returns at once: the file, the reload
+// and the start are done in order on the supervisor's writer thread.
 void sync_island_settings(const vm::Config& config);
-// Called by sync_island_settings and by the dock's shutdown after the message loop ends.
+// Called by the dock's shutdown after the message loop ends: drops a sync not yet begun,
+// waits for one under way, then stops the island.
 void stop_island();
 // The island's inputs from the configuration (defined when the configuration library is built).
 IslandIniSource island_ini_source(const vm::Config& config);
@@ -54,8 +57,15 @@ public:
     IslandSupervisor(const IslandSupervisor&) = delete;
     IslandSupervisor& operator=(const IslandSupervisor&) = delete;
 
+    // Both wait for the disk and the island; the dock calls them through the writer thread.
     void sync(const IslandIniSource& source, bool side_dock);
     void stop();
+    // sync on the writer thread; a newer request replaces one that has not begun.
+    void sync_in_background(const IslandIniSource& source, bool side_dock);
+    // Drops a waiting background sync, waits for a running one, then stop().
+    void stop_after_background();
+    // Returns once every background sync handed over so far is done.
+    void wait_for_background();
 
     // For tests and the run command: the recorded island's process id, 0 when none.
     DWORD child_pid();
@@ -69,6 +79,7 @@ private:
     void start_island_watchdog();
     void island_watchdog();
     void watchdog_check();
+    vm::UniqueHandle running_child_handle();
     void log(const std::string& line);
     std::chrono::steady_clock::time_point now();
 
@@ -80,6 +91,7 @@ private:
     std::thread watchdog_;
     vm::UniqueHandle quit_;  // ends the watchdog when the supervisor goes away
     RestartHistory history_;  // the watchdog's alone (read under lock_ by tests)
+    vm::LatestWorker writer_;  // last member: its thread ends before the rest goes
 };
 
 // The process-wide supervisor the two free functions use.

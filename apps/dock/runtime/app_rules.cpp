@@ -99,19 +99,4 @@ std::string open_with_files_arguments(const std::vector<std::string>& files) {
     return out;
 }
 
-std::optional<TrayFlyout> tray_flyout_for(std::uint8_t button, bool network_list, bool new_shell) {
-    constexpr std::uint16_t win = 0x5B, left_control = 0xA2;
-    switch (button) {
-        case 1:
-            return TrayFlyout{network_list ? L"ms-availablenetworks:" : L"ms-actioncenter:controlcenter/&showFooter=true",
-                              {}, true};
-        case 2:
-            if (new_shell) return TrayFlyout{{}, {win, left_control, 'V'}, true};
-            return TrayFlyout{L"ms-settings:sound", {}, true};
-        case 3: return TrayFlyout{{}, {win, 'A'}, true};
-        case 4: return TrayFlyout{L"ms-actioncenter:", {}, false};
-        default: return std::nullopt;
-    }
-}
-
 }  // namespace vm

@@ -27,15 +27,4 @@ std::optional<std::string> packaged_app_model_id(std::string_view app_id);
 // back, joined with one space.
 std::string open_with_files_arguments(const std::vector<std::string>& files);
 
-// The Windows flyout a tray button opens when the dock's own panel does not take it: a shell
-// target or a key chord (virtual-key codes), and whether the close button is shown over it.
-struct TrayFlyout {
-    std::wstring_view target;
-    std::vector<std::uint16_t> chord;
-    bool close_button = false;
-};
-// button: 1 network, 2 volume, 3 quick settings, 4 notifications; none for any other.
-std::optional<TrayFlyout> tray_flyout_for(std::uint8_t button, bool network_list, bool new_shell);
-
-
 }  // namespace vm

@@ -18,7 +18,7 @@ struct DockGlobals {
     std::atomic<std::uint8_t> ui_language{0};  // 0 not chosen yet, 1 Spanish, 2 English
     std::atomic<std::uint32_t> animation_speed{100};
     std::atomic<bool> shell_hook_registered{false};
-    HWINEVENTHOOK hooks[3] = {nullptr, nullptr, nullptr};
+    HWINEVENTHOOK hooks[4] = {nullptr, nullptr, nullptr, nullptr};
 };
 
 DockGlobals& dock_globals();

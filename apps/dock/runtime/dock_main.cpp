@@ -93,6 +93,7 @@ Status run_dock_mode() {
         std::thread(sync_autostart).detach();
     }
     Status result = run_dock();
+    wait_for_pin_saves();
     stop_side_dock();
     stop_island();
     restore_all_banners();
@@ -111,7 +112,9 @@ Status run_side_mode() {
         auto pid = parse_pid(wide_to_utf8(*env));
         if (pid.ok()) std::thread(watch_parent_process, pid.value()).detach();
     }
-    return run_dock();
+    Status result = run_dock();
+    wait_for_pin_saves();
+    return result;
 }
 
 void make_cheap() {

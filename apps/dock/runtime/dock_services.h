@@ -35,7 +35,10 @@ void watch_parent_process(std::uint32_t pid);
 std::wstring set_parent_pid_env(const std::wstring& environment_block, const std::wstring& value);
 
 // --- Pin saving (pin_saving.cpp) ---
+// Hands the save to the pin writer thread and returns at once.
 void save_dock_pins(const DockModel& model, const Config& config);
+// Returns once every pin save handed over so far is in config.json.
+void wait_for_pin_saves();
 // The record change of a save, main or side dock.
 void apply_main_pins(Config& file, const DockModel& model, const Config& app_config);
 void apply_side_pins(Config& file, const DockModel& model);
@@ -54,7 +57,7 @@ void start_recycle_bin_query();
 
 // The island supervisor: sync_island_settings and stop_island (native_island).
 
-// --- Notifications, banners, status (least behaviour, later.cpp) ---
+// --- Notifications and banners (notifications/), status (later.cpp) ---
 void apply_notification_settings(const Config& config, HWND visual_window);
 void restore_all_banners();
 bool open_notification_app(std::uint32_t id);
@@ -62,6 +65,9 @@ void mark_notifications_seen();
 void sync_status_watchers(App& app);
 // Marks the app's notifications seen; true when the unseen set changed.
 void mark_app_notifications_seen(const std::string& app_id);
+// Readers of the notification centre: the badge's count, and whether an app glows now.
+std::size_t unseen_notification_count();
+bool notifications_glowing_now();
 
 // --- Panel and flyouts (least behaviour: no panel of our own) ---
 bool toggle_panel(std::uint8_t page, PointI anchor, std::uint8_t edge, std::uint8_t light);
@@ -153,6 +159,8 @@ Status track_foreground(App& app);
 Status dodge_overlapping_windows(App& app);
 void refresh_tray_status(App& app);
 std::vector<HWND> windows_of_app(const App& app, const std::string& id);
+// The screen rectangle a window animation of the app flies into (aspect = width / height).
+std::optional<RectI> item_screen_point(const App& app, const std::string& app_id, float aspect);
 
 // --- Drop target ---
 // The dock's drop target, holding one reference (actions/drop_target_win.cpp).

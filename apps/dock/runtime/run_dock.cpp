@@ -35,6 +35,11 @@ void CALLBACK win_event_proc(HWINEVENTHOOK, DWORD event, HWND hwnd, LONG id_obje
     switch (event) {
         case EVENT_OBJECT_CLOAKED:
         case EVENT_OBJECT_UNCLOAKED: arm_timer(dock, TIMER_READ_WINDOWS); break;
+        case EVENT_OBJECT_CREATE:
+            // Only hooked without a shell hook: a new top-level window shows at once, not at the
+            // next poll.
+            if (GetAncestor(hwnd, GA_PARENT) == GetDesktopWindow()) arm_timer(dock, TIMER_READ_WINDOWS);
+            break;
         case EVENT_SYSTEM_FOREGROUND:
             if (is_side_mode()) arm_timer(dock, TIMER_DODGE);
             break;
@@ -334,6 +339,9 @@ Status run_dock() {
                                  WINEVENT_OUTOFCONTEXT | WINEVENT_SKIPOWNPROCESS);
     g.hooks[1] = SetWinEventHook(EVENT_OBJECT_CLOAKED, EVENT_OBJECT_UNCLOAKED, nullptr, win_event_proc, 0, 0,
                                  WINEVENT_OUTOFCONTEXT | WINEVENT_SKIPOWNPROCESS);
+    if (!g.shell_hook_registered)
+        g.hooks[3] = SetWinEventHook(EVENT_OBJECT_CREATE, EVENT_OBJECT_CREATE, nullptr, win_event_proc, 0, 0,
+                                     WINEVENT_OUTOFCONTEXT | WINEVENT_SKIPOWNPROCESS);
     if (side)
         g.hooks[2] = SetWinEventHook(EVENT_SYSTEM_FOREGROUND, EVENT_SYSTEM_FOREGROUND, nullptr, win_event_proc, 0, 0,
                                      WINEVENT_OUTOFCONTEXT);

@@ -260,21 +260,4 @@ std::optional<BgraBitmap> capture_screen_area(const RectI& rect) {
     return copy_opaque(dib.bits, static_cast<std::uint32_t>(width), static_cast<std::uint32_t>(height));
 }
 
-std::optional<MonitorInfo> primary_monitor_info() {
-    HMONITOR monitor = MonitorFromPoint(POINT{0, 0}, MONITOR_DEFAULTTOPRIMARY);
-    MONITORINFO info{};
-    info.cbSize = sizeof info;
-    if (!monitor || !GetMonitorInfoW(monitor, &info)) return std::nullopt;
-    UINT dpi = 96;
-    // Resolved at run time: shcore may be missing on the platform.
-    using GetDpiForMonitorFn = HRESULT(WINAPI*)(HMONITOR, int, UINT*, UINT*);
-    static GetDpiForMonitorFn get_dpi = [] {
-        HMODULE shcore = LoadLibraryW(L"shcore.dll");
-        return shcore ? reinterpret_cast<GetDpiForMonitorFn>(GetProcAddress(shcore, "GetDpiForMonitor")) : nullptr;
-    }();
-    UINT x = 0, y = 0;
-    if (get_dpi && SUCCEEDED(get_dpi(monitor, 0 /* MDT_EFFECTIVE_DPI */, &x, &y)) && x != 0) dpi = x;
-    return MonitorInfo{from_rect(info.rcMonitor), from_rect(info.rcWork), static_cast<float>(dpi) / 96.0f};
-}
-
 }  // namespace vm

@@ -11,6 +11,7 @@
 
 #include "runtime/appbar.h"
 #include "bar/geometry.h"
+#include "shell/monitor.h"
 #include "imaging/image.h"
 
 namespace vm {
@@ -73,8 +74,5 @@ std::optional<BgraBitmap> capture_screen_area(const RectI& rect);
 
 // Blank test of a window capture: the first pixel against every 97th. Pure rule.
 bool capture_is_blank(const std::uint8_t* bgra, std::size_t pixel_count);
-
-// The primary monitor, or none when Windows cannot say.
-std::optional<MonitorInfo> primary_monitor_info();
 
 }  // namespace vm

@@ -97,6 +97,9 @@ Outcome reload_main(App& app, Config loaded) {
 }  // namespace
 
 Outcome reload_settings(App& app) {
+    // The dock's own pin save must be in the file before it is read back, or the reload would
+    // undo it.
+    wait_for_pin_saves();
     auto loaded = load_config(config_path());
     // A missing, unreadable or broken file leaves the dock as it is, without a word.
     if (!loaded.ok() || !loaded.value()) return Ok{};

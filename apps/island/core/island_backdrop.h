@@ -16,6 +16,8 @@ public:
     void Hide();
     void Destroy();
     bool AnyShown() const;
+    // The system refused this material: the pill is then painted as without one.
+    bool Refused(int material) const { return material != 0 && refusedMaterial_ == material; }
     HWND SlotWindow(int i) const { return slots_[i].window; }
     bool SlotShown(int i) const { return slots_[i].shown; }
 

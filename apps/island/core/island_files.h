@@ -24,6 +24,9 @@ void ApplyThemePreset(IslandSettings& settings, int index);
 // island-state.ini through the system's profile functions.
 int ReadStateInt(std::wstring_view key, int fallback);
 void WriteStateInt(std::wstring_view key, int value);
+// Last write time and size of the state file (0 while it is missing): a pass reads the file
+// again only when this changes.
+unsigned long long StateFileStamp();
 
 class FileStateStore final : public IslandStateStore {
 public:

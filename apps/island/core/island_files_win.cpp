@@ -90,6 +90,15 @@ int ReadStateInt(std::wstring_view key, int fallback) {
     return ParseStateInt(buf);
 }
 
+unsigned long long StateFileStamp() {
+    WIN32_FILE_ATTRIBUTE_DATA data{};
+    if (!GetFileAttributesExW(FilePath(kStateFileName).c_str(), GetFileExInfoStandard, &data)) return 0;
+    unsigned long long written = (static_cast<unsigned long long>(data.ftLastWriteTime.dwHighDateTime) << 32) |
+                                 data.ftLastWriteTime.dwLowDateTime;
+    // The size tells apart two writes within the file system's time resolution.
+    return written ^ (static_cast<unsigned long long>(data.nFileSizeLow) << 1) ^ 1;
+}
+
 void WriteStateInt(std::wstring_view key, int value) {
     std::wstring path = FilePath(kStateFileName);
     WritePrivateProfileStringW(kStateSection, std::wstring(key).c_str(), std::to_wstring(value).c_str(), path.c_str());

@@ -7,6 +7,7 @@
 #include "island_names.h"
 #include "island_shared.h"
 #include "settings_load.h"
+#include "test_scene.h"
 
 namespace {
 
@@ -64,6 +65,11 @@ void MakeDpiAware() {
 
 }  // namespace
 
+static bool IsModuleThread(LPTHREAD_START_ROUTINE proc) {
+    return proc == MediaThreadProc || proc == AudioCaptureThreadProc || proc == WeatherThreadProc ||
+           proc == LyricsThreadProc || proc == BluetoothThreadProc;
+}
+
 bool StartIsland() {
     LoadIslandSettings();
     StopEvent = CreateEventW(nullptr, TRUE, FALSE, nullptr);
@@ -75,6 +81,8 @@ bool StartIsland() {
     }
     IslandRunning = true;
     for (int i = 0; i < int(std::size(Threads)); ++i) {
+        // A test scene stands in for the module threads.
+        if (!TestScenePath().empty() && IsModuleThread(Threads[i].proc)) continue;
         DWORD id = 0;
         Threads[i].handle = CreateThread(nullptr, 0, Threads[i].proc, nullptr, 0, &id);
         if (i == 0 && !Threads[i].handle) {

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "input/lookup_input.h"
+#include "lookup_input.h"
 
 struct IslandLiveState;
 
@@ -32,8 +32,6 @@ int LookupPrevCaretPos(int caret);
 int LookupNextWordBoundary(int caret);
 int LookupNextCaretPos(int caret);
 std::wstring CollapseWhitespace(const std::wstring& text, size_t limit);
-std::wstring GetLookupQuery();
-std::vector<LookupSuggestion> BuildLookupSuggestions(const IslandLiveState& live);
 bool HandleLookupClick(int windowX, int windowY);
 
 // Media.

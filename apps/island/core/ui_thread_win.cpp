@@ -20,10 +20,12 @@
 #include "input/hotkeys.h"
 #include "input/island_wndproc.h"
 #include "live_state.h"
+#include "lookup_input.h"
 #include "views/pill_frame.h"
 #include "pill_texts.h"
 #include "render_pacing.h"
 #include "settings_load.h"
+#include "test_scene.h"
 #include "ui_polls_win.h"
 
 namespace {
@@ -134,6 +136,7 @@ private:
     bool lastAutoHidden_ = false;
     bool lastHover_ = false, lastPinned_ = false, lastCtrlHover_ = false;
     double lastProgressPoll_ = -1e9, lastFullscreenPoll_ = -1e9;
+    unsigned long long stateFileSeen_ = ~0ull;  // the state file as last read for the progress
     bool zOrderPending_ = false;
     double lastZOrder_ = -1e9;
     FrameSnapshot snapshot_;
@@ -214,14 +217,22 @@ bool RenderLoop::Pass() {
         deadline_ = lastFrameStart_ = Clock::now();
     }
     const double now = SecondsSinceStart();
+    ApplyTestSceneIfChanged(now);
+    // The flag is taken before the settings are copied: a load published after this copy sets
+    // it again for the next pass, so every published load gets drawn.
+    const bool repaintWanted = RepaintFlag.exchange(false);
     IslandSettings settings = GetSettingsSnapshot();
     if (!springsInit_) {
         springs_.Init(settings.scale, settings.autoHideIdleSeconds == -1);
         springsInit_ = true;
     }
     // 9. The progress value outside tools set.
-    if (now - lastProgressPoll_ >= 0.25) {
-        lastProgressPoll_ = now;
+    // Looking at the file's time is cheap; reading it only follows a write.
+    const bool progressDue = now - lastProgressPoll_ >= 0.25;
+    if (progressDue) lastProgressPoll_ = now;
+    const unsigned long long stateStamp = progressDue ? StateFileStamp() : stateFileSeen_;
+    if (stateStamp != stateFileSeen_) {
+        stateFileSeen_ = stateStamp;
         const int percent = ReadStateInt(L"ProgressPercent", -1);
         std::lock_guard guard(LiveStateMutex);
         ProgressActivity& p = SharedLiveState().progress;
@@ -280,10 +291,10 @@ bool RenderLoop::Pass() {
     in.lyricsPageAvailable = LyricsPageAvailable;
     in.currentWidth = springs_.width.x;
     in.pillOpacityOverride = PillOpacityOverrideValue;
-    // FIXME: the quick lookup's suggestion rows; until the module exists text entry counts none.
-    in.lookupPanelHeight = renderer_.LookupPanelHeight(snapshot_.lookup.phase, snapshot_.lookup.definition,
-                                                       snapshot_.lookup.example, snapshot_.lookup.subtitle, settings, 0,
-                                                       true);
+    // The panel grows to the suggestion rows the lookup view draws.
+    in.lookupPanelHeight = renderer_.LookupPanelHeight(
+        snapshot_.lookup.phase, snapshot_.lookup.definition, snapshot_.lookup.example, snapshot_.lookup.subtitle, settings,
+        int(BuildLookupSuggestions(snapshot_.recentLookups, LookupInput).size()), GetLookupQuery(LookupInput).empty());
     in.leftButtonInPill = (GetAsyncKeyState(VK_LBUTTON) & 0x8000) && hover;
     FrameDecision d = DecideFrame(in, memory_);
     if (d.clearExpandedByClick) ExpandedByClick = false;
@@ -358,7 +369,7 @@ bool RenderLoop::Pass() {
         either(ActivityKind::Clipboard) || either(ActivityKind::Notification) || either(ActivityKind::Battery) ||
         (settings.statusCountdownProgress &&
          (either(ActivityKind::Device) || either(ActivityKind::Bluetooth) || either(ActivityKind::DoNotDisturb)));
-    bool dirty = springs_.Moving() || RepaintFlag || hover != lastHover_ || pinned != lastPinned_ || continuous ||
+    bool dirty = springs_.Moving() || repaintWanted || RepaintFlag || hover != lastHover_ || pinned != lastPinned_ || continuous ||
                  snapshot_.system.microphoneInUse || snapshot_.system.cameraInUse || !(sig == lastSignature_) ||
                  d.ctrlHover != lastCtrlHover_;
     lastHover_ = hover;
@@ -369,6 +380,7 @@ bool RenderLoop::Pass() {
         // 14. Paint.
         IslandSettings frame = settings;
         frame.pillOpacity = d.opacity;
+        if (backdrops_.Refused(frame.backdropMaterial)) frame.backdropMaterial = 0;
         const float drawW = float(std::min(springs_.DrawWidth(), 880.0 * settings.scale));
         const float drawH = float(std::min(springs_.DrawHeight(), 320.0 * settings.scale));
         const IslandWindowRect R = ComputeIslandWindowRect(frame, work, drawW, drawH);
@@ -381,9 +393,11 @@ bool RenderLoop::Pass() {
                     R.x != renderer_.present.x || R.y != renderer_.present.y || alpha != renderer_.present.alpha ||
                     now - renderer_.present.lastFull > 1.0;
         bool painted = false;
-        if (renderer_.EnsureBitmap(R.width, R.height)) {
+        if (!renderer_.EnsureBitmap(R.width, R.height)) {
+            if (repaintWanted) RepaintFlag = true;  // not drawn: asked again next pass
+        } else {
             lastSignature_ = sig;
-            if (RepaintFlag.exchange(false)) zOrderPending_ = true;
+            if (repaintWanted) zOrderPending_ = true;
             if (zOrderPending_) {
                 if (now - lastZOrder_ > 0.25) {
                     zOrderPending_ = false;
@@ -408,8 +422,8 @@ bool RenderLoop::Pass() {
                 full = true;
             }
             if (renderer_.BeginFrame(dirtyRect)) {
-                IslandColor accent = frame.accentColorMode == 2 ? frame.customAccent : ParseColorHex(L"#4cc9f0", {});
-                renderer_.PrepareRoleBrushes(frame, EnsureAccentContrast(accent, frame.pillBgColor));
+                PrepareFramePalette(renderer_, frame, snapshot_, now);
+                renderer_.PrepareRoleBrushes(frame, renderer_.palette.accent);
                 if (drawW >= 2 && drawH >= 2) {
                     FramePaint paint;
                     paint.settings = &frame;

@@ -80,8 +80,8 @@ void OpenQuickLookup(HWND window) {
         EndTextEntry(window);
         return;
     }
-    LookupInput& in = LookupInputState;
-    in = LookupInput{};
+    LookupInputRecord& in = LookupInput;
+    in = LookupInputRecord{};
     in.previousForeground = GetForegroundWindow();
     in.caretBlinkStart = SecondsSinceStart();
     const std::wstring clip = GetClipboardText(window);
@@ -119,7 +119,7 @@ void ExtendLookupActivity() {
 }
 
 void OnLookupTextChanged() {
-    LookupInput& in = LookupInputState;
+    LookupInputRecord& in = LookupInput;
     in.selectedRow = 0;
     in.selectAll = false;
     in.caretBlinkStart = SecondsSinceStart();
@@ -134,7 +134,7 @@ void OnLookupTextChanged() {
 }
 
 void InsertLookupText(const std::wstring& text) {
-    LookupInput& in = LookupInputState;
+    LookupInputRecord& in = LookupInput;
     if (in.selectAll) {
         in.text.clear();
         in.caret = 0;
@@ -153,7 +153,7 @@ void InsertLookupText(const std::wstring& text) {
 }
 
 int LookupPrevCaretPos(int caret) {
-    const std::wstring& t = LookupInputState.text;
+    const std::wstring& t = LookupInput.text;
     caret = std::clamp(caret, 0, int(t.size()));
     if (caret == 0) return 0;
     --caret;
@@ -162,7 +162,7 @@ int LookupPrevCaretPos(int caret) {
 }
 
 int LookupNextCaretPos(int caret) {
-    const std::wstring& t = LookupInputState.text;
+    const std::wstring& t = LookupInput.text;
     caret = std::clamp(caret, 0, int(t.size()));
     if (caret >= int(t.size())) return int(t.size());
     ++caret;
@@ -171,7 +171,7 @@ int LookupNextCaretPos(int caret) {
 }
 
 int LookupPrevWordBoundary(int caret) {
-    const std::wstring& t = LookupInputState.text;
+    const std::wstring& t = LookupInput.text;
     int i = std::clamp(caret, 0, int(t.size()));
     while (i > 0 && !IsWordChar(t[size_t(i - 1)])) --i;
     while (i > 0 && IsWordChar(t[size_t(i - 1)])) --i;
@@ -179,7 +179,7 @@ int LookupPrevWordBoundary(int caret) {
 }
 
 int LookupNextWordBoundary(int caret) {
-    const std::wstring& t = LookupInputState.text;
+    const std::wstring& t = LookupInput.text;
     const int n = int(t.size());
     int i = std::clamp(caret, 0, n);
     while (i < n && IsWordChar(t[size_t(i)])) ++i;
@@ -201,40 +201,6 @@ std::wstring CollapseWhitespace(const std::wstring& text, size_t limit) {
         if (out.size() > limit) break;
     }
     return out;
-}
-
-std::wstring GetLookupQuery() {
-    std::wstring q = LookupInputState.text;
-    while (!q.empty() && IsSpace(q.back())) q.pop_back();
-    size_t start = 0;
-    while (start < q.size() && IsSpace(q[start])) ++start;
-    return q.substr(start);
-}
-
-std::vector<LookupSuggestion> BuildLookupSuggestions(const IslandLiveState& live) {
-    std::vector<LookupSuggestion> rows;
-    const std::wstring query = GetLookupQuery();
-    auto lower = [](std::wstring s) {
-        for (wchar_t& c : s) c = wchar_t(std::towlower(wint_t(c)));
-        return s;
-    };
-    if (!query.empty()) {
-        rows.push_back({0, query, {}});
-        const std::wstring q = lower(query);
-        for (const LookupHistoryEntry& e : live.recentLookups) {
-            if (rows.size() >= 4) break;
-            if (lower(e.query).find(q) != std::wstring::npos) rows.push_back({2, e.query, {}});
-        }
-    } else {
-        if (!LookupInputState.clipboardSuggestion.empty()) {
-            rows.push_back({1, LookupInputState.clipboardSuggestion, TranslateText(L"Clipboard")});
-        }
-        for (const LookupHistoryEntry& e : live.recentLookups) {
-            if (rows.size() >= 4) break;
-            rows.push_back({2, e.query, {}});
-        }
-    }
-    return rows;
 }
 
 bool HandleLookupClick(int, int) {

@@ -144,7 +144,11 @@ Status SettingsApp::create_main_window() {
 
     Status started = host_->start(main_, *this);
     if (!started.ok()) {
+        // No quit message: the dialog that reports the failure runs its own loop next, and a
+        // pending quit would end it before the user sees it.
+        quit_on_destroy_ = false;
         DestroyWindow(main_);
+        quit_on_destroy_ = true;
         main_ = nullptr;
         return started;
     }
@@ -406,7 +410,7 @@ LRESULT SettingsApp::on_main_message(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) 
             return 0;
         case WM_DESTROY:
             main_ = nullptr;
-            PostQuitMessage(0);
+            if (quit_on_destroy_) PostQuitMessage(0);
             return 0;
     }
     return DefWindowProcW(hwnd, msg, wp, lp);

@@ -60,6 +60,7 @@ private:
     HWND main_ = nullptr;
     bool close_listened_ = false;
     bool destroy_requested_ = false;  // by the page's destroy call; UI thread only
+    bool quit_on_destroy_ = true;     // off while a failed start tears the window down
     // Work for the UI thread. The queue's message carries nothing: any program on the desktop can
     // post to our windows, so nothing in a message is taken as a pointer or an order.
     std::mutex queue_lock_;

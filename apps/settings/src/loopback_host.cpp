@@ -11,9 +11,12 @@
 #include <sddl.h>
 
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <deque>
 #include <future>
+#include <list>
+#include <memory>
 #include <mutex>
 #include <thread>
 
@@ -30,6 +33,21 @@ namespace {
 
 constexpr int kMaxConnections = 64;
 constexpr DWORD kEventPollMs = 25000;
+// A connection that sends nothing for this long, or has not sent its whole request after
+// kRequestDeadline, is closed: idle peers must not hold the slots the page needs.
+constexpr auto kReadIdle = std::chrono::seconds(5);
+constexpr auto kRequestDeadline = std::chrono::seconds(20);
+constexpr auto kDropCheck = std::chrono::milliseconds(100);
+
+using SteadyClock = std::chrono::steady_clock;
+
+// One accepted connection as the accept loop sees it. While `reading`, the connection has not
+// yet sent its whole request and may be dropped to make room for a new one.
+struct Connection {
+    SteadyClock::time_point accepted = SteadyClock::now();
+    std::atomic<bool> reading{true};
+    std::atomic<bool> drop{false};
+};
 
 class Socket {
 public:
@@ -171,38 +189,90 @@ private:
                 Sleep(10);
                 continue;
             }
-            if (connections_.fetch_add(1) >= kMaxConnections) {
-                connections_.fetch_sub(1);
+            auto conn = std::make_shared<Connection>();
+            if (!admit(conn)) {
                 closesocket(c);
                 continue;
             }
             try {
-                std::thread([this, c] {
-                    serve(Socket(c));
-                    connections_.fetch_sub(1);
+                std::thread([this, c, conn] {
+                    serve(Socket(c), *conn);
+                    release(conn);
                 }).detach();
             } catch (...) {
-                connections_.fetch_sub(1);
+                release(conn);
                 closesocket(c);
             }
         }
     }
 
-    void serve(Socket sock) noexcept {
+    // Takes a slot for a new connection. When all are taken, the oldest one still waiting for
+    // its request is told to go and the new one comes in; busy connections are never dropped.
+    bool admit(const std::shared_ptr<Connection>& conn) {
+        std::lock_guard guard(connections_lock_);
+        if (int(connections_.size()) >= kMaxConnections) {
+            int dropping = 0;
+            std::shared_ptr<Connection> oldest;
+            for (const auto& c : connections_) {
+                if (c->drop) ++dropping;
+                else if (c->reading && (!oldest || c->accepted < oldest->accepted)) oldest = c;
+            }
+            // Those told to go leave within a moment; until then they still hold their slot.
+            if (int(connections_.size()) - dropping >= kMaxConnections) {
+                if (!oldest) return false;
+                oldest->drop = true;
+            }
+        }
+        connections_.push_back(conn);
+        return true;
+    }
+
+    void release(const std::shared_ptr<Connection>& conn) {
+        std::lock_guard guard(connections_lock_);
+        connections_.remove(conn);
+    }
+
+    // Some bytes of the request, waiting no longer than the deadlines allow; false when the
+    // peer closed, went quiet, took too long or the connection was dropped for a newer one.
+    static int read_some(SOCKET s, Connection& conn, char* buf, int size) {
+        const auto quiet_until = SteadyClock::now() + kReadIdle;
+        for (;;) {
+            if (conn.drop) return 0;
+            const auto now = SteadyClock::now();
+            const auto until = std::min(quiet_until, conn.accepted + kRequestDeadline);
+            if (now >= until) return 0;
+            const auto slice = std::min<SteadyClock::duration>(until - now, kDropCheck);
+            const long long us = std::chrono::duration_cast<std::chrono::microseconds>(slice).count();
+            fd_set readable;
+            FD_ZERO(&readable);
+            FD_SET(s, &readable);
+            timeval tv{long(us / 1000000), long(us % 1000000)};
+            const int ready = select(0, &readable, nullptr, nullptr, &tv);
+            if (ready < 0) return 0;
+            if (ready == 0) continue;
+            const int n = recv(s, buf, size, 0);
+            return n > 0 ? n : 0;
+        }
+    }
+
+    void serve(Socket sock, Connection& conn) noexcept {
         try {
-            serve_request(sock.get());
+            serve_request(sock.get(), conn);
         } catch (...) {
-            respond(sock.get(), 500, "", "");
+            try {
+                respond(sock.get(), 500, "", "");
+            } catch (...) {
+            }
         }
         shutdown(sock.get(), SD_SEND);
     }
 
-    void serve_request(SOCKET s) {
+    void serve_request(SOCKET s, Connection& conn) {
         std::string data;
         std::size_t head_end = std::string::npos;
         char buf[8192];
         while (head_end == std::string::npos) {
-            const int n = recv(s, buf, sizeof buf, 0);
+            const int n = read_some(s, conn, buf, sizeof buf);
             if (n <= 0) return;
             data.append(buf, std::size_t(n));
             head_end = data.find("\r\n\r\n");
@@ -211,6 +281,7 @@ private:
         if (head_end > kMaxRequestHead) return respond(s, 431, "", "");
         auto req = parse_http_head(std::string_view(data).substr(0, head_end + 2));
         if (!req) return respond(s, 400, "", "");
+        if (req->method != "POST") conn.reading = false;  // nothing more to read
 
         // Requests for another name than this address (DNS rebinding) are refused.
         const std::string* host = req->header("host");
@@ -239,11 +310,12 @@ private:
         if (length > kMaxMessageBytes) return respond(s, 413, "", "");
         std::string body = data.substr(head_end + 4);
         while (body.size() < length) {
-            const int n = recv(s, buf, sizeof buf, 0);
+            const int n = read_some(s, conn, buf, sizeof buf);
             if (n <= 0) return;
             body.append(buf, std::size_t(n));
         }
         body.resize(std::size_t(length));
+        conn.reading = false;
 
         if (path == "/events") return respond(s, 200, "application/json", wait_for_events());
 
@@ -287,7 +359,8 @@ private:
     PageSink* sink_ = nullptr;
     SOCKET listener_ = INVALID_SOCKET;
     std::thread accept_thread_;
-    std::atomic<int> connections_{0};
+    std::mutex connections_lock_;
+    std::list<std::shared_ptr<Connection>> connections_;
     std::atomic<int> replies_in_flight_{0};
     std::atomic<bool> stopping_{false};
     std::mutex events_lock_;

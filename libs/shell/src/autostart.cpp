@@ -259,7 +259,11 @@ bool autostart_enabled() {
             ERROR_SUCCESS &&
         value != 0)
         return true;
-    return RegGetValueW(HKEY_CURRENT_USER, kRunKey, kRunValue, RRF_RT_ANY, nullptr, nullptr, nullptr) == ERROR_SUCCESS;
+    // Only a plain string counts: RRF_NOEXPAND keeps an expandable string reported as what it is.
+    DWORD type = REG_NONE;
+    return RegGetValueW(HKEY_CURRENT_USER, kRunKey, kRunValue, RRF_RT_ANY | RRF_NOEXPAND, &type, nullptr, nullptr) ==
+               ERROR_SUCCESS &&
+           type == REG_SZ;
 }
 
 bool run_schtasks(std::span<const std::wstring> args) {

@@ -94,13 +94,16 @@ std::vector<TrackedWindow> tracked_windows(WindowIdCache& cache) {
     std::vector<TrackedWindow> result;
     std::unordered_set<HWND> listed;
     for (HWND hwnd : handles) {
-        if (!IsWindowVisible(hwnd) || GetWindowTextLengthW(hwnd) == 0) continue;
+        // Cheap tests first: they read the window manager's own data. The text length goes
+        // last because asking it sends a message to the window's process and wakes it.
+        if (!IsWindowVisible(hwnd)) continue;
         auto ex_style = static_cast<uint32_t>(GetWindowLongW(hwnd, GWL_EXSTYLE));
         if (!is_taskbar_style(ex_style, GetWindow(hwnd, GW_OWNER) != nullptr)) continue;
-        if (is_cloaked(hwnd)) continue;
         DWORD pid = 0;
         GetWindowThreadProcessId(hwnd, &pid);
         if (pid == own_pid) continue;
+        if (is_cloaked(hwnd)) continue;
+        if (GetWindowTextLengthW(hwnd) == 0) continue;
         std::optional<std::string> id = window_app_id(hwnd, cache);
         if (!id) continue;
         result.push_back(TrackedWindow{std::move(*id), hwnd, IsIconic(hwnd) != FALSE});

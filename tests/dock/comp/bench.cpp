@@ -1,7 +1,9 @@
 // Benchmark of the composition layer (not a test): a dock-sized tree (651 x 199, 20 icons,
 // shadow, clip, border, label) magnifying under a moving pointer, paced by the frame clock.
-// Reports the median time per frame and frames presented per second, then checks that an idle
-// tree presents nothing. Run under Wine/Xvfb: wine comp_bench.exe [frames]
+// Reports the frame build (scene update and commit, presenting included) at p50 and p99, this
+// process's CPU per second (its own times: under Wine another process's read far too high)
+// and frames presented per second, then checks that an idle tree presents nothing.
+// Run under Wine/Xvfb: wine comp_bench.exe [frames]
 #include <windows.h>
 
 #include <algorithm>
@@ -12,6 +14,16 @@
 #include "comp/compositor.h"
 #include "comp/frame_clock.h"
 #include "demo_scene.h"
+
+// User plus kernel time of this process, in seconds.
+static double cpu_seconds() {
+    FILETIME created, ended, kernel, user;
+    if (!GetProcessTimes(GetCurrentProcess(), &created, &ended, &kernel, &user)) return 0;
+    auto secs = [](FILETIME f) {
+        return static_cast<double>((static_cast<unsigned long long>(f.dwHighDateTime) << 32) | f.dwLowDateTime) / 1e7;
+    };
+    return secs(kernel) + secs(user);
+}
 
 static double seconds() {
     static LARGE_INTEGER f = [] { LARGE_INTEGER v; QueryPerformanceFrequency(&v); return v; }();
@@ -48,6 +60,7 @@ int wmain(int argc, wchar_t** argv) {
     std::vector<double> costs;
     uint64_t first = target.value()->presented_frames();
     double start = seconds();
+    double cpu_start = cpu_seconds();
     for (int i = 0; i < frames; ++i) {
         float along = comp_demo::bar_left + (comp_demo::bar_right - comp_demo::bar_left) * (i % 120) / 120.0f;
         double t0 = seconds();
@@ -60,9 +73,11 @@ int wmain(int argc, wchar_t** argv) {
         clock->wait_for_next_frame();
     }
     double elapsed = seconds() - start;
+    double cpu = cpu_seconds() - cpu_start;
     uint64_t animated = target.value()->presented_frames() - first;
     std::sort(costs.begin(), costs.end());
     double median = costs[costs.size() / 2];
+    double p99 = costs[std::min(costs.size() - 1, costs.size() * 99 / 100)];
 
     uint64_t before_idle = target.value()->presented_frames();
     for (int i = 0; i < 60; ++i) {
@@ -72,8 +87,9 @@ int wmain(int argc, wchar_t** argv) {
     uint64_t idle = target.value()->presented_frames() - before_idle;
     const char* mode = clock->mode() == vm::comp::PacingMode::Timer ? "timer" : "DwmFlush";
     std::printf("comp_bench: %d frames, pacing %s\n", frames, mode);
-    std::printf("  animating: median %.2f ms per frame, %.1f frames presented per second\n", median * 1000,
-                animated / elapsed);
+    std::printf("  frame build while magnifying: p50 %.2f ms, p99 %.2f ms\n", median * 1000, p99 * 1000);
+    std::printf("  CPU while magnifying: %.0f ms per s\n", cpu / elapsed * 1000);
+    std::printf("  presents per second while magnifying: %.1f\n", animated / elapsed);
     std::printf("  idle: %llu frames presented in 60 frame waits\n", static_cast<unsigned long long>(idle));
     DestroyWindow(hwnd);
     return idle == 0 ? 0 : 2;

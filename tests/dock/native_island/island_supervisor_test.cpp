@@ -295,3 +295,66 @@ TEST_F(Supervised, RealIslandReloadsOnTheNextChange) {
     supervisor_->stop();
     EXPECT_FALSE(ProcessRunning(pid));
 }
+
+// Same settings again: the file is left as it is (no rewrite, no flush), yet the running
+// island is still told to reload; other settings rewrite it.
+TEST_F(Supervised, UnchangedSettingsLeaveTheFileAloneAndStillReload) {
+    Make(Peer());
+    IslandIniSource source;
+    supervisor_->sync(source, false);
+    const DWORD pid = supervisor_->child_pid();
+    ASSERT_NE(pid, 0u);
+    ASSERT_TRUE(WaitUntil([&] { return PeerLog(pid).find("parent=") != std::string::npos; }));
+    const std::wstring ini = (data_ / L"island.ini").wstring();
+    auto written_at = [&] {
+        WIN32_FILE_ATTRIBUTE_DATA d{};
+        GetFileAttributesExW(ini.c_str(), GetFileExInfoStandard, &d);
+        return (ULONGLONG(d.ftLastWriteTime.dwHighDateTime) << 32) | d.ftLastWriteTime.dwLowDateTime;
+    };
+    {
+        vm::UniqueHandle f(CreateFileW(ini.c_str(), FILE_WRITE_ATTRIBUTES, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0,
+                                       nullptr));
+        ASSERT_TRUE(f);
+        const FILETIME old{0x12345678, 0x01000000};
+        ASSERT_TRUE(SetFileTime(f.get(), nullptr, nullptr, &old));
+    }
+    const ULONGLONG marked = written_at();
+    supervisor_->sync(source, false);
+    EXPECT_EQ(written_at(), marked);
+    EXPECT_TRUE(WaitUntil([&] { return PeerLog(pid).find("reload\n") != std::string::npos; }));
+
+    source.islandPosition = "bottom-center";
+    supervisor_->sync(source, false);
+    EXPECT_NE(written_at(), marked);
+    EXPECT_EQ(ReadBytes(data_ / L"island.ini"), build_island_ini(source));
+}
+
+// The dock's thread hands a sync over and goes on at once, even while an earlier one is stuck;
+// of the requests that piled up meanwhile only the newest is carried out.
+TEST_F(Supervised, BackgroundSyncNeverHoldsTheCallerAndKeepsTheNewest) {
+    vm::UniqueHandle release(CreateEventW(nullptr, TRUE, FALSE, nullptr));
+    std::atomic<int> reports{0};
+    IslandSupervisorOptions o;
+    o.island_exe = (temp_.path() / L"no-such-island.exe").wstring();
+    o.ini_folder = data_.wstring();
+    o.log = [&](const std::string&) {
+        ++reports;
+        WaitForSingleObject(release.get(), 60000);  // the disk, or the island, taking its time
+    };
+    supervisor_ = std::make_unique<IslandSupervisor>(o);
+
+    IslandIniSource first, second, third;
+    second.islandScale = 125;
+    third.islandScale = 150;
+    supervisor_->sync_in_background(first, false);
+    ASSERT_TRUE(WaitUntil([&] { return reports.load() == 1; }));
+    supervisor_->sync_in_background(second, false);
+    supervisor_->sync_in_background(third, false);
+    EXPECT_EQ(ReadBytes(data_ / L"island.ini"), build_island_ini(first));
+    SetEvent(release.get());
+    supervisor_->wait_for_background();
+    EXPECT_EQ(ReadBytes(data_ / L"island.ini"), build_island_ini(third));
+    EXPECT_EQ(reports.load(), 2);
+    supervisor_->stop_after_background();
+    supervisor_.reset();  // before the event and the counter its log uses
+}

@@ -6,6 +6,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "actions/action_rules.h"
 #include "runtime/app_rules.h"
 #include "runtime/dock_services.h"
 #include "bar/recompose.h"
@@ -49,34 +50,6 @@ TEST(RunActions, OpenItemWithTheAppOrItsDefault) {
     EXPECT_EQ(plain.kind, DockAction::Kind::Open);
     EXPECT_EQ(plain.app_id, "C:\\docs\\a.txt");
     EXPECT_TRUE(plain.files.empty());
-}
-
-TEST(RunActions, TrayButtonsOpenTheirWindowsFlyout) {
-    using Chord = std::vector<std::uint16_t>;
-    struct Case {
-        std::uint8_t button;
-        bool network_list, new_shell;
-        std::wstring_view target;
-        Chord chord;
-        bool close_button;
-    } cases[] = {
-        {1, true, true, L"ms-availablenetworks:", {}, true},
-        {1, false, true, L"ms-actioncenter:controlcenter/&showFooter=true", {}, true},
-        {2, false, true, L"", {0x5B, 0xA2, 0x56}, true},  // the left Control key, not the generic one
-        {2, false, false, L"ms-settings:sound", {}, true},
-        {3, false, true, L"", {0x5B, 0x41}, true},
-        {4, false, true, L"ms-actioncenter:", {}, false},
-    };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(int(c.button));
-        auto f = tray_flyout_for(c.button, c.network_list, c.new_shell);
-        ASSERT_TRUE(f);
-        EXPECT_EQ(f->target, c.target);
-        EXPECT_EQ(f->chord, c.chord);
-        EXPECT_EQ(f->close_button, c.close_button);
-    }
-    EXPECT_FALSE(tray_flyout_for(0, false, true));  // the overflow has its own helper
-    EXPECT_FALSE(tray_flyout_for(5, false, true));
 }
 
 // Standard error goes to a file while an action runs.
@@ -139,6 +112,16 @@ TEST_F(RunActionErrors, MissingProgramReportsItsTarget) {
     ASSERT_NE(first, std::string::npos) << text;
     EXPECT_NE(text.find(line, first + 1), std::string::npos) << text;
     EXPECT_NE(text.find(" del shell)\n"), std::string::npos) << text;
+}
+
+TEST_F(RunActionErrors, ExplorerNeverGetsAPathWithAQuote) {
+    // A quote would end the quoted argument and add arguments of its own.
+    DockAction a;
+    a.kind = DockAction::Kind::ShowInExplorer;
+    a.path = "C:\\a\" /e,C:\\other\"";
+    perform_action(a);
+    EXPECT_EQ(written(), "velmoran: no se pudo abrir `" + a.path + "` (código 2 del shell)\n");
+    EXPECT_EQ(explorer_select_parameters("C:\\docs\\a b.txt"), "/select,\"C:\\docs\\a b.txt\"");
 }
 
 TEST(RunActionWindows, MinimizeLeavesHiddenAndMinimisedWindowsAlone) {

@@ -1,9 +1,14 @@
 // Benchmark: the CPU time velmoran.exe uses per second while idle, while its auto-hide
 // spring animates (the setting is switched back and forth through the reload message), and
-// while the pointer sweeps the bar with its icons and labels, then rests away from it.
+// while the pointer sweeps the bar with its icons and labels, then rests away from it; the
+// slowest answer to WM_NULL during a storm of reloads and "TaskbarCreated"; and while the window
+// poll runs with nothing changing.
 // Prints the figures; asserts nothing.
+#include <algorithm>
+#include <atomic>
 #include <cstdint>
 #include <cstdio>
+#include <thread>
 
 #include "config/config.h"
 #include "support/dock_program.h"
@@ -76,6 +81,66 @@ void measure_pointer_sweep(Started& dock) {
                 sweep, sweep_changes, rest, rest_changes);
 }
 
+// The slowest answer of the dock's window to WM_NULL, in milliseconds, while config.json
+// reloads that change the island's settings and "TaskbarCreated" keep arriving (the island on).
+double slowest_null_answer_during_reload_storm(UserFolders& folders, HWND main) {
+    const UINT changed = RegisterWindowMessageW(L"Velmoran.ConfigChanged");
+    const UINT taskbar_created = RegisterWindowMessageW(L"TaskbarCreated");
+    std::atomic<bool> storming{true};
+    std::thread storm([&] {
+        Config record = Config::defaults();
+        record.islandEnabled = true;
+        for (int i = 0; storming; ++i) {
+            record.islandPosition = i % 2 ? "bottom-center" : "top-center";
+            (void)save_config(folders.config_file(), record);
+            PostMessageW(main, changed, 0, 0);
+            PostMessageW(main, taskbar_created, 0, 0);
+            PostMessageW(main, taskbar_created, 0, 0);
+            Sleep(50);
+        }
+    });
+    LARGE_INTEGER frequency, before, after;
+    QueryPerformanceFrequency(&frequency);
+    double slowest = 0;
+    const double until = wall_seconds() + 10;
+    while (wall_seconds() < until) {
+        DWORD_PTR result = 0;
+        QueryPerformanceCounter(&before);
+        SendMessageTimeoutW(main, WM_NULL, 0, 0, SMTO_NORMAL, 10000, &result);
+        QueryPerformanceCounter(&after);
+        slowest = std::max(slowest, double(after.QuadPart - before.QuadPart) * 1000.0 / double(frequency.QuadPart));
+        Sleep(5);
+    }
+    storming = false;
+    storm.join();
+    return slowest;
+}
+
+std::uint64_t last_write(const std::wstring& path) {
+    WIN32_FILE_ATTRIBUTE_DATA data{};
+    if (!GetFileAttributesExW(path.c_str(), GetFileExInfoStandard, &data)) return 0;
+    return (std::uint64_t(data.ftLastWriteTime.dwHighDateTime) << 32) | data.ftLastWriteTime.dwLowDateTime;
+}
+
+// The window poll with an application window open and nothing changing: the CPU it costs, and
+// whether the record was written again (a poll that finds nothing changed saves nothing).
+void window_poll_section(Started& dock, const std::wstring& config_file) {
+    HWND open_window = CreateWindowExW(0, L"STATIC", L"bench", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 100, 100, 400, 300,
+                                       nullptr, nullptr, nullptr, nullptr);
+    Sleep(3000);  // the dock reads it once
+    const std::uint64_t written = last_write(config_file);
+    double c0 = cpu_seconds(dock.process()), t0 = wall_seconds();
+    for (int i = 0; i < 100; ++i) {
+        MSG msg;
+        while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) DispatchMessageW(&msg);
+        Sleep(100);
+    }
+    double polling = (cpu_seconds(dock.process()) - c0) / (wall_seconds() - t0);
+    std::printf("dock CPU seconds per second with the window poll and nothing changing: %.4f; record %s\n", polling,
+                last_write(config_file) == written ? "not written again" : "WRITTEN AGAIN");
+    if (open_window) DestroyWindow(open_window);
+}
+
 }  // namespace
 
 int main() {
@@ -110,7 +175,11 @@ int main() {
     PostMessageW(main, message, 0, 0);
     Sleep(2000);
     measure_pointer_sweep(*dock);
+    const double slowest_null = slowest_null_answer_during_reload_storm(folders, main);
+    window_poll_section(*dock, folders.config_file());
     stop_dock(*dock);
     std::printf("dock CPU seconds per second: idle %.4f, auto-hide spring animating %.4f\n", idle, animating);
+    std::printf("dock slowest WM_NULL answer during reloads and TaskbarCreated (island on): %.1f ms (goal under 50)\n",
+                slowest_null);
     return 0;
 }

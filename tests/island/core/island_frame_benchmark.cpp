@@ -1,11 +1,15 @@
-// Benchmark, not a test: presents per second and CPU seconds per second of the island,
-// settled (with the system polls running on their schedules) and while animating. Run it under Wine with an X display:
+// Benchmark, not a test: presents per second, CPU per second and wake-ups per second of the
+// island, settled (the idle pill shown, the system polls running on their schedules) and while
+// animating. CPU is this process's own time; wake-ups are the context switches Linux counts for
+// the Wine process's threads (read through Wine's Z: drive; "n/a" elsewhere). Run it under Wine
+// with an X display:
 //   build/wine-run.sh build/testbin/island_frame_benchmark.exe
 #include <windows.h>
 
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <string>
 
 #include "island_lifecycle.h"
 #include "island_shared.h"
@@ -19,21 +23,42 @@ double CpuSeconds() {
     return seconds(kernel) + seconds(user);
 }
 
+// Context switches of every thread of this process as Linux counts them; -1 when unreadable.
+long long Wakeups() {
+    std::error_code ec;
+    long long total = 0;
+    bool any = false;
+    for (const auto& task : std::filesystem::directory_iterator(L"Z:\\proc\\self\\task", ec)) {
+        std::ifstream status(task.path() / L"status");
+        std::string line;
+        while (std::getline(status, line)) {
+            if (line.rfind("voluntary_ctxt_switches:", 0) == 0 || line.rfind("nonvoluntary_ctxt_switches:", 0) == 0) {
+                total += std::stoll(line.substr(line.find(':') + 1));
+                any = true;
+            }
+        }
+    }
+    return any ? total : -1;
+}
+
 void Measure(const char* label, double seconds, bool animate) {
     const std::uint64_t presents = PresentCount.load();
     const double cpu = CpuSeconds();
+    const long long wakeups = Wakeups();
     const ULONGLONG start = GetTickCount64();
     bool inside = false;
-    while (GetTickCount64() - start < ULONGLONG(seconds * 1000)) {
-        if (animate) {
-            inside = !inside;
-            SetCursorPos(inside ? 960 : 5, inside ? 48 : 1070);
-        }
-        Sleep(animate ? 400 : 100);
+    if (!animate) Sleep(DWORD(seconds * 1000));  // one sleep: the benchmark itself wakes once
+    while (animate && GetTickCount64() - start < ULONGLONG(seconds * 1000)) {
+        inside = !inside;
+        SetCursorPos(inside ? 960 : 5, inside ? 48 : 1070);
+        Sleep(400);
     }
     const double elapsed = double(GetTickCount64() - start) / 1000.0;
-    std::printf("%-24s presents/s %.1f  cpu s/s %.3f\n", label, double(PresentCount.load() - presents) / elapsed,
-                (CpuSeconds() - cpu) / elapsed);
+    const long long woke = Wakeups();
+    char wake[32] = "n/a";
+    if (wakeups >= 0 && woke >= 0) std::snprintf(wake, sizeof wake, "%.1f", double(woke - wakeups) / elapsed);
+    std::printf("%-10s presents/s %.1f  cpu ms/s %.1f  wake-ups/s %s\n", label,
+                double(PresentCount.load() - presents) / elapsed, (CpuSeconds() - cpu) / elapsed * 1000, wake);
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 // the pill reacts to progress, hover, idle time and reloads.
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <vector>
 
 #include "island/core/island_test_util.h"
@@ -203,11 +204,55 @@ TEST_F(IslandWindowTest, ReloadRepaintsAndTheFileAloneDoesNothing) {
     WriteIni("Themes.ThemePreset=custom\r\nThemes.PillBgColor=#20A040\r\n");
     // Without the event: a repaint (hovering) still shows the old colour.
     SetCursorPos(960, 48);
-    ASSERT_TRUE(PillWidthBetween(kBlue, 48, 376, 400));
+    ASSERT_TRUE(PillWidthBetween(kBlue, 48, 370, 400));  // the contour takes a pixel at each end
     EXPECT_EQ(PillWidth(kGreen, 48), 0);
     SetCursorPos(5, 1070);
     Reload();
     EXPECT_TRUE(PillWidthBetween(kGreen, 48, 72, 280));
+}
+
+// Each reload that only moves the shown pill is drawn: a load published while a pass runs
+// must not be painted with the settings of before and then forgotten.
+TEST_F(IslandWindowTest, EveryReloadOfAlternatingPositionsIsDrawn) {
+    const std::string keep = "Behavior.AutoHideIdleSeconds=0\r\n";
+    const std::string positions[] = {"Appearance.Position=top-center\r\n", "Appearance.Position=bottom-center\r\n"};
+    WriteIni(keep + positions[0]);
+    Start();
+    // Where each position puts the window once a reload of it has settled.
+    auto settled_top = [&](LONG& out) {
+        LONG last = LONG_MIN;
+        int same = 0;
+        return WaitUntil([&] {
+            const LONG top = WindowRect().top;
+            same = top == last ? same + 1 : 0;
+            last = top;
+            out = top;
+            return same >= 5;
+        });
+    };
+    LONG top[2] = {};
+    ASSERT_TRUE(settled_top(top[0]));
+    for (int want : {1, 0}) {
+        WriteIni(keep + positions[want]);
+        Reload();
+        const LONG before = top[1 - want];
+        ASSERT_TRUE(WaitUntil([&] { return WindowRect().top != before; }));
+        ASSERT_TRUE(settled_top(top[want]));
+    }
+    ASSERT_NE(top[0], top[1]);
+
+    int missed = 0;
+    for (int i = 0; i < 200 && missed < 10; ++i) {
+        const int want = i % 2;
+        WriteIni(keep + positions[want]);
+        Reload();
+        // Nothing else repaints an idle pill soon; a lost reload stays where it was.
+        if (!WaitUntil([&] { return WindowRect().top == top[want]; }, std::chrono::seconds(3))) {
+            ++missed;
+            ADD_FAILURE() << "reload " << i << " not drawn";
+        }
+    }
+    EXPECT_EQ(missed, 0);
 }
 
 TEST_F(IslandWindowTest, RefusedBackdropLeavesNoBlackRectangles) {

@@ -35,8 +35,6 @@ int LookupPrevCaretPos(int c) { return c > 0 ? c - 1 : 0; }
 int LookupNextWordBoundary(int c) { return c + 1; }
 int LookupNextCaretPos(int c) { return c + 1; }
 std::wstring CollapseWhitespace(const std::wstring& t, size_t) { return t; }
-std::wstring GetLookupQuery() { return {}; }
-std::vector<LookupSuggestion> BuildLookupSuggestions(const IslandLiveState&) { return {}; }
 bool HandleLookupClick(int, int) { return TextEntryActive.load(); }
 void MediaTransportAsync(int) { Note("MediaTransportAsync"); }
 void SeekMediaAsync(std::int64_t) { Note("SeekMediaAsync"); }

@@ -7,7 +7,7 @@ namespace {
 
 class FakePrims : public LookupPrimitives {
 public:
-    explicit FakePrims(LookupInput& in) : in_(in) {}
+    explicit FakePrims(LookupInputRecord& in) : in_(in) {}
     std::vector<LookupSuggestion> rows;
     int state = 0;
     std::wstring clipboard;
@@ -40,12 +40,12 @@ public:
     void Repaint() override {}
 
 private:
-    LookupInput& in_;
+    LookupInputRecord& in_;
 };
 
 class TextEntry : public ::testing::Test {
 protected:
-    LookupInput in;
+    LookupInputRecord in;
     FakePrims p{in};
     void Type(const std::wstring& text, int caret) {
         in.text = text;
@@ -131,7 +131,7 @@ TEST_F(TextEntry, UpAndDownWrapAndClamp) {
 TEST_F(TextEntry, EnterLooksUpTheRowOrTheText) {
     Type(L"typed", 5);
     HandleLookupKey(VK_RETURN, false, in, p);
-    p.rows = {{0, L"first", {}}, {2, L"second", {}}};
+    p.rows = {{LookupSuggestionKind::Query, L"first", L"first", {}}, {LookupSuggestionKind::Recent, L"second", L"second", {}}};
     in.selectedRow = 5;
     HandleLookupKey(VK_RETURN, false, in, p);
     p.state = 1;
@@ -159,7 +159,7 @@ IslandPoint Panel(float x, float y) {
 }
 
 TEST(LookupPanel, RowsClearButtonAndCursors) {
-    const std::vector<LookupSuggestion> recent = {{2, L"a", {}}, {2, L"b", {}}};
+    const std::vector<LookupSuggestion> recent = {{LookupSuggestionKind::Recent, L"a", L"a", {}}, {LookupSuggestionKind::Recent, L"b", L"b", {}}};
     EXPECT_EQ(LookupRowAt(Panel(100, 76), recent, true), 0);
     EXPECT_EQ(LookupRowAt(Panel(100, 112), recent, true), 1);
     EXPECT_EQ(LookupRowAt(Panel(100, 109), recent, true), -1);  // the gap between rows
@@ -167,7 +167,7 @@ TEST(LookupPanel, RowsClearButtonAndCursors) {
     EXPECT_EQ(LookupRowAt(Panel(100, 160), recent, true), -1);
     EXPECT_TRUE(LookupClearAt(Panel(250, 60), recent, true));
     EXPECT_FALSE(LookupClearAt(Panel(250, 60), recent, false));
-    EXPECT_FALSE(LookupClearAt(Panel(250, 60), {{1, L"clip", {}}}, true));
+    EXPECT_FALSE(LookupClearAt(Panel(250, 60), {{LookupSuggestionKind::Clipboard, L"clip", L"clip", {}}}, true));
     EXPECT_EQ(LookupCursorFor(Panel(250, 60), 0, recent, true), LookupCursor::Hand);
     EXPECT_EQ(LookupCursorFor(Panel(100, 109), 0, recent, true), LookupCursor::Arrow);
     EXPECT_EQ(LookupCursorFor(Panel(100, 30), 0, recent, true), LookupCursor::IBeam);

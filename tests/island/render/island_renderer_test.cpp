@@ -52,7 +52,10 @@ TEST_F(RendererTest, BitmapGrowsInStepsAndKeepsItsCapacity) {
 TEST_F(RendererTest, PillBodyInItsColourWithClockInk) {
     IslandSettings s;
     s.pillBgColor = {0x30 / 255.f, 0x60 / 255.f, 0xC0 / 255.f, 1};
+    s.pillOpacity = 1;
+    s.materialDepth = false;
     FrameSnapshot snap;
+    PrepareFramePalette(r_, s, snap, 0);
     FramePaint paint;
     paint.settings = &s;
     paint.snapshot = &snap;

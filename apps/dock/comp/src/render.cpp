@@ -1,4 +1,4 @@
-// Frames of the composition layer: Direct2D on the graphics device, read back into a DIB and
+// Frames of the composition layer: composed on the CPU from cached pictures into a DIB and
 // shown with UpdateLayeredWindowIndirect. Only the part of the window holding something is
 // drawn; a frame also clears what the previous one covered.
 #include <d3d11.h>
@@ -15,12 +15,6 @@ namespace vm::comp::detail {
 
 namespace {
 
-D2D1_MATRIX_3X2_F to_d2d(const Matrix3x2& m) { return {m.m11, m.m12, m.m21, m.m22, m.m31, m.m32}; }
-D2D1_RECT_F to_d2d(const RectF& r) { return {r.left, r.top, r.right, r.bottom}; }
-D2D1_COLOR_F to_d2d(Color c, float opacity = 1) {
-    return {c.r / 255.0f, c.g / 255.0f, c.b / 255.0f, c.a / 255.0f * opacity};
-}
-
 Matrix3x2 local_matrix(const Visual* v) {
     Vec3 s = v->scale(), o = v->offset();
     return {s.x, 0, 0, s.y, o.x, o.y};
@@ -32,14 +26,6 @@ Vec2 visual_size(const Visual* v, Vec2 parent) {
 }
 
 bool draws_nothing(const Brush* b) { return !b || dynamic_cast<const BackdropBrush*>(b); }
-
-D2D1_INTERPOLATION_MODE to_d2d(BitmapInterpolation i) {
-    switch (i) {
-    case BitmapInterpolation::NearestNeighbor: return D2D1_INTERPOLATION_MODE_NEAREST_NEIGHBOR;
-    case BitmapInterpolation::HighQualityCubic: return D2D1_INTERPOLATION_MODE_HIGH_QUALITY_CUBIC;
-    default: return D2D1_INTERPOLATION_MODE_LINEAR;
-    }
-}
 
 uint64_t brush_stamp(const Brush* b) {
     if (!b) return 0;
@@ -156,8 +142,6 @@ uint64_t tree_stamp(const Visual* v) {
 Result<std::unique_ptr<Renderer>> Renderer::create(ID2D1Device* device) {
     auto r = std::make_unique<Renderer>();
     r->device = device;
-    device->GetFactory(r->factory.GetAddressOf());
-    if (!r->factory) return hresult_error("ID2D1Device::GetFactory", E_POINTER);
     if (!r->context_at(0)) return hresult_error("ID2D1Device::CreateDeviceContext", E_FAIL);
     return r;
 }
@@ -201,7 +185,6 @@ Result<PooledBitmap*> Renderer::acquire(std::vector<std::unique_ptr<PooledBitmap
         if (!best || p.width * p.height < best->width * best->height) best = &p;
     }
     if (!best) {
-        // Sizes grow in steps so a dock that changes width every frame reuses its bitmaps.
         auto round_up = [](uint32_t v) { return (v + 63) / 64 * 64; };
         D2D1_BITMAP_PROPERTIES1 props{};
         props.pixelFormat = {DXGI_FORMAT_B8G8R8A8_UNORM, D2D1_ALPHA_MODE_PREMULTIPLIED};
@@ -213,8 +196,7 @@ Result<PooledBitmap*> Renderer::acquire(std::vector<std::unique_ptr<PooledBitmap
         nb->height = round_up(h);
         HRESULT hr = context_at(0)->CreateBitmap({nb->width, nb->height}, nullptr, 0, &props, nb->bitmap.GetAddressOf());
         if (FAILED(hr) || !nb->bitmap) return hresult_error("ID2D1DeviceContext::CreateBitmap", FAILED(hr) ? hr : E_POINTER);
-        // Drop idle bitmaps before the pool grows large.
-        if (pool.size() >= 16) std::erase_if(pool, [](const std::unique_ptr<PooledBitmap>& p) { return !p->in_use; });
+        if (pool.size() >= 4) std::erase_if(pool, [](const std::unique_ptr<PooledBitmap>& p) { return !p->in_use; });
         pool.push_back(std::move(nb));
         best = pool.back().get();
     }
@@ -247,7 +229,6 @@ Result<std::vector<uint32_t>> Renderer::read_back(ID2D1Bitmap1* bitmap, uint32_t
 }
 
 void Renderer::end_frame() {
-    for (auto& p : targets) p->in_use = false;
     for (auto& p : readbacks) p->in_use = false;
     ++frame_no;
     if (shadow_cache.size() > 24) {
@@ -255,36 +236,49 @@ void Renderer::end_frame() {
                   [](const ShadowEntry& a, const ShadowEntry& b) { return a.last_used > b.last_used; });
         shadow_cache.resize(24);
     }
-    // Gradient pictures of brushes not drawn for a while go.
+    // Pictures of brushes and surfaces not drawn for a while go.
     std::erase_if(gradient_cache, [&](const auto& kv) { return frame_no - kv.second.last_used > 120; });
+    std::erase_if(surface_cache, [&](const auto& kv) { return frame_no - kv.second.last_used > 120; });
 }
 
-Status Renderer::draw_tree(Visual* root, Vec2 parent_size, const RectI& region, ID2D1Bitmap1* target) {
+Result<Image> Renderer::compose(Visual* root, Vec2 parent_size, const RectI& region) {
     frame_error.reset();
-    depth = 0;
-    ID2D1DeviceContext* dc = context_at(0);
-    if (!dc) return *frame_error;
-    dc->SetTarget(target);
-    dc->BeginDraw();
-    dc->Clear(D2D1::ColorF(0, 0, 0, 0));
-    Layer l{dc, {static_cast<float>(region.left), static_cast<float>(region.top)},
-            {static_cast<float>(region.left), static_cast<float>(region.top), static_cast<float>(region.right),
-             static_cast<float>(region.bottom)}};
-    if (root) draw_visual(l, root, parent_size, Matrix3x2{}, 1, true);
-    HRESULT hr = dc->EndDraw();
-    dc->SetTarget(nullptr);
-    if (FAILED(hr)) return hresult_error("ID2D1DeviceContext::EndDraw", hr);
+    Canvas c = Canvas::make(region.width(), region.height(),
+                            {static_cast<float>(region.left), static_cast<float>(region.top)});
+    if (root) draw_visual(c, root, parent_size, Matrix3x2{}, 1, true);
+    end_frame();
     if (frame_error) return *frame_error;
-    return Ok{};
-}
-
-void Renderer::set_transform(Layer& l, const Matrix3x2& w) {
-    l.dc->SetTransform(to_d2d(multiply(w, Matrix3x2::translation(-l.origin.x, -l.origin.y))));
+    return std::move(c.image);
 }
 
 // ---- Drawing --------------------------------------------------------------------------------
 
-void Renderer::draw_visual(Layer& l, Visual* v, Vec2 parent_size, const Matrix3x2& m, float opacity_in, bool root) {
+namespace {
+
+// Visual coordinates to the canvas's pixels.
+Matrix3x2 to_canvas(const Canvas& c, const Matrix3x2& w) {
+    return multiply(w, Matrix3x2::translation(-c.origin.x, -c.origin.y));
+}
+
+// Canvas pixels back to visual coordinates; false for a transform that flattens everything.
+bool from_canvas(const Canvas& c, const Matrix3x2& w, Matrix3x2& out) { return invert(to_canvas(c, w), out); }
+
+// Maps rectangle from onto rectangle to.
+Matrix3x2 rect_to_rect(const RectF& from, const RectF& to) {
+    float sx = from.width() != 0 ? to.width() / from.width() : 0;
+    float sy = from.height() != 0 ? to.height() / from.height() : 0;
+    return multiply(multiply(Matrix3x2::translation(-from.left, -from.top), Matrix3x2::scaling(sx, sy)),
+                    Matrix3x2::translation(to.left, to.top));
+}
+
+Sampling to_sampling(BitmapInterpolation i) {
+    // Cubic filtering is drawn bilinear: the pictures are drawn near their own size.
+    return i == BitmapInterpolation::NearestNeighbor ? Sampling::Nearest : Sampling::Linear;
+}
+
+}  // namespace
+
+void Renderer::draw_visual(Canvas& c, Visual* v, Vec2 parent_size, const Matrix3x2& m, float opacity_in, bool root) {
     if (!v->is_visible()) return;
     float own = std::clamp(v->opacity(), 0.0f, 1.0f);
     float opacity = opacity_in * own;
@@ -292,27 +286,23 @@ void Renderer::draw_visual(Layer& l, Visual* v, Vec2 parent_size, const Matrix3x
     Vec2 size = root ? root_size(v, parent_size) : visual_size(v, parent_size);
     Matrix3x2 w = multiply(local_matrix(v), m);
 
-    RectF saved_clip = l.clip;
-    bool pushed = false;
+    RectF saved_clip = c.clip;
     const GeometricClip* gc = nullptr;
     if (auto* ic = dynamic_cast<const InsetClip*>(v->clip().get())) {
         RectF r{ic->left_inset(), ic->top_inset(), size.x - ic->right_inset(), size.y - ic->bottom_inset()};
         if (r.empty()) return;
-        l.clip = intersect(l.clip, transform_bounds(w, r));
-        if (l.clip.empty()) {
-            l.clip = saved_clip;
+        c.clip = intersect(c.clip, transform_bounds(to_canvas(c, w), r));
+        if (c.clip.empty()) {
+            c.clip = saved_clip;
             return;
         }
-        set_transform(l, w);
-        l.dc->PushAxisAlignedClip(to_d2d(r), D2D1_ANTIALIAS_MODE_PER_PRIMITIVE);
-        pushed = true;
     } else if (auto* g = dynamic_cast<const GeometricClip*>(v->clip().get()); g && g->geometry()) {
         gc = g;
     }
 
     bool isolate = gc || (own < 1 && count_primitives(v, 2) > 1);
     if (!isolate) {
-        draw_content(l, v, size, w, opacity);
+        draw_content(c, v, size, w, opacity);
     } else {
         RectF b = content_bounds(v, size, w);
         RectF clip_rect;
@@ -320,69 +310,41 @@ void Renderer::draw_visual(Layer& l, Visual* v, Vec2 parent_size, const Matrix3x
             clip_rect = geometry_rect(*gc->geometry());
             b = intersect(b, transform_bounds(w, clip_rect));
         }
-        b = intersect(b, l.clip);
-        RectI bi = outer_pixels(b);
+        RectF clip_root{c.clip.left + c.origin.x, c.clip.top + c.origin.y, c.clip.right + c.origin.x,
+                        c.clip.bottom + c.origin.y};
+        RectI bi = outer_pixels(intersect(b, clip_root));
         if (!bi.empty()) {
-            auto pooled = acquire(targets, bi.width(), bi.height(), false);
-            ID2D1DeviceContext* dc2 = pooled.ok() ? context_at(depth + 1) : nullptr;
-            if (!pooled.ok()) {
-                if (!frame_error) frame_error = pooled.error();
-            } else if (dc2) {
-                ++depth;
-                ID2D1Bitmap1* bmp = pooled.value()->bitmap.Get();
-                dc2->SetTarget(bmp);
-                dc2->BeginDraw();
-                dc2->Clear(D2D1::ColorF(0, 0, 0, 0));
-                Layer l2{dc2, {static_cast<float>(bi.left), static_cast<float>(bi.top)},
-                         {static_cast<float>(bi.left), static_cast<float>(bi.top), static_cast<float>(bi.right),
-                          static_cast<float>(bi.bottom)}};
-                draw_content(l2, v, size, w, 1);
-                HRESULT hr = dc2->EndDraw();
-                dc2->SetTarget(nullptr);
-                --depth;
-                if (FAILED(hr)) fail("ID2D1DeviceContext::EndDraw", hr);
-                float dx = bi.left - l.origin.x, dy = bi.top - l.origin.y;
-                l.dc->SetTransform(D2D1::Matrix3x2F::Identity());
-                if (gc) {
-                    // The clip's outline in this layer's pixels, filled with the offscreen picture.
-                    Matrix3x2 to_layer = multiply(w, Matrix3x2::translation(-l.origin.x, -l.origin.y));
-                    auto path = rounded_path(clip_rect, gc->geometry()->corner_radius(), &to_layer);
-                    ComPtr<ID2D1BitmapBrush> brush;
-                    D2D1_BITMAP_BRUSH_PROPERTIES bbp = D2D1::BitmapBrushProperties(
-                        D2D1_EXTEND_MODE_CLAMP, D2D1_EXTEND_MODE_CLAMP, D2D1_BITMAP_INTERPOLATION_MODE_NEAREST_NEIGHBOR);
-                    D2D1_BRUSH_PROPERTIES bp = D2D1::BrushProperties(opacity, D2D1::Matrix3x2F::Translation(dx, dy));
-                    ID2D1RenderTarget* rt = l.dc;
-                    HRESULT bh = rt->CreateBitmapBrush(bmp, &bbp, &bp, brush.GetAddressOf());
-                    if (FAILED(bh) || !brush) fail("ID2D1DeviceContext::CreateBitmapBrush", FAILED(bh) ? bh : E_POINTER);
-                    else if (path) l.dc->FillGeometry(path.Get(), brush.Get());
-                } else {
-                    D2D1_RECT_F dest{dx, dy, dx + bi.width(), dy + bi.height()};
-                    D2D1_RECT_F src{0, 0, static_cast<float>(bi.width()), static_cast<float>(bi.height())};
-                    l.dc->DrawBitmap(bmp, &dest, opacity, D2D1_INTERPOLATION_MODE_NEAREST_NEIGHBOR, &src);
-                }
+            Canvas layer = Canvas::make(bi.width(), bi.height(), {static_cast<float>(bi.left), static_cast<float>(bi.top)});
+            draw_content(layer, v, size, w, 1);
+            int dx = static_cast<int>(std::lround(bi.left - c.origin.x)), dy = static_cast<int>(std::lround(bi.top - c.origin.y));
+            if (gc) {
+                // The clip's outline in this canvas's pixels masks the offscreen picture.
+                Matrix3x2 cw = to_canvas(c, w);
+                Vec2 r = gc->geometry()->corner_radius();
+                RoundedShape mask{transform_bounds(cw, clip_rect), {r.x * std::abs(cw.m11), r.y * std::abs(cw.m22)}, 0};
+                composite(c, layer.image, dx, dy, opacity, &mask);
+            } else {
+                composite(c, layer.image, dx, dy, opacity, nullptr);
             }
         }
     }
-    if (pushed) {
-        l.dc->PopAxisAlignedClip();
-        l.clip = saved_clip;
-    }
+    c.clip = saved_clip;
 }
 
-void Renderer::draw_content(Layer& l, Visual* v, Vec2 size, const Matrix3x2& w, float opacity) {
+void Renderer::draw_content(Canvas& c, Visual* v, Vec2 size, const Matrix3x2& w, float opacity) {
     if (auto* s = dynamic_cast<SpriteVisual*>(v)) {
-        if (s->shadow()) draw_shadow(l, s, size, w, opacity);
-        if (!draws_nothing(s->brush().get())) fill_brush(l, s->brush().get(), size, w, opacity);
+        if (s->shadow()) draw_shadow(c, s, size, w, opacity);
+        if (!draws_nothing(s->brush().get())) fill_brush(c, s->brush().get(), size, w, opacity);
     }
     if (auto* sv = dynamic_cast<ShapeVisual*>(v)) {
-        for (auto& shape : sv->shapes()) draw_shape(l, shape.get(), w, opacity);
+        for (auto& shape : sv->shapes()) draw_shape(c, shape.get(), w, opacity);
     }
-    for (auto& c : static_cast<ContainerVisual*>(v)->children().items()) draw_visual(l, c.get(), size, w, opacity);
+    for (auto& ch : static_cast<ContainerVisual*>(v)->children().items()) draw_visual(c, ch.get(), size, w, opacity);
 }
 
-// Gradients are drawn on the CPU into a bitmap of the painted size: Direct2D's gradient
-// brushes lose the stops' alpha under Wine when drawn into an offscreen layer.
-ID2D1Bitmap1* Renderer::gradient_bitmap(Layer& l, GradientBrush* b, uint32_t w, uint32_t h) {
+// Gradients are computed once per change and size into a picture of the painted size (one
+// row or column when they run along one axis).
+const Image* Renderer::gradient_image(GradientBrush* b, uint32_t w, uint32_t h) {
     w = std::clamp<uint32_t>(w, 1, 4096);
     h = std::clamp<uint32_t>(h, 1, 4096);
     // A gradient along one axis is one row or column stretched; the dock's sheen then keeps
@@ -392,14 +354,17 @@ ID2D1Bitmap1* Renderer::gradient_bitmap(Layer& l, GradientBrush* b, uint32_t w, 
         else if (lg->start_point().y == lg->end_point().y) h = 1;
     }
     auto& entry = gradient_cache[b];
-    if (entry.bitmap && entry.stamp == b->stamp() && entry.width == w && entry.height == h) {
+    if (!entry.picture.px.empty() && entry.stamp == b->stamp() && entry.width == w && entry.height == h) {
         entry.last_used = frame_no;
-        return entry.bitmap.Get();
+        return &entry.picture;
     }
     auto stops = b->interpolation_space() == ColorSpace::LinearRgb ? linear_rgb_stops(b->color_stops(), 16)
                                                                     : sorted_stops(b->color_stops());
     if (stops.empty()) return nullptr;
-    std::vector<uint32_t> px(static_cast<size_t>(w) * h);
+    Image img;
+    img.width = static_cast<int>(w);
+    img.height = static_cast<int>(h);
+    img.px.resize(static_cast<size_t>(w) * h);
     auto* lg = dynamic_cast<LinearGradientBrush*>(b);
     auto* rg = dynamic_cast<RadialGradientBrush*>(b);
     float fw = static_cast<float>(w), fh = static_cast<float>(h);
@@ -416,10 +381,10 @@ ID2D1Bitmap1* Renderer::gradient_bitmap(Layer& l, GradientBrush* b, uint32_t w, 
     constexpr int steps = 1024;
     std::vector<uint32_t> lut(steps + 1);
     for (int i = 0; i <= steps; ++i) {
-        Color c = sample_stops(stops, static_cast<float>(i) / steps);
-        uint32_t a = c.a;
+        Color col = sample_stops(stops, static_cast<float>(i) / steps);
+        uint32_t a = col.a;
         auto pm = [&](uint8_t v8) { return (v8 * a + 127) / 255; };
-        lut[i] = (a << 24) | (pm(c.r) << 16) | (pm(c.g) << 8) | pm(c.b);
+        lut[i] = (a << 24) | (pm(col.r) << 16) | (pm(col.g) << 8) | pm(col.b);
     }
     for (uint32_t y = 0; y < h; ++y) {
         for (uint32_t x = 0; x < w; ++x) {
@@ -430,49 +395,54 @@ ID2D1Bitmap1* Renderer::gradient_bitmap(Layer& l, GradientBrush* b, uint32_t w, 
                 float u = (px_x - c0.x) / r0.x, v = (px_y - c0.y) / r0.y;
                 t = std::sqrt(u * u + v * v);
             }
-            px[static_cast<size_t>(y) * w + x] = lut[static_cast<size_t>(std::lround(std::clamp(t, 0.0f, 1.0f) * steps))];
+            img.px[static_cast<size_t>(y) * w + x] = lut[static_cast<size_t>(std::lround(std::clamp(t, 0.0f, 1.0f) * steps))];
         }
     }
-    D2D1_BITMAP_PROPERTIES1 props{};
-    props.pixelFormat = {DXGI_FORMAT_B8G8R8A8_UNORM, D2D1_ALPHA_MODE_PREMULTIPLIED};
-    props.dpiX = props.dpiY = 96;
-    ComPtr<ID2D1Bitmap1> bmp;
-    HRESULT hr = l.dc->CreateBitmap({w, h}, px.data(), w * 4, &props, bmp.GetAddressOf());
-    if (FAILED(hr) || !bmp) {
-        fail("ID2D1DeviceContext::CreateBitmap", FAILED(hr) ? hr : E_POINTER);
-        return nullptr;
-    }
-    entry = {b->stamp(), w, h, bmp, frame_no};
-    return entry.bitmap.Get();
+    entry = {b->stamp(), w, h, std::move(img), frame_no};
+    return &entry.picture;
 }
 
-ComPtr<ID2D1Brush> Renderer::make_brush(Layer& l, Brush* b, const RectF& area, float opacity) {
-    D2D1_BRUSH_PROPERTIES bp{opacity, D2D1::Matrix3x2F::Identity()};
-    ID2D1RenderTarget* rt = l.dc;
-    if (auto* cb = dynamic_cast<ColorBrush*>(b)) {
-        ComPtr<ID2D1SolidColorBrush> s;
-        D2D1_COLOR_F col = to_d2d(cb->color());
-        HRESULT hr = rt->CreateSolidColorBrush(&col, &bp, s.GetAddressOf());
-        if (FAILED(hr)) fail("ID2D1DeviceContext::CreateSolidColorBrush", hr);
-        return s;
+// A surface's pixels, read back from the graphics device once per change of the surface.
+const Image* Renderer::surface_image(DrawingSurface* s) {
+    auto& entry = surface_cache[s];
+    if (!entry.picture.px.empty() && entry.stamp == s->stamp()) {
+        entry.last_used = frame_no;
+        return &entry.picture;
     }
+    auto px = read_back(s->bitmap(), s->width(), s->height());
+    if (!px.ok()) {
+        if (!frame_error) frame_error = px.error();
+        surface_cache.erase(s);
+        return nullptr;
+    }
+    Image img;
+    img.width = static_cast<int>(s->width());
+    img.height = static_cast<int>(s->height());
+    img.px = std::move(px.value());
+    entry = {s->stamp(), std::move(img), frame_no};
+    return &entry.picture;
+}
+
+bool Renderer::brush_paint(Canvas& c, Brush* b, const RectF& area, const Matrix3x2& w, Paint& out) {
+    if (auto* cb = dynamic_cast<ColorBrush*>(b)) {
+        out = Paint::solid(cb->color());
+        return true;
+    }
+    Matrix3x2 back;
+    if (!from_canvas(c, w, back)) return false;
     if (auto* gb = dynamic_cast<GradientBrush*>(b)) {
-        uint32_t w = static_cast<uint32_t>(std::ceil(area.width())), h = static_cast<uint32_t>(std::ceil(area.height()));
-        ID2D1Bitmap1* bmp = gradient_bitmap(l, gb, w, h);
-        if (!bmp) return nullptr;
-        D2D1_SIZE_U got = bmp->GetPixelSize();
-        bp.transform = to_d2d(multiply(Matrix3x2::scaling(area.width() / got.width, area.height() / got.height),
-                                       Matrix3x2::translation(area.left, area.top)));
-        ComPtr<ID2D1BitmapBrush> g;
-        D2D1_BITMAP_BRUSH_PROPERTIES bbp =
-            D2D1::BitmapBrushProperties(D2D1_EXTEND_MODE_CLAMP, D2D1_EXTEND_MODE_CLAMP, D2D1_BITMAP_INTERPOLATION_MODE_LINEAR);
-        HRESULT hr = rt->CreateBitmapBrush(bmp, &bbp, &bp, g.GetAddressOf());
-        if (FAILED(hr)) fail("ID2D1DeviceContext::CreateBitmapBrush", hr);
-        return g;
+        uint32_t gw = static_cast<uint32_t>(std::ceil(area.width())), gh = static_cast<uint32_t>(std::ceil(area.height()));
+        const Image* img = gradient_image(gb, gw, gh);
+        if (!img) return false;
+        RectF whole{0, 0, static_cast<float>(img->width), static_cast<float>(img->height)};
+        out = Paint::picture(*img, multiply(back, rect_to_rect(area, whole)), whole, Sampling::Linear);
+        return true;
     }
     if (auto* sb = dynamic_cast<SurfaceBrush*>(b); sb && sb->surface()) {
+        const Image* img = surface_image(sb->surface().get());
+        if (!img) return false;
         // Stretch into the area, then the brush's own transform.
-        float sw = static_cast<float>(sb->surface()->width()), sh = static_cast<float>(sb->surface()->height());
+        float sw = static_cast<float>(img->width), sh = static_cast<float>(img->height);
         float cw = sw, ch = sh;
         float aw = area.width(), ah = area.height();
         switch (sb->stretch()) {
@@ -481,94 +451,61 @@ ComPtr<ID2D1Brush> Renderer::make_brush(Layer& l, Brush* b, const RectF& area, f
         case Stretch::Uniform: { float k = std::min(aw / sw, ah / sh); cw = sw * k; ch = sh * k; break; }
         case Stretch::UniformToFill: { float k = std::max(aw / sw, ah / sh); cw = sw * k; ch = sh * k; break; }
         }
-        Matrix3x2 c = multiply(Matrix3x2::scaling(cw / sw, ch / sh),
+        Matrix3x2 m = multiply(Matrix3x2::scaling(cw / sw, ch / sh),
                                Matrix3x2::translation(area.left + (aw - cw) * sb->horizontal_alignment_ratio(),
                                                       area.top + (ah - ch) * sb->vertical_alignment_ratio()));
-        c = multiply(c, sb->transform_matrix());
-        bp.transform = to_d2d(c);
-        ComPtr<ID2D1BitmapBrush> g;
-        D2D1_BITMAP_BRUSH_PROPERTIES bbp =
-            D2D1::BitmapBrushProperties(D2D1_EXTEND_MODE_CLAMP, D2D1_EXTEND_MODE_CLAMP, D2D1_BITMAP_INTERPOLATION_MODE_LINEAR);
-        HRESULT hr = rt->CreateBitmapBrush(sb->surface()->bitmap(), &bbp, &bp, g.GetAddressOf());
-        if (FAILED(hr)) fail("ID2D1DeviceContext::CreateBitmapBrush", hr);
-        return g;
+        m = multiply(m, sb->transform_matrix());
+        Matrix3x2 inv;
+        if (!invert(m, inv)) return false;
+        out = Paint::picture(*img, multiply(back, inv), {0, 0, sw, sh}, to_sampling(sb->interpolation()));
+        return true;
     }
-    return nullptr;
+    return false;
 }
 
-void Renderer::fill_brush(Layer& l, Brush* b, Vec2 size, const Matrix3x2& w, float opacity) {
+void Renderer::fill_brush(Canvas& c, Brush* b, Vec2 size, const Matrix3x2& w, float opacity) {
     if (size.x <= 0 || size.y <= 0) return;
     if (auto* sb = dynamic_cast<SurfaceBrush*>(b)) {
-        draw_surface(l, sb, size, w, opacity);
+        draw_surface(c, sb, size, w, opacity);
         return;
     }
     if (auto* ng = dynamic_cast<NineGridBrush*>(b)) {
         auto& src = ng->source();
         if (!src || !src->surface()) return;
-        set_transform(l, w);
-        draw_nine(l, src->surface()->bitmap(), static_cast<float>(src->surface()->width()),
-                  static_cast<float>(src->surface()->height()), ng->insets(), {0, 0, size.x, size.y}, opacity,
-                  D2D1_INTERPOLATION_MODE_LINEAR);
-        return;
-    }
-    if (auto* gb = dynamic_cast<GradientBrush*>(b)) {
-        uint32_t gw = static_cast<uint32_t>(std::ceil(size.x)), gh = static_cast<uint32_t>(std::ceil(size.y));
-        if (ID2D1Bitmap1* bmp = gradient_bitmap(l, gb, gw, gh)) {
-            D2D1_SIZE_U got = bmp->GetPixelSize();
-            set_transform(l, w);
-            D2D1_RECT_F d{0, 0, size.x, size.y};
-            D2D1_RECT_F src{0, 0, static_cast<float>(got.width), static_cast<float>(got.height)};
-            l.dc->DrawBitmap(bmp, &d, opacity, D2D1_INTERPOLATION_MODE_LINEAR, &src);
-        }
+        const Image* img = surface_image(src->surface().get());
+        if (img) draw_nine(c, *img, ng->insets(), {0, 0, size.x, size.y}, w, opacity);
         return;
     }
     RectF area{0, 0, size.x, size.y};
-    auto brush = make_brush(l, b, area, opacity);
-    if (!brush) return;
-    set_transform(l, w);
-    l.dc->FillRectangle(to_d2d(area), brush.Get());
+    Paint p;
+    if (!brush_paint(c, b, area, w, p)) return;
+    paint_rect(c, transform_bounds(to_canvas(c, w), area), p, opacity);
 }
 
-void Renderer::draw_surface(Layer& l, SurfaceBrush* sb, Vec2 size, const Matrix3x2& w, float opacity) {
+void Renderer::draw_surface(Canvas& c, SurfaceBrush* sb, Vec2 size, const Matrix3x2& w, float opacity) {
     auto& surface = sb->surface();
     if (!surface) return;
-    float sw = static_cast<float>(surface->width()), sh = static_cast<float>(surface->height());
-    float cw = sw, ch = sh;
-    switch (sb->stretch()) {
-    case Stretch::None: break;
-    case Stretch::Fill: cw = size.x; ch = size.y; break;
-    case Stretch::Uniform: { float k = std::min(size.x / sw, size.y / sh); cw = sw * k; ch = sh * k; break; }
-    case Stretch::UniformToFill: { float k = std::max(size.x / sw, size.y / sh); cw = sw * k; ch = sh * k; break; }
-    }
-    Matrix3x2 c = multiply(Matrix3x2::scaling(cw / sw, ch / sh),
-                           Matrix3x2::translation((size.x - cw) * sb->horizontal_alignment_ratio(),
-                                                  (size.y - ch) * sb->vertical_alignment_ratio()));
-    c = multiply(c, sb->transform_matrix());
     RectF area{0, 0, size.x, size.y};
-    D2D1_INTERPOLATION_MODE mode = to_d2d(sb->interpolation());
-    set_transform(l, w);
-    if (c.m12 == 0 && c.m21 == 0 && c.m11 > 0 && c.m22 > 0) {
-        // Scale and move only: draw the part of the picture that falls into the visual.
-        RectF dest = transform_bounds(c, {0, 0, sw, sh});
-        RectF vis = intersect(dest, area);
-        if (vis.empty()) return;
-        RectF src{(vis.left - c.m31) / c.m11, (vis.top - c.m32) / c.m22, (vis.right - c.m31) / c.m11,
-                  (vis.bottom - c.m32) / c.m22};
-        D2D1_RECT_F d = to_d2d(vis), s = to_d2d(src);
-        l.dc->DrawBitmap(surface->bitmap(), &d, opacity, mode, &s);
-        return;
-    }
-    l.dc->PushAxisAlignedClip(to_d2d(area), D2D1_ANTIALIAS_MODE_PER_PRIMITIVE);
-    l.dc->SetTransform(to_d2d(multiply(c, multiply(w, Matrix3x2::translation(-l.origin.x, -l.origin.y)))));
-    D2D1_RECT_F d{0, 0, sw, sh};
-    l.dc->DrawBitmap(surface->bitmap(), &d, opacity, mode, nullptr);
-    l.dc->PopAxisAlignedClip();
+    Paint p;
+    if (!brush_paint(c, sb, area, w, p)) return;
+    // The part of the visual the picture covers: the picture's rectangle through the brush's
+    // placement, cut by the visual's own rectangle.
+    float sw = static_cast<float>(surface->width()), sh = static_cast<float>(surface->height());
+    Matrix3x2 to_canvas_px;  // picture pixels to canvas pixels
+    if (!invert(p.to_image, to_canvas_px)) return;
+    RectF covered = intersect(transform_bounds(to_canvas_px, {0, 0, sw, sh}), transform_bounds(to_canvas(c, w), area));
+    if (covered.empty()) return;
+    paint_rect(c, covered, p, opacity);
 }
 
-void Renderer::draw_nine(Layer& l, ID2D1Bitmap* bmp, float sw, float sh, const Insets& in, const RectF& dest,
-                         float opacity, D2D1_INTERPOLATION_MODE mode) {
+void Renderer::draw_nine(Canvas& c, const Image& img, const Insets& in, const RectF& dest, const Matrix3x2& w,
+                         float opacity) {
     float dw = dest.width(), dh = dest.height();
     if (dw <= 0 || dh <= 0) return;
+    Matrix3x2 back;
+    if (!from_canvas(c, w, back)) return;
+    Matrix3x2 cw = to_canvas(c, w);
+    float sw = static_cast<float>(img.width), sh = static_cast<float>(img.height);
     // Insets larger than the destination shrink together.
     float fx = in.left + in.right > dw ? dw / (in.left + in.right) : 1;
     float fy = in.top + in.bottom > dh ? dh / (in.top + in.bottom) : 1;
@@ -589,80 +526,45 @@ void Renderer::draw_nine(Layer& l, ID2D1Bitmap* bmp, float sw, float sh, const I
     for (int j = 0; j < 3; ++j) {
         for (int i = 0; i < 3; ++i) {
             if (sx[i + 1] <= sx[i] || sy[j + 1] <= sy[j] || dx[i + 1] <= dx[i] || dy[j + 1] <= dy[j]) continue;
-            D2D1_RECT_F d{dx[i], dy[j], dx[i + 1], dy[j + 1]};
-            D2D1_RECT_F s{sx[i], sy[j], sx[i + 1], sy[j + 1]};
-            l.dc->DrawBitmap(bmp, &d, opacity, mode, &s);
+            RectF d{dx[i], dy[j], dx[i + 1], dy[j + 1]};
+            RectF s{sx[i], sy[j], sx[i + 1], sy[j + 1]};
+            Paint p = Paint::picture(img, multiply(back, rect_to_rect(d, s)), s, Sampling::Linear);
+            paint_rect(c, transform_bounds(cw, d), p, opacity);
         }
     }
 }
 
-ComPtr<ID2D1PathGeometry> Renderer::rounded_path(const RectF& r, Vec2 radius, const Matrix3x2* t) {
-    auto path = rounded_rect_geometry(factory.Get(), r, radius.x, radius.y, t);
-    if (!path.ok()) {
-        if (!frame_error) frame_error = path.error();
-        return nullptr;
-    }
-    return path.value();
-}
-
-void Renderer::draw_shape(Layer& l, SpriteShape* s, const Matrix3x2& w, float opacity) {
+void Renderer::draw_shape(Canvas& c, SpriteShape* s, const Matrix3x2& w, float opacity) {
     auto& g = s->geometry();
     if (!g) return;
     RectF r = geometry_rect(*g);
     if (r.empty()) return;
-    auto path = rounded_path(r, g->corner_radius(), nullptr);
-    if (!path) return;
-    if (s->fill_brush() && !draws_nothing(s->fill_brush().get())) {
-        if (auto b = make_brush(l, s->fill_brush().get(), r, opacity)) {
-            set_transform(l, w);
-            l.dc->FillGeometry(path.Get(), b.Get());
-        }
-    }
-    if (s->stroke_brush() && s->stroke_thickness() > 0 && !draws_nothing(s->stroke_brush().get())) {
-        if (auto b = make_brush(l, s->stroke_brush().get(), r, opacity)) {
-            set_transform(l, w);
-            l.dc->DrawGeometry(path.Get(), b.Get(), s->stroke_thickness());
-        }
+    Matrix3x2 cw = to_canvas(c, w);
+    RoundedShape shape{transform_bounds(cw, r),
+                       {g->corner_radius().x * std::abs(cw.m11), g->corner_radius().y * std::abs(cw.m22)}, 0};
+    Paint p;
+    if (s->fill_brush() && !draws_nothing(s->fill_brush().get()) && brush_paint(c, s->fill_brush().get(), r, w, p))
+        paint_rounded(c, shape, p, opacity);
+    if (s->stroke_brush() && s->stroke_thickness() > 0 && !draws_nothing(s->stroke_brush().get()) &&
+        brush_paint(c, s->stroke_brush().get(), r, w, p)) {
+        shape.stroke = s->stroke_thickness() * std::abs(cw.m11);
+        paint_rounded(c, shape, p, opacity);
     }
 }
 
 std::optional<AlphaPlane> Renderer::rasterize_alpha(Brush* mask, int w, int h) {
-    auto pooled = acquire(targets, w, h, false);
-    if (!pooled.ok()) {
-        if (!frame_error) frame_error = pooled.error();
-        return std::nullopt;
-    }
-    ID2D1DeviceContext* dc = context_at(depth + 1);
-    if (!dc) return std::nullopt;
-    ++depth;
-    ID2D1Bitmap1* bmp = pooled.value()->bitmap.Get();
-    dc->SetTarget(bmp);
-    dc->BeginDraw();
-    dc->Clear(D2D1::ColorF(0, 0, 0, 0));
-    Layer tmp{dc, {0, 0}, {0, 0, static_cast<float>(w), static_cast<float>(h)}};
+    Canvas tmp = Canvas::make(w, h, {0, 0});
     fill_brush(tmp, mask, {static_cast<float>(w), static_cast<float>(h)}, Matrix3x2{}, 1);
-    HRESULT hr = dc->EndDraw();
-    dc->SetTarget(nullptr);
-    --depth;
-    if (FAILED(hr)) {
-        fail("ID2D1DeviceContext::EndDraw", hr);
-        return std::nullopt;
-    }
-    auto px = read_back(bmp, w, h);
-    pooled.value()->in_use = false;
-    if (!px.ok()) {
-        if (!frame_error) frame_error = px.error();
-        return std::nullopt;
-    }
+    if (frame_error) return std::nullopt;
     AlphaPlane a;
     a.width = w;
     a.height = h;
-    a.a.resize(px->size());
-    for (size_t i = 0; i < px->size(); ++i) a.a[i] = ((*px)[i] >> 24) / 255.0f;
+    a.a.resize(tmp.image.px.size());
+    for (size_t i = 0; i < tmp.image.px.size(); ++i) a.a[i] = (tmp.image.px[i] >> 24) / 255.0f;
     return a;
 }
 
-void Renderer::draw_shadow(Layer& l, SpriteVisual* v, Vec2 size, const Matrix3x2& w, float opacity) {
+void Renderer::draw_shadow(Canvas& c, SpriteVisual* v, Vec2 size, const Matrix3x2& w, float opacity) {
     DropShadow* s = v->shadow().get();
     Brush* mask = s->mask() ? s->mask().get() : v->brush().get();
     if (draws_nothing(mask) || size.x <= 0 || size.y <= 0) return;
@@ -679,10 +581,10 @@ void Renderer::draw_shadow(Layer& l, SpriteVisual* v, Vec2 size, const Matrix3x2
     }
     uint64_t mstamp = brush_stamp(mask);
     ShadowEntry* hit = nullptr;
-    for (auto& c : shadow_cache) {
-        if (c.mask == mask && c.mask_stamp == mstamp && c.width == rw && c.height == rh &&
-            c.radius == s->blur_radius() && c.color == s->color()) {
-            hit = &c;
+    for (auto& entry : shadow_cache) {
+        if (entry.mask == mask && entry.mask_stamp == mstamp && entry.width == rw && entry.height == rh &&
+            entry.radius == s->blur_radius() && entry.color == s->color()) {
+            hit = &entry;
             break;
         }
     }
@@ -690,24 +592,17 @@ void Renderer::draw_shadow(Layer& l, SpriteVisual* v, Vec2 size, const Matrix3x2
         auto alpha = rasterize_alpha(mask, rw, rh);
         if (!alpha) return;
         AlphaPlane blurred = blur_alpha(*alpha, shadow_sigma(s->blur_radius()), e);
-        Color c = s->color();
-        std::vector<uint32_t> px(blurred.a.size());
-        for (size_t i = 0; i < px.size(); ++i) {
-            float a = blurred.a[i] * c.a / 255.0f;
+        Color col = s->color();
+        Image img;
+        img.width = blurred.width;
+        img.height = blurred.height;
+        img.px.resize(blurred.a.size());
+        for (size_t i = 0; i < img.px.size(); ++i) {
+            float a = blurred.a[i] * col.a / 255.0f;
             auto ch = [&](uint8_t v8) { return static_cast<uint32_t>(std::lround(v8 * a)); };
-            px[i] = (static_cast<uint32_t>(std::lround(a * 255)) << 24) | (ch(c.r) << 16) | (ch(c.g) << 8) | ch(c.b);
+            img.px[i] = (static_cast<uint32_t>(std::lround(a * 255)) << 24) | (ch(col.r) << 16) | (ch(col.g) << 8) | ch(col.b);
         }
-        D2D1_BITMAP_PROPERTIES1 props{};
-        props.pixelFormat = {DXGI_FORMAT_B8G8R8A8_UNORM, D2D1_ALPHA_MODE_PREMULTIPLIED};
-        props.dpiX = props.dpiY = 96;
-        ShadowEntry entry{mask, mstamp, rw, rh, s->blur_radius(), c, nullptr, frame_no};
-        HRESULT hr = l.dc->CreateBitmap({static_cast<UINT32>(blurred.width), static_cast<UINT32>(blurred.height)},
-                                        px.data(), blurred.width * 4, &props, entry.bitmap.GetAddressOf());
-        if (FAILED(hr) || !entry.bitmap) {
-            fail("ID2D1DeviceContext::CreateBitmap", FAILED(hr) ? hr : E_POINTER);
-            return;
-        }
-        shadow_cache.push_back(std::move(entry));
+        shadow_cache.push_back(ShadowEntry{mask, mstamp, rw, rh, s->blur_radius(), col, std::move(img), frame_no});
         hit = &shadow_cache.back();
     }
     hit->last_used = frame_no;
@@ -715,14 +610,15 @@ void Renderer::draw_shadow(Layer& l, SpriteVisual* v, Vec2 size, const Matrix3x2
     float fe = static_cast<float>(e);
     RectF dest{o.x - fe, o.y - fe, o.x + size.x + fe, o.y + size.y + fe};
     float op = opacity * std::clamp(s->opacity(), 0.0f, 1.0f);
-    set_transform(l, w);
-    float bw = static_cast<float>(rw + 2 * e), bh = static_cast<float>(rh + 2 * e);
+    const Image& img = hit->picture;
     if (ng && (plan.stretch_x || plan.stretch_y)) {
-        draw_nine(l, hit->bitmap.Get(), bw, bh, plan.blurred_insets, dest, op, D2D1_INTERPOLATION_MODE_LINEAR);
+        draw_nine(c, img, plan.blurred_insets, dest, w, op);
     } else {
-        D2D1_RECT_F d = to_d2d(dest);
-        D2D1_RECT_F src{0, 0, bw, bh};
-        l.dc->DrawBitmap(hit->bitmap.Get(), &d, op, D2D1_INTERPOLATION_MODE_LINEAR, &src);
+        Matrix3x2 back;
+        if (!from_canvas(c, w, back)) return;
+        RectF whole{0, 0, static_cast<float>(img.width), static_cast<float>(img.height)};
+        paint_rect(c, transform_bounds(to_canvas(c, w), dest),
+                   Paint::picture(img, multiply(back, rect_to_rect(dest, whole)), whole, Sampling::Linear), op);
     }
 }
 
@@ -730,19 +626,10 @@ void Renderer::draw_shadow(Layer& l, SpriteVisual* v, Vec2 size, const Matrix3x2
 
 Result<Pixels> Renderer::render_pixels(Visual* root, uint32_t width, uint32_t height) {
     if (width == 0 || height == 0) return Pixels{width, height, {}};
-    auto pooled = acquire(targets, width, height, false);
-    if (!pooled.ok()) return pooled.error();
-    ID2D1Bitmap1* bmp = pooled.value()->bitmap.Get();
-    Status s = draw_tree(root, {static_cast<float>(width), static_cast<float>(height)},
-                         {0, 0, static_cast<int32_t>(width), static_cast<int32_t>(height)}, bmp);
-    if (!s.ok()) {
-        end_frame();
-        return s.error();
-    }
-    auto px = read_back(bmp, width, height);
-    end_frame();
-    if (!px.ok()) return px.error();
-    return Pixels{width, height, std::move(px.value())};
+    auto img = compose(root, {static_cast<float>(width), static_cast<float>(height)},
+                       {0, 0, static_cast<int32_t>(width), static_cast<int32_t>(height)});
+    if (!img.ok()) return img.error();
+    return Pixels{width, height, std::move(img.value().px)};
 }
 
 Status Renderer::present(WindowTarget& t) {
@@ -790,18 +677,9 @@ Status Renderer::present(WindowTarget& t) {
         RectI d = whole_window ? bounds : rg;
         std::vector<uint32_t> px;
         if (!d.empty()) {
-            uint32_t dw = static_cast<uint32_t>(d.width()), dh = static_cast<uint32_t>(d.height());
-            auto pooled = acquire(targets, dw, dh, false);
-            if (!pooled.ok()) return pooled.error();
-            Status s = draw_tree(t.root().get(), {wf.right, wf.bottom}, d, pooled.value()->bitmap.Get());
-            if (!s.ok()) {
-                end_frame();
-                return s;
-            }
-            auto got = read_back(pooled.value()->bitmap.Get(), dw, dh);
-            end_frame();
+            auto got = compose(t.root().get(), {wf.right, wf.bottom}, d);
             if (!got.ok()) return got.error();
-            px = std::move(got.value());
+            px = std::move(got.value().px);
         }
         if (!mem_dc) {
             mem_dc = CreateCompatibleDC(nullptr);
@@ -843,7 +721,9 @@ Status Renderer::present(WindowTarget& t) {
         RECT dirty{rg.left, rg.top, rg.right, rg.bottom};
         UPDATELAYEREDWINDOWINFO info{};
         info.cbSize = sizeof info;
-        info.psize = &ws;
+        // An update of part of a window that keeps its size names no size: Wine then redraws
+        // only the dirty part.
+        info.psize = whole_window ? &ws : nullptr;
         info.hdcSrc = mem_dc;
         info.pptSrc = &src;
         info.pblend = &blend;

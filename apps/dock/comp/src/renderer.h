@@ -1,7 +1,8 @@
 #pragma once
-// Draws a visual tree with Direct2D. Clips and group opacity go through offscreen bitmaps
-// filled into the clip's outline (Direct2D layers ignore masks and opacity under Wine), rounded
-// outlines are Béziers (Wine drops arcs), shadows are blurred on the CPU and cached.
+// Composes a visual tree on the CPU from cached pictures: surfaces are read back from the
+// graphics device once per change, gradients and shadows are made once per change and size,
+// colours and rounded outlines are filled directly. Clips and group opacity go through
+// offscreen pictures masked by the clip's outline.
 #include <d2d1_1.h>
 #include <wrl/client.h>
 
@@ -10,17 +11,12 @@
 #include <optional>
 #include <vector>
 
+#include "blend.h"
 #include "comp/compositor.h"
 
 namespace vm::comp::detail {
 
 using Microsoft::WRL::ComPtr;
-
-struct Layer {
-    ID2D1DeviceContext* dc = nullptr;
-    Vec2 origin;  // root coordinates of the layer's first pixel
-    RectF clip;   // root coordinates
-};
 
 struct PooledBitmap {
     ComPtr<ID2D1Bitmap1> bitmap;
@@ -34,7 +30,7 @@ struct ShadowEntry {
     int width = 0, height = 0;
     float radius = 0;
     Color color;
-    ComPtr<ID2D1Bitmap1> bitmap;
+    Image picture;
     uint64_t last_used = 0;
 };
 
@@ -45,8 +41,8 @@ struct Renderer {
     Status present(WindowTarget& target);
     Result<Pixels> render_pixels(Visual* root, uint32_t width, uint32_t height);
 
-    // Frame plumbing.
-    Status draw_tree(Visual* root, Vec2 root_parent_size, const RectI& region, ID2D1Bitmap1* target);
+    // Frame plumbing: a frame is composed on the CPU into region-sized pixels.
+    Result<Image> compose(Visual* root, Vec2 root_parent_size, const RectI& region);
     Result<PooledBitmap*> acquire(std::vector<std::unique_ptr<PooledBitmap>>& pool, uint32_t w, uint32_t h, bool cpu);
     Result<std::vector<uint32_t>> read_back(ID2D1Bitmap1* bitmap, uint32_t w, uint32_t h);
     ID2D1DeviceContext* context_at(size_t depth);
@@ -54,34 +50,39 @@ struct Renderer {
     void fail(const char* call, HRESULT hr);
 
     // Drawing.
-    void draw_visual(Layer& l, Visual* v, Vec2 parent_size, const Matrix3x2& m, float opacity, bool root = false);
-    void draw_content(Layer& l, Visual* v, Vec2 size, const Matrix3x2& w, float opacity);
-    void fill_brush(Layer& l, Brush* b, Vec2 size, const Matrix3x2& w, float opacity);
-    void draw_surface(Layer& l, SurfaceBrush* b, Vec2 size, const Matrix3x2& w, float opacity);
-    void draw_nine(Layer& l, ID2D1Bitmap* bmp, float src_w, float src_h, const Insets& insets, const RectF& dest,
-                   float opacity, D2D1_INTERPOLATION_MODE mode);
-    void draw_shape(Layer& l, SpriteShape* s, const Matrix3x2& w, float opacity);
-    void draw_shadow(Layer& l, SpriteVisual* v, Vec2 size, const Matrix3x2& w, float opacity);
-    ComPtr<ID2D1Brush> make_brush(Layer& l, Brush* b, const RectF& area, float opacity);
-    ID2D1Bitmap1* gradient_bitmap(Layer& l, GradientBrush* b, uint32_t w, uint32_t h);
-    ComPtr<ID2D1PathGeometry> rounded_path(const RectF& r, Vec2 radius, const Matrix3x2* transform);
+    void draw_visual(Canvas& c, Visual* v, Vec2 parent_size, const Matrix3x2& m, float opacity, bool root = false);
+    void draw_content(Canvas& c, Visual* v, Vec2 size, const Matrix3x2& w, float opacity);
+    void fill_brush(Canvas& c, Brush* b, Vec2 size, const Matrix3x2& w, float opacity);
+    void draw_surface(Canvas& c, SurfaceBrush* b, Vec2 size, const Matrix3x2& w, float opacity);
+    void draw_nine(Canvas& c, const Image& img, const Insets& insets, const RectF& dest, const Matrix3x2& w,
+                   float opacity);
+    void draw_shape(Canvas& c, SpriteShape* s, const Matrix3x2& w, float opacity);
+    void draw_shadow(Canvas& c, SpriteVisual* v, Vec2 size, const Matrix3x2& w, float opacity);
+    // The paint of a brush stretched over area (the visual's coordinates); false when it draws nothing.
+    bool brush_paint(Canvas& c, Brush* b, const RectF& area, const Matrix3x2& w, Paint& out);
+    const Image* gradient_image(GradientBrush* b, uint32_t w, uint32_t h);
+    const Image* surface_image(DrawingSurface* s);
     std::optional<AlphaPlane> rasterize_alpha(Brush* mask, int w, int h);
-    void set_transform(Layer& l, const Matrix3x2& w);
 
     ComPtr<ID2D1Device> device;
-    ComPtr<ID2D1Factory> factory;
     std::vector<ComPtr<ID2D1DeviceContext>> contexts;
-    size_t depth = 0;
     // Owned one by one: a frame keeps pointers to bitmaps while the pool grows.
-    std::vector<std::unique_ptr<PooledBitmap>> targets, readbacks;
+    std::vector<std::unique_ptr<PooledBitmap>> readbacks;
     std::optional<Err> frame_error;
+    // Cached content, redrawn only when its object's stamp (or the drawn size) changes.
     struct GradientEntry {
         uint64_t stamp = 0;
         uint32_t width = 0, height = 0;
-        ComPtr<ID2D1Bitmap1> bitmap;
+        Image picture;
         uint64_t last_used = 0;
     };
     std::map<const void*, GradientEntry> gradient_cache;
+    struct SurfaceEntry {
+        uint64_t stamp = 0;
+        Image picture;
+        uint64_t last_used = 0;
+    };
+    std::map<const void*, SurfaceEntry> surface_cache;
     std::vector<ShadowEntry> shadow_cache;
     uint64_t frame_no = 0;
 

@@ -128,7 +128,7 @@ public:
     void StartLookup(const std::wstring& q) override { ::StartLookup(q); }
     int Rows(std::vector<LookupSuggestion>& rows) override {
         std::lock_guard guard(LiveStateMutex);
-        rows = BuildLookupSuggestions(SharedLiveState());
+        rows = BuildLookupSuggestions(SharedLiveState().recentLookups);
         return SharedLiveState().lookup.phase;
     }
     void EndTextEntry() override { ::EndTextEntry(window_); }
@@ -223,7 +223,7 @@ LRESULT CALLBACK IslandWndProc(HWND w, UINT m, WPARAM wp, LPARAM lp) noexcept {
         case WM_KEYDOWN:
             if (TextEntryActive) {
                 LiveLookupPrimitives prims(w);
-                if (HandleLookupKey(unsigned(wp), (GetKeyState(VK_CONTROL) & 0x8000) != 0, LookupInputRef(), prims)) return 0;
+                if (HandleLookupKey(unsigned(wp), (GetKeyState(VK_CONTROL) & 0x8000) != 0, LookupInput, prims)) return 0;
             }
             break;
         case WM_CHAR:

@@ -4,7 +4,7 @@
 
 namespace {
 
-void Erase(LookupInput& in, int from, int to) {
+void Erase(LookupInputRecord& in, int from, int to) {
     from = std::clamp(from, 0, int(in.text.size()));
     to = std::clamp(to, from, int(in.text.size()));
     in.text.erase(size_t(from), size_t(to - from));
@@ -13,7 +13,7 @@ void Erase(LookupInput& in, int from, int to) {
 
 }  // namespace
 
-bool HandleLookupKey(unsigned vk, bool ctrl, LookupInput& in, LookupPrimitives& p) {
+bool HandleLookupKey(unsigned vk, bool ctrl, LookupInputRecord& in, LookupPrimitives& p) {
     const int len = int(in.text.size());
     in.caret = std::clamp(in.caret, 0, len);
     bool moved = false;  // caret or selection keys: restart the blink, keep the lookup alive
@@ -115,7 +115,7 @@ int LookupRowAt(const IslandPoint& p, const std::vector<LookupSuggestion>& rows,
 
 bool LookupClearAt(const IslandPoint& p, const std::vector<LookupSuggestion>& rows, bool queryEmpty) {
     if (!p.valid || !queryEmpty) return false;
-    const bool recent = std::any_of(rows.begin(), rows.end(), [](const LookupSuggestion& r) { return r.kind == 2; });
+    const bool recent = std::any_of(rows.begin(), rows.end(), [](const LookupSuggestion& r) { return r.kind == LookupSuggestionKind::Recent; });
     return recent && p.x >= p.width - 80 && p.x <= p.width - 16 && p.y >= 55 && p.y <= 79;
 }
 

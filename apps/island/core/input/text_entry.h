@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "input/lookup_input.h"
+#include "lookup_input.h"
 #include "input/pointer_map.h"
 
 class LookupPrimitives {
@@ -28,7 +28,7 @@ public:
 };
 
 // WM_KEYDOWN in text entry; false sends the key on to the default procedure.
-bool HandleLookupKey(unsigned vk, bool ctrl, LookupInput& input, LookupPrimitives& prims);
+bool HandleLookupKey(unsigned vk, bool ctrl, LookupInputRecord& input, LookupPrimitives& prims);
 // WM_CHAR in text entry.
 void HandleLookupChar(unsigned code, LookupPrimitives& prims);
 

@@ -5,13 +5,11 @@
 #include "live_state.h"
 #include "module_services.h"
 
-LookupInput LookupInputState;
-
 namespace {
 
 int ReadRows(std::vector<LookupSuggestion>& rows) {
     std::lock_guard guard(LiveStateMutex);
-    rows = BuildLookupSuggestions(SharedLiveState());
+    rows = BuildLookupSuggestions(SharedLiveState().recentLookups);
     return SharedLiveState().lookup.phase;
 }
 
@@ -23,8 +21,8 @@ void HoverLookupRow(int x, int y) {
     ExtendLookupActivity();
     if (state != 0) return;
     const int row = LookupRowAt(ToIslandPoint(x, y), rows, GetLookupQuery().empty());
-    if (row >= 0 && row != LookupInputState.selectedRow) {
-        LookupInputState.selectedRow = row;
+    if (row >= 0 && row != LookupInput.selectedRow) {
+        LookupInput.selectedRow = row;
         RepaintFlag = true;
     }
 }

@@ -9,16 +9,37 @@
 #include <wrl/client.h>
 
 #include <array>
+#include <cstdint>
+#include <map>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "colors.h"
 #include "island_geometry.h"
 #include "island_settings.h"
+#include "render/text_formats.h"
+
+// Adds a circular arc as Bézier segments (Direct2D's own arcs are dropped under Wine);
+// radians, clockwise on screen.
+void AddArcBeziers(ID2D1GeometrySink* sink, D2D1_POINT_2F centre, float radius, float start, float sweep);
+
+struct BitmapPixels;
+struct MediaInfo;
+struct LyricsLine;
 
 using Microsoft::WRL::ComPtr;
 
+// Widths of the texts last measured for one place (a text that comes back, like the clock
+// between two states, is not measured again); a width holds for one format and size.
 struct MeasuredText {
+    struct Entry {
+        std::wstring text;
+        IDWriteTextFormat* format = nullptr;
+        float size = 0;
+        float width = 0;
+    };
+    std::vector<Entry> recent;  // newest last
     std::wstring text;
     float width = 0;
     bool valid = false;
@@ -38,9 +59,71 @@ struct BackdropShape {
     float radius = 0;
 };
 
-enum class TextFormatId : int {
-    Label, Small, Caption, Large, Heading, Icon, IconLarge, IconSmall, Clock, Huge, Grid, Hero, Title, Count
+// A gradient brush kept by a painter and the key of the stops it was made from.
+struct GradientSlot {
+    ComPtr<ID2D1LinearGradientBrush> linear;
+    ComPtr<ID2D1RadialGradientBrush> radial;
+    std::uint64_t key = 0;
 };
+
+// A device bitmap and the id of the image it was made from.
+struct BitmapSlot {
+    ComPtr<ID2D1Bitmap> bitmap;
+    std::uint64_t id = 0;
+};
+
+enum class GlyphKind : unsigned { Wind, Temperature, Humidity, Cpu, Memory, Gpu, Upload, Download, Disk, Gauge };
+
+// One line of text that scrolls when it does not fit its box.
+struct MarqueeTextState {
+    std::wstring text;
+    IDWriteTextFormat* format = nullptr;
+    float height = 0;
+    ComPtr<IDWriteTextLayout> layout;
+    float width = 0;
+};
+
+// A text that cross-fades when it changes.
+struct ChangingTextState {
+    std::wstring current, previous;
+    double changeStart = -1;
+    double lastDrawn = -1;
+    MarqueeTextState previousState;
+};
+
+// A laid-out lyrics line.
+struct LyricLineEntry {
+    std::wstring text;
+    ComPtr<IDWriteTextLayout> layout;
+    float width = 0, height = 0;
+};
+
+// The colours of one frame, prepared by the render loop before the painter runs.
+struct FramePalette {
+    float pillOpacity = 1;
+    IslandColor pillColor;
+    bool darkPill = true;
+    IslandColor washColor, tileColor, dividerColor, contourColor, shadowColor;
+    IslandColor primaryTextColor, secondaryTextColor, mutedTextColor;
+    IslandColor accent, accentWash, bloomColor;
+    bool geometrySettled = false;
+};
+
+// What the expanded host leaves for the shared drawing operations.
+struct ExpandedHostValues {
+    float stripPosition = 0;   // continuous page index of the page strip
+    float stripVelocity = 0;   // pages per second
+    float globalAlpha = 1;
+    float badgeReveal = 0;     // 0..1 of the media app badge
+    bool expandedMediaTransitions = false;
+};
+
+// Slots of the painters, by use.
+enum class BitmapSlotId : int {
+    ClipboardThumbnail, ClipboardIcon, NotificationIcon, SongCover, Count
+};
+enum class MarqueeSlotId : int { ClipboardText, NotificationText, SongTitle, SongArtist, Count };
+enum class GradientSlotId : int { Depth, Bloom, ProgressTrack, Count };
 
 class IslandRenderer {
 public:
@@ -67,6 +150,9 @@ public:
     // Target() until PopLayer. Direct2D layers where they work, else content composited
     // through the mask with a bitmap brush.
     bool PushLayer(ID2D1Geometry* mask, float opacity);
+    // The same with content bounds; mask and bounds are in the units of the target's transform
+    // at the push, as a Direct2D layer takes them.
+    bool PushLayer(const D2D1_RECT_F& bounds, ID2D1Geometry* mask, float opacity);
     void PopLayer();
     bool LayersNative() const { return layersNative_; }
 
@@ -79,6 +165,8 @@ public:
                                          float size, ComPtr<IDWriteTextFormat>& slot);
     // The system has "Segoe Fluent Icons" (else the icon formats use "Segoe MDL2 Assets").
     bool IconFontHasFluent() const { return iconFontHasFluent_; }
+    // "Segoe Fluent Icons" or "Segoe MDL2 Assets" is installed; icon glyphs are drawn only then.
+    bool IconFontInstalled() const { return iconFontInstalled_; }
     float MeasureTextCached(const std::wstring& text, IDWriteTextFormat* format, MeasuredText& memo);
     // Lines and height of `text` wrapped at `width`; false when DirectWrite cannot say.
     bool MeasureTextBlock(const std::wstring& text, IDWriteTextFormat* format, float width, unsigned& lines, float& height);
@@ -97,6 +185,8 @@ public:
     // the opacity they need before each use.
     struct RoleBrushes {
         ComPtr<ID2D1SolidColorBrush> accent, alert, primary, secondary, base, shade;
+        ComPtr<ID2D1SolidColorBrush> wash, tile;  // the palette's contrast colours
+        ComPtr<ID2D1SolidColorBrush> glyph;       // primary text at opacity 1, for the page painters
     };
     void PrepareRoleBrushes(const IslandSettings& settings, IslandColor accent);
     const RoleBrushes& Roles() const { return roles_; }
@@ -109,6 +199,8 @@ public:
     };
     const LookupCardLayout& LookupCardTexts(const std::wstring& definition, const std::wstring& example,
                                             const IslandSettings& settings);
+    IDWriteTextFormat* CardDefinitionFormat() const { return cardDefinition_.Get(); }
+    IDWriteTextFormat* CardExampleFormat() const { return cardExample_.Get(); }
     // Height of the quick-lookup panel; `suggestionRows` and `queryEmpty` describe text entry.
     float LookupPanelHeight(int phase, const std::wstring& definition, const std::wstring& example,
                             const std::wstring& subtitle, const IslandSettings& settings, int suggestionRows,
@@ -118,6 +210,68 @@ public:
 
     // A closed rounded-rectangle path whose corners are Bézier arcs (the one arc helper).
     ComPtr<ID2D1PathGeometry> RoundedRectPath(const D2D1_RECT_F& r, float radius);
+
+    // Shapes, gradients, images and glyphs shared by the painters.
+    ComPtr<ID2D1Geometry> ShapeGeometry(const D2D1_RECT_F& rect, float radius, bool notch);
+    ComPtr<ID2D1PathGeometry> BuildNotchPath(const D2D1_RECT_F& rect, float radius);
+    void StrokeShape(const D2D1_RECT_F& rect, float radius, bool notch, ID2D1Brush* brush, float width);
+    ID2D1LinearGradientBrush* LinearGradient(GradientSlot& slot, const D2D1_GRADIENT_STOP* stops, unsigned count,
+                                             D2D1_POINT_2F start, D2D1_POINT_2F end);
+    ID2D1RadialGradientBrush* RadialGradient(GradientSlot& slot, const D2D1_GRADIENT_STOP* stops,
+                                             D2D1_POINT_2F centre, float rx, float ry);
+    void DrawPageIndicator(const D2D1_RECT_F& rect, int pageCount);
+    std::uint64_t ArtworkKey(const MediaInfo& media);
+    void DrawArtwork(const MediaInfo& media, const D2D1_RECT_F& rect, float radius, bool showBadge);
+    void DrawPixels(const BitmapPixels* image, const D2D1_RECT_F& rect, BitmapSlot& slot, float opacity);
+    void DrawPixelsInCircle(const BitmapPixels* image, D2D1_POINT_2F centre, float radius, BitmapSlot& slot,
+                            float opacity);
+    void DrawGlyph(D2D1_POINT_2F centre, float size, GlyphKind kind, ID2D1Brush* brush);
+    // Round caps and joins, made on first use; shared by the lookup icons and caret.
+    ID2D1StrokeStyle* RoundStrokeStyle();
+    // The geometries the cache holds (tests).
+    size_t ShapeCacheSize() const;
+    std::uint64_t FingerprintCount() const { return fingerprints_; }
+
+    // Single-line layouts and the lyrics lines.
+    ComPtr<IDWriteTextLayout> MakeLineLayout(const std::wstring& text, IDWriteTextFormat* format, float maxWidth,
+                                             DWRITE_TEXT_METRICS* metrics, bool trimmed);
+    void EnsureLyricsFormat(const IslandSettings& settings);
+    IDWriteTextFormat* LyricsFormat() const { return lyricsFormat_.Get(); }
+    const LyricLineEntry& GetLyricLineLayout(const std::vector<LyricsLine>* lines, int index);
+    void MakeLyricLineEntry(LyricLineEntry& entry, const std::wstring& text, IDWriteTextFormat* format);
+    void ClearLyricLayouts() { lyricLayouts_.clear(); }
+    size_t LyricLayoutCount() const { return lyricLayouts_.size(); }
+    void DrawProgressTipDot(float x, float y);
+
+    // The frame's palette and the painters' slots.
+    FramePalette palette;
+    ExpandedHostValues host;
+    bool accentKnown = false;
+    double accentTime = 0;
+    BitmapSlot artworkSlot, appIconSlot;
+    std::array<BitmapSlot, size_t(BitmapSlotId::Count)> bitmapSlots;
+    std::array<MarqueeTextState, size_t(MarqueeSlotId::Count)> marquees;
+    std::array<GradientSlot, size_t(GradientSlotId::Count)> gradients;
+    ComPtr<ID2D1SolidColorBrush> micDotBrush, camDotBrush;
+    BitmapSlot& Slot(BitmapSlotId id) { return bitmapSlots[size_t(id)]; }
+    MarqueeTextState& Marquee(MarqueeSlotId id) { return marquees[size_t(id)]; }
+    GradientSlot& Gradient(GradientSlotId id) { return gradients[size_t(id)]; }
+    ComPtr<ID2D1Layer> fadeSlideLayer;
+    D2D1_MATRIX_3X2_F fadeSlideTransform = D2D1::IdentityMatrix();
+    ComPtr<ID2D1Layer> carouselLayer;
+
+    // What the module page painters draw with, set each frame from the palette.
+    struct PageKit {
+        ID2D1SolidColorBrush* glyphBrush = nullptr;       // primary text colour, opacity 1
+        ID2D1SolidColorBrush* cardBrush = nullptr;        // wash colour
+        ID2D1SolidColorBrush* hoveredCardBrush = nullptr; // tile colour
+        IslandColor foreground, accent, divider, track;
+        float contentOpacity = 1;
+        ComPtr<IDWriteTextFormat> weatherDescriptionFormat;
+        float weatherDescriptionSize = 0;
+        std::unordered_map<std::wstring, BitmapSlot> bitmaps;  // per drawn image
+    };
+    PageKit page;
 
     std::array<MeasuredText, 2> memos;  // the pill clock and the pill weather text
     std::vector<BackdropShape> backdropShapes;
@@ -154,6 +308,7 @@ private:
     std::wstring builtFamily_;
     bool formatsBuilt_ = false;
     bool iconFontHasFluent_ = false;
+    bool iconFontInstalled_ = false;
     std::vector<ComPtr<ID2D1SolidColorBrush>> brushes_;
     size_t brushCursor_ = 0;
     IslandRectI frame_;
@@ -161,9 +316,27 @@ private:
     struct OpenLayer {
         ComPtr<ID2D1BitmapRenderTarget> target;  // offscreen path
         ComPtr<ID2D1Geometry> mask;
+        D2D1_RECT_F bounds = D2D1::InfiniteRect();
+        D2D1_MATRIX_3X2_F transform = D2D1::IdentityMatrix();  // the parent's at the push
         float opacity = 1;
         bool native = false;
     };
+    struct ShapeEntry {
+        D2D1_RECT_F rect{};
+        float radius = 0;
+        bool notch = false;
+        ComPtr<ID2D1Geometry> geometry;
+        std::uint64_t stamp = 0;
+    };
+    std::array<ShapeEntry, 32> shapes_;
+    std::uint64_t shapeCounter_ = 0;
+    std::uint64_t artworkMemoId_ = 0, artworkMemoKey_ = 0, fingerprints_ = 0;
+    ComPtr<ID2D1StrokeStyle> roundStroke_;
+    ComPtr<IDWriteTextFormat> lyricsFormat_;
+    float lyricsScale_ = -1;
+    std::wstring lyricsFamily_;
+    bool lyricsFormatTried_ = false;
+    std::unordered_map<int, LyricLineEntry> lyricLayouts_;
     std::vector<OpenLayer> open_;
     std::vector<ComPtr<ID2D1BitmapRenderTarget>> layerPool_;
     std::vector<ComPtr<ID2D1Layer>> nativeLayers_;

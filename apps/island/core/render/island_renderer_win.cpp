@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cmath>
 #include <map>
+#include <optional>
 #include <tuple>
 
 #include "render/text_fit.h"
@@ -15,9 +16,11 @@ namespace {
 
 D2D1_COLOR_F ToD2D(IslandColor c) { return D2D1::ColorF(c.r, c.g, c.b, c.a); }
 
+}  // namespace
+
 // Adds a circular arc as cubic Béziers of at most 90 degrees each; angles in radians,
 // clockwise on screen.
-void AddArc(ID2D1GeometrySink* sink, D2D1_POINT_2F centre, float radius, float start, float sweep) {
+void AddArcBeziers(ID2D1GeometrySink* sink, D2D1_POINT_2F centre, float radius, float start, float sweep) {
     int parts = std::max(1, int(std::ceil(std::fabs(sweep) / (3.14159265f / 2) - 1e-4f)));
     float step = sweep / float(parts);
     float k = 4.0f / 3.0f * std::tan(step / 4);
@@ -29,6 +32,25 @@ void AddArc(ID2D1GeometrySink* sink, D2D1_POINT_2F centre, float radius, float s
         D2D1_POINT_2F p2{p3.x + k * radius * std::sin(a1), p3.y - k * radius * std::cos(a1)};
         sink->AddBezier(D2D1::BezierSegment(p1, p2, p3));
     }
+}
+
+namespace {
+
+void AddArc(ID2D1GeometrySink* sink, D2D1_POINT_2F centre, float radius, float start, float sweep) {
+    AddArcBeziers(sink, centre, radius, start, sweep);
+}
+
+std::optional<D2D1_MATRIX_3X2_F> Inverse(const D2D1_MATRIX_3X2_F& m) {
+    const float det = m._11 * m._22 - m._12 * m._21;
+    if (std::fabs(det) < 1e-12f) return std::nullopt;
+    D2D1_MATRIX_3X2_F r;
+    r._11 = m._22 / det;
+    r._12 = -m._12 / det;
+    r._21 = -m._21 / det;
+    r._22 = m._11 / det;
+    r._31 = -(m._31 * r._11 + m._32 * r._21);
+    r._32 = -(m._31 * r._12 + m._32 * r._22);
+    return r;
 }
 
 std::wstring MessageFontName() {
@@ -182,6 +204,19 @@ void IslandRenderer::Release() {
     brushes_.clear();
     brushCursor_ = 0;
     roles_ = RoleBrushes{};
+    page = PageKit{};
+    for (auto& e : shapes_) e = ShapeEntry{};
+    artworkSlot = appIconSlot = BitmapSlot{};
+    for (auto& b : bitmapSlots) b = BitmapSlot{};
+    for (auto& m : marquees) m = MarqueeTextState{};
+    for (auto& g : gradients) g = GradientSlot{};
+    micDotBrush.Reset();
+    camDotBrush.Reset();
+    fadeSlideLayer.Reset();
+    carouselLayer.Reset();
+    roundStroke_.Reset();
+    lyricLayouts_.clear();
+    lyricsFormat_.Reset();
     cardDefinition_.Reset();
     cardExample_.Reset();
     card_ = LookupCardLayout{};
@@ -231,20 +266,29 @@ ID2D1Layer* IslandRenderer::NextLayer() {
 }
 
 bool IslandRenderer::PushLayer(ID2D1Geometry* mask, float opacity) {
+    return PushLayer(D2D1::InfiniteRect(), mask, opacity);
+}
+
+bool IslandRenderer::PushLayer(const D2D1_RECT_F& bounds, ID2D1Geometry* mask, float opacity) {
+    ID2D1RenderTarget* parent = Target();
+    if (!parent) return false;
     OpenLayer layer;
     layer.mask = mask;
-    layer.opacity = opacity;
-    if (layersNative_ && open_.empty()) {
+    layer.bounds = bounds;
+    layer.opacity = std::clamp(opacity, 0.0f, 1.0f);
+    parent->GetTransform(&layer.transform);
+    if (layersNative_) {
         ID2D1Layer* native = NextLayer();
         if (!native) return false;
-        target_->PushLayer(D2D1::LayerParameters(D2D1::InfiniteRect(), mask, D2D1_ANTIALIAS_MODE_PER_PRIMITIVE,
-                                                 D2D1::IdentityMatrix(), opacity),
-                           native);
+        parent->PushLayer(D2D1::LayerParameters(bounds, mask, D2D1_ANTIALIAS_MODE_PER_PRIMITIVE,
+                                                D2D1::IdentityMatrix(), layer.opacity),
+                          native);
         layer.native = true;
         open_.push_back(layer);
         return true;
     }
-    // Offscreen: one pooled target per nesting depth, the size of the frame's dirty area.
+    // Offscreen: one pooled target per nesting depth, the size of the frame's dirty area, drawn
+    // under the transform current at the push so the painter's scale and moves carry on inside.
     const size_t depth = open_.size();
     const D2D1_SIZE_U pixels{UINT32(std::max(1, frame_.right - frame_.left)), UINT32(std::max(1, frame_.bottom - frame_.top))};
     if (layerPool_.size() <= depth) layerPool_.resize(depth + 1);
@@ -264,7 +308,7 @@ bool IslandRenderer::PushLayer(ID2D1Geometry* mask, float opacity) {
     }
     layer.target = pooled;
     pooled->BeginDraw();
-    pooled->SetTransform(D2D1::Matrix3x2F::Translation(float(-frame_.left), float(-frame_.top)));
+    pooled->SetTransform(layer.transform);
     pooled->Clear(D2D1::ColorF(0, 0, 0, 0));
     open_.push_back(layer);
     return true;
@@ -275,7 +319,7 @@ void IslandRenderer::PopLayer() {
     OpenLayer layer = open_.back();
     open_.pop_back();
     if (layer.native) {
-        target_->PopLayer();
+        Target()->PopLayer();
         return;
     }
     if (FAILED(layer.target->EndDraw())) return;
@@ -284,12 +328,41 @@ void IslandRenderer::PopLayer() {
     ID2D1RenderTarget* parent = Target();
     ComPtr<ID2D1BitmapBrush> brush;
     if (FAILED(parent->CreateBitmapBrush(bitmap.Get(), brush.GetAddressOf()))) return;
-    brush->SetTransform(D2D1::Matrix3x2F::Translation(float(frame_.left), float(frame_.top)));
     brush->SetOpacity(layer.opacity);
-    // A layer without a mask only fades its content.
-    if (layer.mask) parent->FillGeometry(layer.mask.Get(), brush.Get());
-    else parent->FillRectangle(D2D1::RectF(float(frame_.left), float(frame_.top), float(frame_.right), float(frame_.bottom)),
-                               brush.Get());
+    D2D1_MATRIX_3X2_F saved;
+    parent->GetTransform(&saved);
+    const bool bounded = layer.bounds.left > -1e30f && layer.bounds.right < 1e30f;
+    if (!layer.mask && !bounded) {
+        // A layer without a mask or bounds only fades its content: device pixels one to one.
+        parent->SetTransform(D2D1::IdentityMatrix());
+        parent->FillRectangle(D2D1::RectF(0, 0, float(frame_.right - frame_.left), float(frame_.bottom - frame_.top)),
+                              brush.Get());
+        parent->SetTransform(saved);
+        return;
+    }
+    // The mask and bounds are shapes under the push's transform; the bitmap stays on the
+    // device pixels it was drawn on, so the brush undoes that transform.
+    if (auto inverse = Inverse(layer.transform)) brush->SetTransform(*inverse);
+    parent->SetTransform(layer.transform);
+    ComPtr<ID2D1Geometry> shape = layer.mask;
+    if (bounded) {
+        ComPtr<ID2D1RectangleGeometry> box;
+        if (SUCCEEDED(d2d_->CreateRectangleGeometry(layer.bounds, box.GetAddressOf()))) {
+            if (!layer.mask) {
+                shape = box;
+            } else {
+                ComPtr<ID2D1PathGeometry> both;
+                ComPtr<ID2D1GeometrySink> sink;
+                if (SUCCEEDED(d2d_->CreatePathGeometry(both.GetAddressOf())) && SUCCEEDED(both->Open(sink.GetAddressOf())) &&
+                    SUCCEEDED(layer.mask->CombineWithGeometry(box.Get(), D2D1_COMBINE_MODE_INTERSECT, nullptr, sink.Get())) &&
+                    SUCCEEDED(sink->Close())) {
+                    shape = both;
+                }
+            }
+        }
+    }
+    if (shape) parent->FillGeometry(shape.Get(), brush.Get());
+    parent->SetTransform(saved);
 }
 
 std::wstring IslandRenderer::ResolveFamily(const std::wstring& wanted) {
@@ -331,6 +404,7 @@ void IslandRenderer::RebuildTextFormats(float scale, const std::wstring& family,
         std::fabs(textScale - builtTextScale_) < 0.001f) {
         return;
     }
+    for (MeasuredText& m : memos) m = MeasuredText{};  // widths of the old formats
     formatsBuilt_ = true;
     builtTextScale_ = textScale;
     const float t = ClampTextScale(textScale);
@@ -347,6 +421,9 @@ void IslandRenderer::RebuildTextFormats(float scale, const std::wstring& family,
         fonts->FindFamilyName(L"Segoe Fluent Icons", &index, &fluent);
     }
     iconFontHasFluent_ = fluent != FALSE;
+    BOOL mdl2 = FALSE;
+    if (fonts) fonts->FindFamilyName(L"Segoe MDL2 Assets", &index, &mdl2);
+    iconFontInstalled_ = iconFontHasFluent_ || mdl2 != FALSE;
     const std::wstring icon = iconFontHasFluent_ ? L"Segoe Fluent Icons" : L"Segoe MDL2 Assets";
     struct FormatPlan {
         TextFormatId id;
@@ -403,7 +480,15 @@ HRESULT IslandRenderer::CreateTextFormatWithFallback(const std::wstring& family,
 }
 
 float IslandRenderer::MeasureTextCached(const std::wstring& text, IDWriteTextFormat* format, MeasuredText& memo) {
-    if (memo.valid && memo.text == text) return memo.width;
+    const float size = format ? format->GetFontSize() : 0;
+    for (const MeasuredText::Entry& e : memo.recent) {
+        if (e.format == format && e.size == size && e.text == text) {
+            memo.text = text;
+            memo.width = e.width;
+            memo.valid = true;
+            return e.width;
+        }
+    }
     float width = 0;
     if (format && dwrite_ && !text.empty()) {
         ComPtr<IDWriteTextLayout> layout;
@@ -413,6 +498,8 @@ float IslandRenderer::MeasureTextCached(const std::wstring& text, IDWriteTextFor
             width = std::max(width, metrics.widthIncludingTrailingWhitespace);
         }
     }
+    if (memo.recent.size() >= 8) memo.recent.erase(memo.recent.begin());
+    memo.recent.push_back({text, format, size, width});
     memo.text = text;
     memo.width = width;
     memo.valid = true;
@@ -530,6 +617,19 @@ void IslandRenderer::PrepareRoleBrushes(const IslandSettings& s, IslandColor acc
     ensure(roles_.secondary, secondary, true);
     ensure(roles_.base, {0.01f, 0.01f, 0.012f, s.tintIntensity}, true);
     ensure(roles_.shade, {0, 0, 0, 0.7f}, false);
+    ensure(roles_.wash, palette.washColor, true);
+    ensure(roles_.tile, palette.tileColor, true);
+    IslandColor glyph = palette.primaryTextColor;
+    ensure(roles_.glyph, glyph, true);
+    if (roles_.glyph) roles_.glyph->SetOpacity(1.0f);
+    page.glyphBrush = roles_.glyph.Get();
+    page.cardBrush = roles_.wash.Get();
+    page.hoveredCardBrush = roles_.tile.Get();
+    page.foreground = palette.primaryTextColor;
+    page.accent = palette.accent;
+    page.divider = palette.dividerColor;
+    page.track = palette.tileColor;
+    page.contentOpacity = 1;
 }
 
 void IslandRenderer::CreateCardTextFormat(const std::wstring& family, DWRITE_FONT_STYLE style, float size,

@@ -1,12 +1,13 @@
 #pragma once
-// The frame painter. FIXME: the views of each activity and the expanded pages; until they
-// exist a frame draws the pill body in its colour and, on the idle pill, the clock.
+// The frame painter: the pill's shape, shadow, body, depth, bloom and contour, the outline
+// effects of some activities, and in the pill's layout units the view of the activity on show.
 #include <string>
 
 #include "island_kinds.h"
 #include "render/island_renderer.h"
 #include "island_settings.h"
 #include "live_state.h"
+#include "lookup_input.h"
 #include "pill_texts.h"
 
 struct FramePaint {
@@ -17,9 +18,16 @@ struct FramePaint {
     float pop = 1.0f;
     double now = 0;
     std::wstring clockText;
+    const LookupInputRecord* lookupInput = nullptr;  // the text entry's, when null
 };
 
 void DrawIslandFrame(IslandRenderer& renderer, const FramePaint& paint);
+
+// The frame's colours and the smoothed accent, before the role brushes are prepared.
+void PrepareFramePalette(IslandRenderer& renderer, const IslandSettings& settings, const FrameSnapshot& live,
+                         double now);
+// The accent's target colour for the settings and the shown media.
+IslandColor AccentTarget(const IslandSettings& settings, const FrameSnapshot& live);
 
 // The clock text in the user's format (a module's service).
 std::wstring FormatClockTime(const SYSTEMTIME& time, bool followSystem, bool use24h, bool showSeconds);

@@ -1,0 +1,258 @@
+#include "blend.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace vm::comp::detail {
+
+namespace {
+
+// Part of the pixel [i, i + 1) inside [lo, hi).
+inline float overlap(int i, float lo, float hi) {
+    return std::clamp(std::min(hi, i + 1.0f) - std::max(lo, static_cast<float>(i)), 0.0f, 1.0f);
+}
+
+struct Span {
+    int first = 0, last = 0;  // pixels first..last-1
+    std::vector<float> cover;
+};
+
+// Pixels of an axis that [lo, hi) (cut by the clip) touches, with their covered parts.
+Span span(float lo, float hi, float clip_lo, float clip_hi, int size) {
+    Span s;
+    lo = std::max(lo, clip_lo);
+    hi = std::min(hi, clip_hi);
+    if (!(hi > lo)) return s;
+    s.first = std::clamp(static_cast<int>(std::floor(lo)), 0, size);
+    s.last = std::clamp(static_cast<int>(std::ceil(hi)), 0, size);
+    s.cover.resize(static_cast<size_t>(std::max(0, s.last - s.first)));
+    for (int i = s.first; i < s.last; ++i) s.cover[static_cast<size_t>(i - s.first)] = overlap(i, lo, hi);
+    return s;
+}
+
+// src-over of a premultiplied pixel scaled by k (0..1), two channels at a time.
+inline void over(uint32_t& d, uint32_t s, float k) {
+    if (k <= 0 || s == 0) return;
+    if (k >= 1 && (s >> 24) == 255) {
+        d = s;
+        return;
+    }
+    uint32_t kk = k >= 1 ? 256u : static_cast<uint32_t>(k * 256 + 0.5f);
+    uint32_t rb = ((s & 0x00FF00FFu) * kk >> 8) & 0x00FF00FFu;
+    uint32_t ag = (((s >> 8) & 0x00FF00FFu) * kk >> 8) & 0x00FF00FFu;
+    uint32_t src = rb | (ag << 8);
+    uint32_t inv = 255 - (src >> 24);
+    if (inv == 0) {
+        d = src;
+        return;
+    }
+    // d * inv / 255, rounded.
+    uint32_t drb = (d & 0x00FF00FFu) * inv + 0x00800080u;
+    drb = ((drb + ((drb >> 8) & 0x00FF00FFu)) >> 8) & 0x00FF00FFu;
+    uint32_t dag = ((d >> 8) & 0x00FF00FFu) * inv + 0x00800080u;
+    dag = ((dag + ((dag >> 8) & 0x00FF00FFu)) >> 8) & 0x00FF00FFu;
+    d = src + (drb | (dag << 8));
+}
+
+inline uint32_t lerp_px(uint32_t a, uint32_t b, float t) {
+    if (a == b) return a;
+    uint32_t tb = static_cast<uint32_t>(t * 256 + 0.5f), ta = 256 - tb;
+    uint32_t rb = (((a & 0x00FF00FFu) * ta + (b & 0x00FF00FFu) * tb) >> 8) & 0x00FF00FFu;
+    uint32_t ag = ((((a >> 8) & 0x00FF00FFu) * ta + ((b >> 8) & 0x00FF00FFu) * tb) >> 8) & 0x00FF00FFu;
+    return rb | (ag << 8);
+}
+
+struct Sampler {
+    const Paint& p;
+    float lo_x = 0, hi_x = 0, lo_y = 0, hi_y = 0;  // index-space limits
+    explicit Sampler(const Paint& paint) : p(paint) {
+        if (!p.image) return;
+        float w = static_cast<float>(p.image->width), h = static_cast<float>(p.image->height);
+        lo_x = std::clamp(p.source.left, 0.0f, w - 1);
+        hi_x = std::clamp(p.source.right - 1, lo_x, w - 1);
+        lo_y = std::clamp(p.source.top, 0.0f, h - 1);
+        hi_y = std::clamp(p.source.bottom - 1, lo_y, h - 1);
+    }
+    uint32_t at(float x, float y) const {
+        if (!p.image) return p.color;
+        const Matrix3x2& m = p.to_image;
+        float u = x * m.m11 + y * m.m21 + m.m31, v = x * m.m12 + y * m.m22 + m.m32;
+        const Image& img = *p.image;
+        if (p.sampling == Sampling::Nearest) {
+            int i = static_cast<int>(std::clamp(std::floor(u), lo_x, hi_x));
+            int j = static_cast<int>(std::clamp(std::floor(v), lo_y, hi_y));
+            return img.at(i, j);
+        }
+        float fx = std::clamp(u - 0.5f, lo_x, hi_x), fy = std::clamp(v - 0.5f, lo_y, hi_y);
+        int i0 = static_cast<int>(fx), j0 = static_cast<int>(fy);
+        float tx = fx - i0, ty = fy - j0;
+        int i1 = std::min(i0 + 1, img.width - 1), j1 = std::min(j0 + 1, img.height - 1);
+        uint32_t top = lerp_px(img.at(i0, j0), img.at(i1, j0), tx);
+        if (ty <= 0) return top;
+        return lerp_px(top, lerp_px(img.at(i0, j1), img.at(i1, j1), tx), ty);
+    }
+};
+
+}  // namespace
+
+Canvas Canvas::make(int width, int height, Vec2 origin) {
+    Canvas c;
+    c.image.width = std::max(width, 0);
+    c.image.height = std::max(height, 0);
+    c.image.px.assign(static_cast<size_t>(c.image.width) * c.image.height, 0);
+    c.origin = origin;
+    c.clip = {0, 0, static_cast<float>(c.image.width), static_cast<float>(c.image.height)};
+    return c;
+}
+
+Paint Paint::solid(Color c) {
+    Paint p;
+    uint32_t a = c.a;
+    auto pm = [&](uint8_t v) { return (v * a + 127) / 255; };
+    p.color = (a << 24) | (pm(c.r) << 16) | (pm(c.g) << 8) | pm(c.b);
+    return p;
+}
+
+Paint Paint::picture(const Image& img, const Matrix3x2& to_image, const RectF& source, Sampling s) {
+    Paint p;
+    p.image = &img;
+    p.to_image = to_image;
+    p.source = source;
+    p.sampling = s;
+    return p;
+}
+
+void paint_rect(Canvas& c, const RectF& r, const Paint& p, float opacity) {
+    if (opacity <= 0 || (p.image && (p.image->width <= 0 || p.image->height <= 0))) return;
+    Span sx = span(r.left, r.right, c.clip.left, c.clip.right, c.image.width);
+    Span sy = span(r.top, r.bottom, c.clip.top, c.clip.bottom, c.image.height);
+    if (sx.cover.empty() || sy.cover.empty()) return;
+    Sampler s(p);
+    const Matrix3x2& m = p.to_image;
+    if (p.image && m.m12 == 0 && m.m21 == 0) {
+        // Axis-aligned: where each column and row samples is worked out once.
+        const Image& img = *p.image;
+        bool linear = p.sampling == Sampling::Linear;
+        struct Tap {
+            int i0, i1;
+            uint32_t t;  // weight of i1, 0..256
+        };
+        auto tap = [&](float u, float lo, float hi, int size) {
+            if (!linear) {
+                int i = static_cast<int>(std::clamp(std::floor(u), lo, hi));
+                return Tap{i, i, 0};
+            }
+            float f = std::clamp(u - 0.5f, lo, hi);
+            int i0 = static_cast<int>(f);
+            return Tap{i0, std::min(i0 + 1, size - 1), static_cast<uint32_t>((f - i0) * 256 + 0.5f)};
+        };
+        std::vector<Tap> cols(sx.cover.size());
+        for (int x = sx.first; x < sx.last; ++x)
+            cols[static_cast<size_t>(x - sx.first)] = tap((x + 0.5f) * m.m11 + m.m31, s.lo_x, s.hi_x, img.width);
+        auto mix = [](uint32_t a, uint32_t b, uint32_t tb) {
+            if (tb == 0 || a == b) return a;
+            uint32_t ta = 256 - tb;
+            uint32_t rb = (((a & 0x00FF00FFu) * ta + (b & 0x00FF00FFu) * tb) >> 8) & 0x00FF00FFu;
+            uint32_t ag = ((((a >> 8) & 0x00FF00FFu) * ta + ((b >> 8) & 0x00FF00FFu) * tb) >> 8) & 0x00FF00FFu;
+            return rb | (ag << 8);
+        };
+        for (int y = sy.first; y < sy.last; ++y) {
+            float ky = sy.cover[static_cast<size_t>(y - sy.first)] * opacity;
+            Tap ty = tap((y + 0.5f) * m.m22 + m.m32, s.lo_y, s.hi_y, img.height);
+            const uint32_t* r0 = img.px.data() + static_cast<size_t>(ty.i0) * img.width;
+            const uint32_t* r1 = img.px.data() + static_cast<size_t>(ty.i1) * img.width;
+            uint32_t* row = c.image.px.data() + static_cast<size_t>(y) * c.image.width;
+            for (int x = sx.first; x < sx.last; ++x) {
+                const Tap& tx = cols[static_cast<size_t>(x - sx.first)];
+                uint32_t v = mix(r0[tx.i0], r0[tx.i1], tx.t);
+                if (ty.t) v = mix(v, mix(r1[tx.i0], r1[tx.i1], tx.t), ty.t);
+                over(row[x], v, sx.cover[static_cast<size_t>(x - sx.first)] * ky);
+            }
+        }
+        return;
+    }
+    for (int y = sy.first; y < sy.last; ++y) {
+        float ky = sy.cover[static_cast<size_t>(y - sy.first)] * opacity;
+        uint32_t* row = c.image.px.data() + static_cast<size_t>(y) * c.image.width;
+        for (int x = sx.first; x < sx.last; ++x)
+            over(row[x], s.at(x + 0.5f, y + 0.5f), sx.cover[static_cast<size_t>(x - sx.first)] * ky);
+    }
+}
+
+float rounded_coverage(const RectF& r, Vec2 radius, float x, float y) {
+    if (r.empty()) return 0;
+    float rx = std::clamp(radius.x, 0.0f, r.width() / 2), ry = std::clamp(radius.y, 0.0f, r.height() / 2);
+    float ex = std::max(r.left - x, x - r.right), ey = std::max(r.top - y, y - r.bottom);
+    float sd = std::max(ex, ey);
+    if (rx > 0 && ry > 0) {
+        float dx = x - std::clamp(x, r.left + rx, r.right - rx);
+        float dy = y - std::clamp(y, r.top + ry, r.bottom - ry);
+        if (dx != 0 && dy != 0) {
+            // Distance to the corner's ellipse, to first order.
+            float qx = dx / rx, qy = dy / ry;
+            float len = std::sqrt(qx * qx + qy * qy);
+            float g = std::sqrt(qx * qx / (rx * rx) + qy * qy / (ry * ry)) / len;
+            sd = (len - 1) / g;
+        }
+    }
+    return std::clamp(0.5f - sd, 0.0f, 1.0f);
+}
+
+void paint_rounded(Canvas& c, const RoundedShape& s, const Paint& p, float opacity) {
+    if (opacity <= 0 || s.rect.empty()) return;
+    float half = s.stroke / 2;
+    RectF outer{s.rect.left - half, s.rect.top - half, s.rect.right + half, s.rect.bottom + half};
+    Vec2 outer_r{s.radius.x + half, s.radius.y + half};
+    RectF inner{s.rect.left + half, s.rect.top + half, s.rect.right - half, s.rect.bottom - half};
+    Vec2 inner_r{std::max(0.0f, s.radius.x - half), std::max(0.0f, s.radius.y - half)};
+    Span sx = span(outer.left - 1, outer.right + 1, c.clip.left, c.clip.right, c.image.width);
+    Span sy = span(outer.top - 1, outer.bottom + 1, c.clip.top, c.clip.bottom, c.image.height);
+    if (sx.cover.empty() || sy.cover.empty()) return;
+    Sampler sm(p);
+    for (int y = sy.first; y < sy.last; ++y) {
+        float ky = sy.cover[static_cast<size_t>(y - sy.first)] * opacity;
+        float cy = y + 0.5f;
+        uint32_t* row = c.image.px.data() + static_cast<size_t>(y) * c.image.width;
+        // Rows through the straight part of a stroke's hollow: only the two sides hold paint.
+        int skip_from = sx.last, skip_to = sx.last;
+        if (s.stroke > 0 && cy - 0.5f >= inner.top + inner_r.y && cy + 0.5f <= inner.bottom - inner_r.y) {
+            skip_from = static_cast<int>(std::ceil(inner.left + 0.5f));
+            skip_to = static_cast<int>(std::floor(inner.right - 0.5f));
+        }
+        for (int x = sx.first; x < sx.last; ++x) {
+            if (x >= skip_from && x < skip_to) {
+                x = skip_to - 1;
+                continue;
+            }
+            float cx = x + 0.5f;
+            float cov = rounded_coverage(outer, outer_r, cx, cy);
+            if (cov <= 0) continue;
+            if (s.stroke > 0) cov -= rounded_coverage(inner, inner_r, cx, cy);
+            if (cov <= 0) continue;
+            over(row[x], sm.at(cx, cy), cov * sx.cover[static_cast<size_t>(x - sx.first)] * ky);
+        }
+    }
+}
+
+void composite(Canvas& dst, const Image& src, int dx, int dy, float opacity, const RoundedShape* mask) {
+    if (opacity <= 0) return;
+    Span sx = span(static_cast<float>(dx), static_cast<float>(dx + src.width), dst.clip.left, dst.clip.right,
+                   dst.image.width);
+    Span sy = span(static_cast<float>(dy), static_cast<float>(dy + src.height), dst.clip.top, dst.clip.bottom,
+                   dst.image.height);
+    if (sx.cover.empty() || sy.cover.empty()) return;
+    for (int y = sy.first; y < sy.last; ++y) {
+        float ky = sy.cover[static_cast<size_t>(y - sy.first)] * opacity;
+        uint32_t* row = dst.image.px.data() + static_cast<size_t>(y) * dst.image.width;
+        const uint32_t* from = src.px.data() + static_cast<size_t>(y - dy) * src.width - dx;
+        for (int x = sx.first; x < sx.last; ++x) {
+            uint32_t s = from[x];
+            if (!s) continue;
+            float k = sx.cover[static_cast<size_t>(x - sx.first)] * ky;
+            if (mask) k *= rounded_coverage(mask->rect, mask->radius, x + 0.5f, y + 0.5f);
+            over(row[x], s, k);
+        }
+    }
+}
+
+}  // namespace vm::comp::detail

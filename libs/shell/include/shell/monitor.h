@@ -1,0 +1,20 @@
+#pragma once
+// The primary monitor's geometry, as the whole dock uses it. No windows.h.
+#include <optional>
+
+#include "base/screen_rect.h"
+
+namespace vm {
+
+// The primary monitor: its rectangle, its work area and its effective DPI / 96.
+struct MonitorInfo {
+    ScreenRect monitor;
+    ScreenRect work;
+    float scale = 1;
+    bool operator==(const MonitorInfo&) const = default;
+};
+
+// None when Windows cannot say; the scale is 1 when the DPI cannot be read.
+std::optional<MonitorInfo> primary_monitor_info();
+
+}  // namespace vm

@@ -1,0 +1,522 @@
+// The pill and its views drawn offscreen: pixels read back from the renderer's DIB at a chosen
+// time and settings. Probes sit on text-free points; texts are checked by counting ink in
+// their boxes, since fonts differ from machine to machine.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <functional>
+#include <memory>
+
+#include "island_shared.h"
+#include "render/island_renderer.h"
+#include "views/page_frame.h"
+#include "views/pill_frame.h"
+#include "views/view_context.h"
+
+namespace {
+
+unsigned A(std::uint32_t p) { return p >> 24; }
+unsigned Rc(std::uint32_t p) { return (p >> 16) & 0xFF; }
+unsigned Gc(std::uint32_t p) { return (p >> 8) & 0xFF; }
+unsigned Bc(std::uint32_t p) { return p & 0xFF; }
+
+std::shared_ptr<BitmapPixels> Solid(std::uint32_t w, std::uint32_t h, std::uint32_t bgra, size_t bytes = 0) {
+    auto image = std::make_shared<BitmapPixels>();
+    image->width = w;
+    image->height = h;
+    image->bytes.resize(bytes ? bytes : size_t(w) * h * 4);
+    for (size_t i = 0; i + 3 < image->bytes.size(); i += 4) {
+        image->bytes[i] = std::uint8_t(bgra);
+        image->bytes[i + 1] = std::uint8_t(bgra >> 8);
+        image->bytes[i + 2] = std::uint8_t(bgra >> 16);
+        image->bytes[i + 3] = std::uint8_t(bgra >> 24);
+    }
+    return image;
+}
+
+class PaintTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        window_ = CreateWindowExW(WS_EX_LAYERED | WS_EX_TOOLWINDOW, L"STATIC", L"", WS_POPUP, 0, 0, 10, 10, nullptr,
+                                  nullptr, GetModuleHandleW(nullptr), nullptr);
+        ASSERT_NE(window_, nullptr);
+        ASSERT_TRUE(r_.Initialize(window_));
+        ASSERT_TRUE(r_.EnsureBitmap(520, 300));
+        r_.RebuildTextFormats(1.0f, L"", 1.0f);
+        s_.pillOpacity = 1;
+        s_.dropShadow = false;
+        s_.materialDepth = false;
+        s_.contourBorderOn = false;
+    }
+    void TearDown() override {
+        r_.Release();
+        DestroyWindow(window_);
+    }
+    bool Frame(const std::function<void()>& draw) {
+        const IslandRectI all{0, 0, 520, 300};
+        if (!r_.BeginFrame(all)) return false;
+        PrepareFramePalette(r_, s_, live_, now_);
+        r_.PrepareRoleBrushes(s_, r_.palette.accent);
+        draw();
+        return r_.EndFrame(POINT{0, 0}, 255, all, all, true, 0);
+    }
+    bool Paint(ActivityKind kind, D2D1_RECT_F rect, float pop = 1) {
+        FramePaint p;
+        p.settings = &s_;
+        p.snapshot = &live_;
+        p.kind = kind;
+        p.rect = rect;
+        p.pop = pop;
+        p.now = now_;
+        p.lookupInput = &input_;
+        return Frame([&] { DrawIslandFrame(r_, p); });
+    }
+    std::uint32_t Px(int x, int y) const { return r_.Pixels()[y * r_.CapacityWidth() + x]; }
+    // Pixels in a box noticeably brighter than the pill body (text and glyph ink).
+    int Ink(int x0, int y0, int x1, int y1, unsigned above = 110) const {
+        int n = 0;
+        for (int y = y0; y < y1; ++y)
+            for (int x = x0; x < x1; ++x) {
+                const std::uint32_t p = Px(x, y);
+                if (std::max({Rc(p), Gc(p), Bc(p)}) > above) ++n;
+            }
+        return n;
+    }
+    bool Accentish(std::uint32_t p) const { return A(p) > 40 && Bc(p) > Rc(p) + 30; }
+
+    HWND window_ = nullptr;
+    IslandRenderer r_;
+    IslandSettings s_;
+    FrameSnapshot live_;
+    LookupInputRecord input_;
+    double now_ = 100;
+};
+
+}  // namespace
+
+TEST_F(PaintTest, FrameShapePopShadowAndBackdrop) {
+    // Pop 1.025: a 200 x 44 pill is drawn 205 x 45.1 about its centre.
+    const D2D1_RECT_F pill = D2D1::RectF(160, 100, 360, 144);
+    ASSERT_TRUE(Paint(ActivityKind::Volume, pill, 1.025f));
+    EXPECT_GT(A(Px(159, 122)), 200u);
+    EXPECT_EQ(A(Px(156, 122)), 0u);
+    EXPECT_GT(A(Px(260, 99)), 100u);
+    // Default shape: round ends (radius 22), the corner of the box stays empty.
+    ASSERT_TRUE(Paint(ActivityKind::Volume, pill));
+    EXPECT_EQ(A(Px(161, 101)), 0u);
+    // Notch: square top corners, rounded bottom corners.
+    s_.shapeNotch = true;
+    ASSERT_TRUE(Paint(ActivityKind::Volume, pill));
+    EXPECT_EQ(A(Px(161, 101)), 255u);
+    EXPECT_EQ(A(Px(161, 143)), 0u);
+    s_.shapeNotch = false;
+    // The shadow hangs below the pill more than above it.
+    s_.dropShadow = true;
+    ASSERT_TRUE(Paint(ActivityKind::Volume, pill));
+    const unsigned below = A(Px(260, 150)), above = A(Px(260, 96));
+    EXPECT_GT(below, 0u);
+    EXPECT_GT(below, above);
+    // A backdrop material removes the shadow and caps the body at its fill opacity.
+    s_.backdropMaterial = 1;
+    ASSERT_TRUE(Paint(ActivityKind::Volume, pill));
+    EXPECT_EQ(A(Px(260, 150)), 0u);
+    EXPECT_NEAR(int(A(Px(200, 104))), int(0.45 * 255), 3);
+    s_.backdropMaterial = 0;
+    // Strip mode, 10 units high: the bare body, no shadow and no content.
+    s_.stripMode = true;
+    ASSERT_TRUE(Paint(ActivityKind::Volume, D2D1::RectF(160, 100, 360, 110)));
+    EXPECT_EQ(A(Px(260, 116)), 0u);
+    EXPECT_EQ(A(Px(260, 105)), 255u);
+    EXPECT_EQ(r_.backdropShapes.size(), 1u);
+}
+
+TEST_F(PaintTest, ContourFallsBackAndRingCountsPercent) {
+    s_.contourBorderOn = true;
+    s_.contourBorderMode = 0;
+    s_.contourBorderColor = {1, 0, 0, 1};
+    const D2D1_RECT_F pill = D2D1::RectF(160, 100, 360, 144);
+    ASSERT_TRUE(Paint(ActivityKind::Volume, pill));
+    EXPECT_GT(Rc(Px(260, 100)), 120u);  // red outline along the top edge
+    s_.contourBorderMode = 1;            // auto: the accent
+    ASSERT_TRUE(Paint(ActivityKind::Volume, pill));
+    EXPECT_TRUE(Accentish(Px(260, 100)) || Bc(Px(260, 100)) > Rc(Px(260, 100)));
+    s_.contourBorderOn = false;
+    // Progress 25 %: the ring runs from the top to the right end and no farther.
+    live_.progress.percent = 25;
+    ASSERT_TRUE(Paint(ActivityKind::Progress, pill));
+    const float cx = 260, cy = 122, ax = 106, ay = 28;
+    auto onRing = [&](float degrees) {
+        const float a = degrees * 3.14159265f / 180;
+        return Px(int(std::lround(cx + ax * std::cos(a))), int(std::lround(cy + ay * std::sin(a))));
+    };
+    EXPECT_TRUE(Accentish(onRing(-60)));
+    EXPECT_EQ(A(onRing(60)), 0u);
+    EXPECT_EQ(A(onRing(180)), 0u);
+    EXPECT_GT(Ink(160, 100, 360, 144), 20);  // "Progress 25%"
+}
+
+TEST_F(PaintTest, FlashPulsesAndPrivacyDot) {
+    live_.notification.flash = true;
+    live_.notification.startedAt = 100;
+    const D2D1_RECT_F pill = D2D1::RectF(160, 100, 360, 160);
+    struct Case { double age; bool reduced; bool lit; };
+    for (const Case& c : {Case{0.35, false, true}, Case{0.7, false, false}, Case{0.7, true, true}, Case{1.45, true, false}}) {
+        now_ = 100 + c.age;
+        s_.reducedMotion = c.reduced;
+        ASSERT_TRUE(Paint(ActivityKind::Notification, pill));
+        EXPECT_EQ(A(Px(154, 130)) > 0, c.lit) << c.age << " reduced " << c.reduced;
+    }
+    // Camera and microphone in use: one dot in the camera colour at (R - 20, cy).
+    live_.system.cameraInUse = live_.system.microphoneInUse = true;
+    s_.camDotColor = {0, 1, 0, 1};
+    s_.micDotColor = {1, 0.5f, 0, 1};
+    ASSERT_TRUE(Paint(ActivityKind::Volume, D2D1::RectF(160, 100, 360, 140)));
+    const std::uint32_t dot = Px(340, 120);
+    EXPECT_GT(Gc(dot), 200u);
+    EXPECT_LT(Rc(dot), 60u);
+    // A taller pill shows no dot.
+    ASSERT_TRUE(Paint(ActivityKind::Volume, D2D1::RectF(160, 100, 360, 170)));
+    EXPECT_LT(Gc(Px(340, 135)), 60u);
+}
+
+TEST_F(PaintTest, StatusViews) {
+    const D2D1_RECT_F pill = D2D1::RectF(100, 100, 420, 156);  // 320 x 56: tile 40, text from 168
+    // Battery: low at 15 %, red charge, both rows inked.
+    live_.battery = {true, true, false, 15, 3900, 0};
+    ASSERT_TRUE(Paint(ActivityKind::Battery, pill));
+    EXPECT_GT(Rc(Px(126, 128)), 180u);
+    EXPECT_LT(Gc(Px(126, 128)), 120u);
+    EXPECT_GT(Ink(168, 112, 406, 127, 60), 10);
+    EXPECT_GT(Ink(168, 128, 406, 144), 20);
+    // Volume at 50 %: white fill to the middle of the track, none beyond.
+    live_.volume.level = 50;
+    live_.volume.displayedLevel = 50;
+    ASSERT_TRUE(Paint(ActivityKind::Volume, pill));
+    const float x0 = 146, x1 = 402, mid = x0 + (x1 - x0) * 0.5f;
+    EXPECT_GT(Rc(Px(int(mid) - 6, 128)), 200u);
+    EXPECT_LT(Rc(Px(int(mid) + 6, 128)), 150u);
+    live_.volume.muted = true;
+    ASSERT_TRUE(Paint(ActivityKind::Volume, pill));
+    EXPECT_LT(Rc(Px(int(mid) - 6, 128)), 150u);
+    // Caps Lock off: the white dot at 0.22 and an "Off" word; on: the green dot.
+    live_.lockKeys.capsOn = false;
+    ASSERT_TRUE(Paint(ActivityKind::LockKeys, pill));
+    const std::uint32_t off = Px(148, 114);
+    EXPECT_NEAR(int(Rc(off)), int(Gc(off)), 12);
+    EXPECT_GT(Ink(376, 119, 406, 139, 60), 5);
+    live_.lockKeys.capsOn = true;
+    ASSERT_TRUE(Paint(ActivityKind::LockKeys, pill));
+    EXPECT_GT(Gc(Px(148, 114)), Rc(Px(148, 114)) + 60);
+    // Device removed: the red badge dot at the tile's corner.
+    live_.device.removed = 1;
+    ASSERT_TRUE(Paint(ActivityKind::Device, pill));
+    EXPECT_GT(Rc(Px(150, 144)), 200u);
+    EXPECT_LT(Gc(Px(150, 144)), 120u);
+    // Bluetooth at 20 %: red charge; hidden when the level is unknown.
+    live_.bluetooth.battery = 20;
+    live_.bluetooth.name = L"Headphones";
+    ASSERT_TRUE(Paint(ActivityKind::Bluetooth, pill));
+    EXPECT_GT(Rc(Px(383, 119)), 180u);
+    live_.bluetooth.battery = -1;
+    ASSERT_TRUE(Paint(ActivityKind::Bluetooth, pill));
+    EXPECT_LT(Rc(Px(383, 119)), 60u);
+    // Timer paused: two white bars in the tile; done: a red ring.
+    live_.timer = {};
+    live_.timer.active = true;
+    live_.timer.totalSeconds = 100;
+    live_.timer.remaining = 50;
+    ASSERT_TRUE(Paint(ActivityKind::Timer, pill));
+    EXPECT_GT(Rc(Px(132, 128)), 200u);  // left bar
+    EXPECT_LT(Rc(Px(134, 128)), 150u);  // the gap
+    live_.timer.done = true;
+    ASSERT_TRUE(Paint(ActivityKind::Timer, pill));
+    EXPECT_GT(Rc(Px(134, 116)), 180u);  // top of the ring
+    // Too small for the view: a pill 130 wide shows no battery, but shows volume.
+    // (inside the pill, clear of the battery's pulsing outline)
+    ASSERT_TRUE(Paint(ActivityKind::Battery, D2D1::RectF(100, 100, 230, 156)));
+    EXPECT_EQ(Ink(130, 106, 200, 150, 140), 0);
+    live_.volume.muted = false;
+    ASSERT_TRUE(Paint(ActivityKind::Volume, D2D1::RectF(100, 100, 230, 156)));
+    EXPECT_GT(Ink(130, 106, 200, 150, 140), 0);
+}
+
+TEST_F(PaintTest, CountdownLineOnlyWithItsSwitch) {
+    live_.device.endTime = now_ + 1.5;  // half of 3 s left
+    const D2D1_RECT_F pill = D2D1::RectF(100, 100, 420, 156);
+    ASSERT_TRUE(Paint(ActivityKind::Device, pill));
+    EXPECT_EQ(A(Px(180, 149)), 255u);  // the body only
+    const std::uint32_t plain = Px(180, 149);
+    s_.statusCountdownProgress = true;
+    ASSERT_TRUE(Paint(ActivityKind::Device, pill));
+    EXPECT_NE(Px(180, 149), plain);                      // accent fill near the start
+    EXPECT_TRUE(Bc(Px(180, 149)) > Bc(plain));
+    EXPECT_LT(Bc(Px(400, 149)), Bc(Px(180, 149)));       // past the fraction: only the track
+}
+
+TEST_F(PaintTest, LookupPanel) {
+    s_.quickLookup = true;
+    live_.lookup.active = true;
+    const D2D1_RECT_F panel = D2D1::RectF(40, 20, 480, 220);  // tall enough for full reveal
+    // Nothing typed, no history: the placeholder and the hint row.
+    ASSERT_TRUE(Paint(ActivityKind::Lookup, panel));
+    EXPECT_GT(Ink(94, 38, 410, 62, 60), 10);   // "Search a word or phrase"
+    EXPECT_GT(Ink(56, 80, 464, 106, 60), 10);  // "Type a word or phrase, then press Enter"
+    EXPECT_GT(Ink(420, 40, 452, 60, 60), 3);   // "Esc"
+    // A long typed text scrolls so the caret stays inside the area.
+    input_.text = L"pneumonoultramicroscopicsilicovolcanoconiosis words";
+    input_.caret = unsigned(input_.text.size());
+    input_.caretBlinkStart = now_;
+    ASSERT_TRUE(Paint(ActivityKind::Lookup, panel));
+    int caret = 0;
+    for (int x = 380; x < 410; ++x) caret += Accentish(Px(x, 50)) ? 1 : 0;
+    EXPECT_GT(caret, 0) << "caret not at the right end of the area";
+    // Select-all: a highlight behind the text and no caret.
+    input_.selectAll = true;
+    ASSERT_TRUE(Paint(ActivityKind::Lookup, panel));
+    EXPECT_TRUE(Bc(Px(96, 41)) > Rc(Px(96, 41)) + 20) << "no highlight";
+    // Recent lookups with nothing typed: the header over the rows; the selected row is washed.
+    input_ = {};
+    live_.recentLookups = {{L"serendipity", L"Serendipity", L"luck", L""}, {L"apple", L"", L"", L""}};
+    ASSERT_TRUE(Paint(ActivityKind::Lookup, panel));
+    EXPECT_GT(Ink(60, 78, 200, 96, 60), 5);    // "Recent"
+    EXPECT_GT(Ink(400, 78, 460, 96, 60), 3);   // "Clear"
+    EXPECT_GT(Ink(90, 100, 300, 126, 60), 10); // first row text
+    // A result: the title and the card.
+    live_.lookup.phase = 2;
+    live_.lookup.title = L"serendipity";
+    live_.lookup.source = L"Wiktionary";
+    live_.lookup.definition = L"Luck in finding good things.";
+    ASSERT_TRUE(Paint(ActivityKind::Lookup, panel));
+    EXPECT_GT(Ink(56, 80, 300, 98, 60), 10);
+    EXPECT_GT(Ink(390, 80, 464, 98, 40), 3);
+    EXPECT_GT(Ink(66, 110, 400, 130, 60), 10);
+}
+
+TEST_F(PaintTest, SongRecognitionStates) {
+    const D2D1_RECT_F pill = D2D1::RectF(100, 100, 420, 164);  // H 64: tile 48, text 176..406
+    SongRecognitionState& song = live_.songRecognition;
+    song.state = 0;
+    song.listenSeconds = 8;
+    song.startedAt = now_ - 2.3;
+    song.inputLevel = 1;
+    ASSERT_TRUE(Paint(ActivityKind::SongRecognition, pill));
+    const float xt = 176, xr = 406, edge = xt + (xr - xt) * 2.3f / 8;
+    EXPECT_TRUE(Accentish(Px(int(edge) - 4, 149)));
+    EXPECT_FALSE(Accentish(Px(int(edge) + 4, 149)));
+    EXPECT_TRUE(Accentish(Px(138, 132)));  // the centre dot
+    EXPECT_GT(Ink(176, 128, 406, 144), 10);
+    // Found without art: texts, no bar.
+    song.state = 2;
+    song.title = L"Clair de Lune";
+    song.artist = L"Claude Debussy";
+    ASSERT_TRUE(Paint(ActivityKind::SongRecognition, pill));
+    EXPECT_GT(Ink(176, 120, 406, 138), 10);
+    EXPECT_FALSE(Accentish(Px(int(edge) - 4, 149)));
+    // Found with cover art: the art fills the inset tile, clipped at its corners.
+    song.coverArt = Solid(8, 8, 0xFF00C000);
+    ASSERT_TRUE(Paint(ActivityKind::SongRecognition, pill));
+    EXPECT_GT(Gc(Px(138, 132)), 150u);
+    EXPECT_LT(Gc(Px(117, 111)), 100u);
+    // Too narrow: nothing but the body.
+    ASSERT_TRUE(Paint(ActivityKind::SongRecognition, D2D1::RectF(100, 100, 290, 164)));
+    EXPECT_LT(Gc(Px(138, 132)), 100u);
+}
+
+TEST_F(PaintTest, GameOverlayTiles) {
+    s_.gameOverlay = true;
+    s_.showMetricText = true;
+    live_.system.frameRate = 120;
+    live_.system.cpu = 92;
+    live_.system.memoryLoad = 80;
+    live_.system.gpu = -1;
+    live_.system.diskFree = 30;
+    const D2D1_RECT_F pill = D2D1::RectF(20, 100, 450, 160);  // 430 wide: no room for DISK
+    ASSERT_TRUE(Paint(ActivityKind::Idle, pill));
+    // CPU tile (x 128): red bar fill; RAM (x 209): amber; GPU unknown: empty bar.
+    const int bar = 160 - 11 - 6;
+    EXPECT_GT(Rc(Px(150, bar)), 200u);
+    EXPECT_LT(Gc(Px(150, bar)), 130u);
+    EXPECT_GT(Gc(Px(230, bar)), 130u);
+    EXPECT_LT(Rc(Px(300, bar)) + 0u, 120u);
+    EXPECT_GT(Ink(300, 128, 354, 144, 90), 3);  // "--"
+    // The DISK tile is left out at this width.
+    EXPECT_EQ(Ink(372, 112, 450, 150, 90), 0);
+}
+
+TEST_F(PaintTest, LayerShimFollowsTransformsBoundsAndNesting) {
+    ComPtr<ID2D1EllipseGeometry> circle;
+    ASSERT_TRUE(SUCCEEDED(r_.Factory()->CreateEllipseGeometry(D2D1::Ellipse(D2D1::Point2F(50, 50), 20, 20), circle.GetAddressOf())));
+    // Under a scale of 2 the mask lands at (100, 100) with radius 40.
+    ASSERT_TRUE(Frame([&] {
+        D2D1_MATRIX_3X2_F base;
+        r_.Target()->GetTransform(&base);
+        r_.Target()->SetTransform(D2D1::Matrix3x2F::Scale(2, 2) * D2D1::Matrix3x2F::ReinterpretBaseType(&base)[0]);
+        ASSERT_TRUE(r_.PushLayer(D2D1::InfiniteRect(), circle.Get(), 1.0f));
+        r_.Target()->FillRectangle(D2D1::RectF(0, 0, 200, 150), r_.SolidBrush({1, 1, 1, 1}));
+        r_.PopLayer();
+        r_.Target()->SetTransform(base);
+    }));
+    EXPECT_EQ(A(Px(100, 100)), 255u);
+    EXPECT_EQ(A(Px(100, 136)), 255u);
+    EXPECT_EQ(A(Px(100, 146)), 0u);
+    EXPECT_EQ(A(Px(146, 100)), 0u);
+    // Content bounds under a 45 degree rotation: a thin diagonal bar.
+    ASSERT_TRUE(Frame([&] {
+        D2D1_MATRIX_3X2_F base;
+        r_.Target()->GetTransform(&base);
+        r_.Target()->SetTransform(D2D1::Matrix3x2F::Rotation(45) * D2D1::Matrix3x2F::Translation(200, 150) *
+                                  D2D1::Matrix3x2F::ReinterpretBaseType(&base)[0]);
+        ASSERT_TRUE(r_.PushLayer(D2D1::RectF(-40, -4, 40, 4), nullptr, 1.0f));
+        r_.Target()->FillRectangle(D2D1::RectF(-100, -100, 100, 100), r_.SolidBrush({1, 0, 0, 1}));
+        r_.PopLayer();
+        r_.Target()->SetTransform(base);
+    }));
+    EXPECT_EQ(Px(220, 170), 0xFFFF0000u);
+    EXPECT_EQ(A(Px(220, 150)), 0u);
+    EXPECT_EQ(A(Px(200, 170)), 0u);
+    // Nested fades multiply; the inner mask keeps the outer's transform.
+    ASSERT_TRUE(Frame([&] {
+        ASSERT_TRUE(r_.PushLayer(D2D1::InfiniteRect(), nullptr, 0.5f));
+        ASSERT_TRUE(r_.PushLayer(D2D1::InfiniteRect(), circle.Get(), 0.5f));
+        r_.Target()->FillRectangle(D2D1::RectF(0, 0, 520, 300), r_.SolidBrush({1, 1, 1, 1}));
+        r_.PopLayer();
+        r_.PopLayer();
+    }));
+    EXPECT_NEAR(int(A(Px(50, 50))), 64, 8);
+    EXPECT_EQ(A(Px(90, 50)), 0u);
+}
+
+TEST_F(PaintTest, ShapesGradientsAndImages) {
+    ASSERT_TRUE(Frame([&] {
+        const D2D1_RECT_F a = D2D1::RectF(0, 0, 100, 40);
+        ComPtr<ID2D1Geometry> first = r_.ShapeGeometry(a, 12, false);
+        EXPECT_EQ(first.Get(), r_.ShapeGeometry(a, 12, false).Get());
+        for (int i = 1; i <= 32; ++i) r_.ShapeGeometry(D2D1::RectF(0, 0, 100 + float(i), 40), 12, false);
+        EXPECT_EQ(r_.ShapeCacheSize(), 32u);
+        EXPECT_NE(first.Get(), r_.ShapeGeometry(a, 12, false).Get());  // the least recently used went first
+
+        GradientSlot slot;
+        const D2D1_GRADIENT_STOP stops[2] = {{0, D2D1::ColorF(1, 0, 0, 1)}, {1, D2D1::ColorF(0, 0, 1, 1)}};
+        ID2D1LinearGradientBrush* g = r_.LinearGradient(slot, stops, 2, D2D1::Point2F(0, 0), D2D1::Point2F(10, 0));
+        ASSERT_NE(g, nullptr);
+        EXPECT_EQ(g, r_.LinearGradient(slot, stops, 2, D2D1::Point2F(5, 0), D2D1::Point2F(10, 0)));
+        EXPECT_FLOAT_EQ(g->GetStartPoint().x, 5);
+
+        // A buffer shorter than its size says is never read: nothing drawn, no bitmap.
+        BitmapSlot pixels;
+        auto shortImage = Solid(16, 16, 0xFF00FF00, 16 * 16 * 4 - 8);
+        r_.DrawPixels(shortImage.get(), D2D1::RectF(300, 10, 340, 50), pixels, 1);
+        EXPECT_EQ(pixels.bitmap, nullptr);
+        auto good = Solid(16, 16, 0xFF00FF00);
+        r_.DrawPixels(good.get(), D2D1::RectF(300, 60, 340, 100), pixels, 1);
+        ID2D1Bitmap* made = pixels.bitmap.Get();
+        ASSERT_NE(made, nullptr);
+        r_.DrawPixels(good.get(), D2D1::RectF(300, 60, 340, 100), pixels, 1);
+        EXPECT_EQ(pixels.bitmap.Get(), made);
+        auto next = Solid(16, 16, 0xFF00FF00);  // same pixels, new id
+        r_.DrawPixels(next.get(), D2D1::RectF(300, 60, 340, 100), pixels, 1);
+        EXPECT_EQ(pixels.id, next->id);
+
+        // Circle clip: the corner of the square stays empty.
+        BitmapSlot round;
+        r_.DrawPixelsInCircle(good.get(), D2D1::Point2F(400, 200), 30, round, 1);
+    }));
+    EXPECT_EQ(A(Px(320, 30)), 0u);
+    EXPECT_EQ(Px(320, 80), 0xFF00FF00u);
+    EXPECT_GT(Gc(Px(400, 200)), 200u);
+    EXPECT_EQ(A(Px(373, 173)), 0u);
+}
+
+TEST_F(PaintTest, ArtworkPlaceholderKeyAndPageDots) {
+    MediaInfo media;
+    ASSERT_TRUE(Frame([&] { r_.DrawArtwork(media, D2D1::RectF(20, 20, 84, 84), 16, false); }));
+    EXPECT_NEAR(int(A(Px(52, 30))), int(0.24 * 255), 6);  // accent wash away from "▶"
+    EXPECT_EQ(A(Px(21, 21)), 0u);                          // rounded corner
+    EXPECT_EQ(r_.ArtworkKey(media), 0u);
+    media.thumbnail = Solid(4, 4, 0xFF102030);
+    const std::uint64_t key = r_.ArtworkKey(media);
+    EXPECT_EQ(r_.ArtworkKey(media), key);
+    EXPECT_EQ(r_.FingerprintCount(), 1u);
+    MediaInfo again;
+    again.thumbnail = Solid(4, 4, 0xFF102030);
+    EXPECT_EQ(r_.ArtworkKey(again), key);
+    EXPECT_EQ(r_.FingerprintCount(), 2u);
+
+    // Three pages at position 1: the middle dot is covered by the active pill.
+    r_.host.stripPosition = 1;
+    r_.host.globalAlpha = 1;
+    ASSERT_TRUE(Frame([&] { r_.DrawPageIndicator(D2D1::RectF(100, 100, 300, 200), 3); }));
+    EXPECT_NEAR(int(A(Px(290, 141))), int(0.22 * 255), 6);  // first dot
+    EXPECT_NEAR(int(A(Px(290, 150))), int(0.9 * 255), 6);   // the active pill
+    EXPECT_NEAR(int(A(Px(290, 145))), int(0.9 * 255), 6);   // 9.4 tall
+    ASSERT_TRUE(Frame([&] { r_.DrawPageIndicator(D2D1::RectF(100, 100, 300, 200), 1); }));
+    EXPECT_EQ(A(Px(290, 150)), 0u);
+}
+
+TEST_F(PaintTest, MarqueeCarouselAndProgressTrack) {
+    MarqueeTextState state;
+    IDWriteTextFormat* label = r_.Format(TextFormatId::Label);
+    ASSERT_NE(label, nullptr);
+    const std::wstring text = L"A long title that cannot fit in the box at all";
+    // Scrolling: at t = 0 the start shows; later the text has moved left.
+    ASSERT_TRUE(Frame([&] {
+        DrawMarqueeText(r_, text, D2D1::RectF(20, 20, 120, 40), label, r_.SolidBrush({1, 1, 1, 1}), 0, 34, state);
+    }));
+    ASSERT_GT(state.width, 100);
+    EXPECT_EQ(Ink(121, 15, 200, 45), 0);  // clipped to the box
+    EXPECT_GT(Ink(20, 20, 120, 40), 10);
+    ComPtr<IDWriteTextLayout> kept = state.layout;
+    ASSERT_TRUE(Frame([&] {
+        DrawMarqueeText(r_, text, D2D1::RectF(20, 20, 120, 40), label, r_.SolidBrush({1, 1, 1, 1}), 1, 34, state);
+    }));
+    EXPECT_EQ(state.layout.Get(), kept.Get());  // the layout is kept while the text stays
+    // Progress track: the tile-coloured track and the accent fill to the fraction.
+    ASSERT_TRUE(Frame([&] { DrawProgressTrack(r_, D2D1::RectF(20, 100, 220, 106), 0.5f, 3); }));
+    EXPECT_TRUE(Accentish(Px(100, 103)));
+    EXPECT_FALSE(Accentish(Px(160, 103)));
+    EXPECT_GT(A(Px(160, 103)), 0u);
+    // Carousel order: the nearer page last.
+    EXPECT_EQ(CarouselDrawOrder(1.3f), std::make_pair(2, 1));
+    EXPECT_EQ(CarouselDrawOrder(1.7f), std::make_pair(1, 2));
+    // A changing text cross-fades only when its slot was drawn just before the change.
+    ChangingTextState change;
+    MarqueeTextState current;
+    r_.host.expandedMediaTransitions = true;
+    ASSERT_TRUE(Frame([&] {
+        auto* brush = r_.SolidBrush({1, 1, 1, 1});
+        DrawChangingText(r_, change, L"First", D2D1::RectF(20, 150, 220, 170), label, brush, 10.0, 30, current, 0);
+        DrawChangingText(r_, change, L"Second", D2D1::RectF(20, 150, 220, 170), label, brush, 10.1, 30, current, 0);
+        EXPECT_DOUBLE_EQ(change.changeStart, 10.1);
+        EXPECT_EQ(change.previous, L"First");
+        DrawChangingText(r_, change, L"Third", D2D1::RectF(20, 150, 220, 170), label, brush, 10.2, 30, current, 0);
+        EXPECT_EQ(change.previous, L"Second");
+        DrawChangingText(r_, change, L"Fourth", D2D1::RectF(20, 150, 220, 170), label, brush, 20.0, 30, current, 0);
+        EXPECT_LT(change.changeStart, 0);  // not drawn recently: shown at once
+    }));
+}
+
+TEST_F(PaintTest, LineLayoutsAndLyricCache) {
+    DWRITE_TEXT_METRICS m{};
+    ComPtr<IDWriteTextLayout> narrow = r_.MakeLineLayout(L"Overflowing text", r_.Format(TextFormatId::Label), 0, &m, true);
+    ASSERT_NE(narrow, nullptr);
+    EXPECT_FLOAT_EQ(narrow->GetMaxWidth(), 1);
+    r_.EnsureLyricsFormat(s_);
+    ASSERT_NE(r_.LyricsFormat(), nullptr);
+    std::vector<LyricsLine> lines = {{0, L"one"}, {1000, L""}, {2000, L"three"}};
+    EXPECT_EQ(r_.GetLyricLineLayout(&lines, -1).text, L"\u266A");
+    EXPECT_EQ(r_.GetLyricLineLayout(&lines, 1).text, L"\u266A");
+    EXPECT_EQ(r_.GetLyricLineLayout(&lines, 3).text, L"\u266A");
+    EXPECT_EQ(r_.GetLyricLineLayout(&lines, 2).text, L"three");
+    EXPECT_GT(r_.GetLyricLineLayout(&lines, 2).width, 0);
+    r_.ClearLyricLayouts();
+    for (int i = 0; i < 17; ++i) r_.GetLyricLineLayout(&lines, 100 + i);
+    EXPECT_EQ(r_.LyricLayoutCount(), 17u);
+    r_.GetLyricLineLayout(&lines, 200);  // the 18th empties the cache first
+    EXPECT_EQ(r_.LyricLayoutCount(), 1u);
+    s_.textScale = 1.0005f;
+    r_.EnsureLyricsFormat(s_);
+    EXPECT_EQ(r_.LyricLayoutCount(), 1u);
+    s_.textScale = 1.01f;
+    r_.EnsureLyricsFormat(s_);
+    EXPECT_EQ(r_.LyricLayoutCount(), 0u);
+}
