@@ -141,5 +141,30 @@ TEST(DockMenusBlackBox, ItemMenuOverTheItemAndQuit) {
     EXPECT_EQ(*code, 0u);
 }
 
+// A pinned program's menu: "Un&pin from Dock" takes it out of `pinned` in config.json.
+TEST(DockMenusBlackBox, UnpinFromTheItemMenu) {
+    MenuDock dock(R"({"islandEnabled": false, "pinned": ["c:\\windows\\system32\\notepad.exe"]})");
+    ASSERT_TRUE(dock.started());
+    ASSERT_TRUE(wait_until([] { return FindWindowW(L"VelmoranWindow", nullptr) != nullptr; }, std::chrono::seconds(60)));
+    const std::vector<std::uint8_t> shapes = {0, 0, 0, 1, 0, 0, 0, 0, 0};
+    GeometryInput in;
+    in.monitor = {0, 0, 1920, 1080};
+    in.k = 77.0f / 48.0f;
+    in.metrics = fit_dock_metrics(shapes, requested_metrics(48, 12, 9, 1), in.k, 1920, 1080, 1);
+    const DockGeometry g = compute_geometry(shapes, in);
+    const ItemRect& item = g.layout.items[2];
+    const int x = g.bar_origin.x + int(item.x + item.width / 2), y = g.bar_origin.y + int(item.y + item.height / 2);
+    ASSERT_TRUE(wait_until([&] {
+        if (shown_menu()) return true;
+        right_click(x, y);
+        return wait_until([] { return shown_menu() != nullptr; }, std::chrono::seconds(2));
+    }, std::chrono::seconds(30)));
+    press('P');
+    EXPECT_TRUE(wait_until([&] {
+        const std::string text = dock.config_text();
+        return !text.empty() && text.find("notepad.exe") == std::string::npos;
+    }, std::chrono::seconds(20))) << dock.config_text();
+}
+
 }  // namespace
 }  // namespace vm
