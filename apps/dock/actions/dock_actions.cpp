@@ -135,6 +135,7 @@ void perform_action(DockAction action) {
             break;
         }
         case DockAction::Kind::TrayButton: open_tray_flyout(action); break;
+        case DockAction::Kind::ContextMenu: show_context_menu(std::move(action)); break;
         default: break;
     }
 }

@@ -10,6 +10,8 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
+#include <utility>
 #include <variant>
 #include <vector>
 
@@ -107,10 +109,25 @@ bool step_flight(App& app, Flight& flight, HWND* activate);
 void retarget_flights(App& app);
 
 // --- Actions and menus ---
+// One entry of a context menu; no text is a separator.
+struct MenuItem {
+    std::optional<std::string> text;
+    std::uint32_t id = 0;
+    std::uint8_t check_mark = 0;
+    std::uint8_t enabled = 1;
+    bool operator==(const MenuItem&) const = default;
+};
+// What a menu was opened on; no id is the dock's own menu.
+struct MenuTarget {
+    std::optional<std::string> id;
+    std::vector<HWND> windows;
+    std::vector<std::pair<std::string, std::string>> recent;  // name, path
+    std::uint8_t kind = 0;
+};
 struct DockAction {
     enum class Kind {
-        Open, OpenStart, Activate, Minimize, ShowInExplorer, OpenWithFiles, CloseDock, OpenSettings,
-        RunAsAdministrator, UnpinFromTaskbar, ShowDesktop, TrayButton, Other
+        Open, OpenStart, Activate, Minimize, ShowInExplorer, OpenWithFiles, ContextMenu, CloseDock,
+        OpenSettings, RunAsAdministrator, UnpinFromTaskbar, ShowDesktop, TrayButton, Other
     };
     Kind kind = Kind::Other;
     std::string app_id;
@@ -120,13 +137,21 @@ struct DockAction {
     std::uint8_t tray_button = 0;
     std::uint8_t edge = 0;
     bool network_list = false;
-    PointI anchor;
+    PointI anchor;  // TrayButton and ContextMenu: the screen point
     bool light = false;
+    std::vector<MenuItem> menu_items;  // ContextMenu
+    MenuTarget menu_target;
+    bool dark = false;
 };
 // The outcome of a drop: no action, an error, or an action to carry out.
 using PendingDrop = std::variant<std::monostate, Err, DockAction>;
 void perform_action(DockAction action);
-std::optional<DockAction> on_menu_action(App& app);
+// The right click: the item's or the dock's menu, as an action to show once the App is free.
+std::optional<DockAction> on_menu(App& app);
+// Shows a ContextMenu action and carries out the chosen command (actions/context_menu_win.cpp).
+void show_context_menu(DockAction action);
+// The chosen entry of a menu; enters the App itself under the label.
+std::optional<DockAction> run_menu_command(MenuTarget target, std::uint32_t command, std::string_view label);
 
 // --- Window reconciliation ---
 Status reconcile_windows(App& app);
@@ -138,6 +163,7 @@ std::vector<HWND> windows_of_app(const App& app, const std::string& id);
 std::optional<RectI> item_screen_point(const App& app, const std::string& app_id, float aspect);
 
 // --- Drop target ---
+// The dock's drop target, holding one reference (actions/drop_target_win.cpp).
 IDropTarget* create_drop_target();
 
 }  // namespace vm

@@ -379,7 +379,7 @@ LRESULT CALLBACK dock_wnd_proc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) noexce
                 handle_timer(hwnd, static_cast<unsigned>(wp));
                 return 0;
             case WM_RBUTTONUP:
-                run_event("menú", [](App& app) -> Outcome { return on_menu_action(app); });
+                run_event("menú", [](App& app) -> Outcome { return on_menu(app); });
                 return 0;
             case WM_CAPTURECHANGED: PostMessageW(hwnd, WM_DRAG_ENDED, 0, 0); return 0;
             case WM_SETTINGCHANGE:

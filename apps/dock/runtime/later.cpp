@@ -1,6 +1,6 @@
 // The least behaviour of services whose own modules come later: no notification listener, no
-// panel of our own (the caller opens the Windows flyout), no previews, no flights, no context
-// menus. FIXME: each block is replaced by its module; the signatures stay.
+// panel of our own (the caller opens the Windows flyout), no previews, no flights.
+// FIXME: each block is replaced by its module; the signatures stay.
 #include "runtime/app.h"
 
 #include <dwmapi.h>
@@ -67,49 +67,5 @@ void animate_window_minimize(App&, const std::vector<HWND>&) {}
 // --- Flights: none run yet. ---
 bool step_flight(App&, Flight&, HWND*) { return true; }
 void retarget_flights(App&) {}
-
-// --- Menus: none yet. ---
-std::optional<DockAction> on_menu_action(App&) { return std::nullopt; }
-
-// --- Drop target: accepts nothing yet (FIXME: file drops on the dock). ---
-namespace {
-class RefusingDropTarget final : public IDropTarget {
-public:
-    HRESULT STDMETHODCALLTYPE QueryInterface(REFIID riid, void** out) override {
-        if (!out) return E_POINTER;
-        if (riid == IID_IUnknown || riid == IID_IDropTarget) {
-            *out = static_cast<IDropTarget*>(this);
-            AddRef();
-            return S_OK;
-        }
-        *out = nullptr;
-        return E_NOINTERFACE;
-    }
-    ULONG STDMETHODCALLTYPE AddRef() override { return ++refs_; }
-    ULONG STDMETHODCALLTYPE Release() override {
-        ULONG n = --refs_;
-        if (n == 0) delete this;
-        return n;
-    }
-    HRESULT STDMETHODCALLTYPE DragEnter(IDataObject*, DWORD, POINTL, DWORD* effect) override {
-        *effect = DROPEFFECT_NONE;
-        return S_OK;
-    }
-    HRESULT STDMETHODCALLTYPE DragOver(DWORD, POINTL, DWORD* effect) override {
-        *effect = DROPEFFECT_NONE;
-        return S_OK;
-    }
-    HRESULT STDMETHODCALLTYPE DragLeave() override { return S_OK; }
-    HRESULT STDMETHODCALLTYPE Drop(IDataObject*, DWORD, POINTL, DWORD* effect) override {
-        *effect = DROPEFFECT_NONE;
-        return S_OK;
-    }
-
-private:
-    std::atomic<ULONG> refs_{1};
-};
-}  // namespace
-
-IDropTarget* create_drop_target() { return new RefusingDropTarget(); }
 
 }  // namespace vm

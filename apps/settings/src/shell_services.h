@@ -1,5 +1,5 @@
 #pragma once
-// What the settings program adds to the shell services: both docks told at once. The maker's addresses live here.
+// What the settings program adds to the shell services: both docks told at once. The maker's site is the shell library's.
 #include <string>
 #include <string_view>
 
@@ -11,7 +11,6 @@
 
 namespace vm {
 
-inline constexpr std::string_view kMakerSite = "https://velmoran.app/";
 inline constexpr std::string_view kLicensePage = "https://www.gnu.org/licenses/gpl-3.0.html";
 
 // The main dock first, then the side dock; a missing window is skipped.

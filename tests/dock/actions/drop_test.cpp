@@ -1,0 +1,221 @@
+#include <gtest/gtest.h>
+#include <windows.h>
+#include <shlobj.h>
+
+#include <cstring>
+
+#include "actions/drop_rules.h"
+#include "actions/drop_target.h"
+#include "runtime/app.h"
+#include "runtime/dock_services.h"
+
+namespace vm {
+namespace {
+
+// Three pinned apps and a separator: Explorer 0..48, a 58..106, separator 110..112, b 116..164.
+struct Bar {
+    std::vector<DockSlot> slots;
+    std::vector<ItemRect> rects;
+    std::vector<std::string> pinned = {"c:\\windows\\explorer.exe", "c:\\apps\\a.exe", "c:\\apps\\b.exe"};
+    std::vector<std::string> paths;
+    std::vector<std::pair<std::int64_t, std::string>> windows;
+
+    Bar() {
+        auto app = [](std::string id) {
+            DockSlot s;
+            s.id = std::move(id);
+            return s;
+        };
+        slots = {app("c:\\windows\\explorer.exe"), app("c:\\apps\\a.exe"), DockSlot{}, app("c:\\apps\\b.exe")};
+        slots[2].shape = 1;
+        slots[2].kind = DockSlotKind::Separator;
+        rects = {{0, 0, 48, 48, 0}, {58, 0, 48, 48, 0}, {110, 0, 2, 48, 1}, {116, 0, 48, 48, 0}};
+    }
+
+    DropTarget at(float along, float gap = 10) const {
+        DropInput in;
+        in.layout_items = rects;
+        in.rects = rects;
+        in.slots = &slots;
+        in.cursor_along = along;
+        in.gap_px = gap;
+        in.paths = &paths;
+        in.pinned = &pinned;
+        in.explorer_id = "c:\\windows\\explorer.exe";
+        in.window_app_id = [this](std::int64_t h) -> std::optional<std::string> {
+            for (const auto& w : windows)
+                if (w.first == h) return w.second;
+            return std::nullopt;
+        };
+        in.is_app_id = [](std::string_view id) {
+            return id.ends_with(".exe") || id.ends_with(".EXE") ||
+                   (id.size() > 17 && id.starts_with("shell:AppsFolder\\"));
+        };
+        in.resolve_shortcut = [](std::string_view path) -> std::optional<std::string> {
+            if (path == "c:\\links\\Tool.LNK") return std::string("C:\\Tools\\Tool.exe");
+            return std::nullopt;
+        };
+        return resolve_drop_target(in);
+    }
+};
+
+TEST(DropRules, MarginsSeparatorsAndKinds) {
+    Bar bar;
+    bar.paths = {"c:\\docs\\a.txt"};
+    // Within gap/2 of an icon counts as over it; the far end is outside; earlier slots win.
+    EXPECT_EQ(bar.at(52.9f), DropTarget(DropOpenWith{"c:\\windows\\explorer.exe"}));
+    EXPECT_EQ(bar.at(53), DropTarget(DropOpenWith{"c:\\apps\\a.exe"}));
+    EXPECT_EQ(bar.at(50, 20), DropTarget(DropOpenWith{"c:\\windows\\explorer.exe"}));
+    EXPECT_EQ(bar.at(-5), DropTarget(DropOpenWith{"c:\\windows\\explorer.exe"}));
+    EXPECT_EQ(bar.at(-5.5f), DropTarget(DropNothing{}));  // outside, and a document is never pinned
+    EXPECT_EQ(bar.at(110.9f), DropTarget(DropOpenWith{"c:\\apps\\a.exe"}));
+    EXPECT_EQ(bar.at(111), DropTarget(DropOpenWith{"c:\\apps\\b.exe"}));
+    EXPECT_EQ(bar.at(111, 0), DropTarget(DropNothing{}));                 // the separator itself
+
+    // A minimised window opens with its app while tracked; a Start item or a shell id never.
+    bar.slots[0] = DockSlot{std::string("velmoran:window:77"), 0, 0, 0, DockSlotKind::MinimizedWindow};
+    EXPECT_EQ(bar.at(10), DropTarget(DropNothing{}));
+    bar.windows = {{77, "c:\\apps\\c.exe"}};
+    EXPECT_EQ(bar.at(10), DropTarget(DropOpenWith{"c:\\apps\\c.exe"}));
+    bar.slots[1] = DockSlot{std::string("::{645FF040-5081-101B-9F08-00AA002F954E}")};
+    EXPECT_EQ(bar.at(70), DropTarget(DropNothing{}));
+    bar.slots[1].kind = DockSlotKind::Start;
+    bar.slots[1].id = "velmoran:start";
+    EXPECT_EQ(bar.at(70), DropTarget(DropNothing{}));
+    bar.paths.clear();
+    EXPECT_EQ(bar.at(130), DropTarget(DropNothing{}));
+    // A rectangle past the slots counts as outside the items.
+    bar.slots.pop_back();
+    bar.paths = {"c:\\apps\\new.exe"};
+    EXPECT_EQ(bar.at(130), DropTarget(DropPinAt{"c:\\apps\\new.exe", std::nullopt}));
+}
+
+TEST(DropRules, PinningBetweenThePins) {
+    Bar bar;
+    bar.rects = {{0, 0, 48, 48, 0}, {100, 0, 48, 48, 0}, {160, 0, 2, 48, 1}, {200, 0, 48, 48, 0}};
+    struct Case {
+        std::vector<std::string> paths;
+        float along;
+        DropTarget expected;
+    };
+    const std::vector<Case> cases = {
+        // Before Explorer: Explorer is never chosen, so a comes next.
+        {{"c:\\apps\\new.exe"}, -20, DropPinAt{"c:\\apps\\new.exe", "c:\\apps\\a.exe"}},
+        {{"c:\\apps\\new.exe"}, 80, DropPinAt{"c:\\apps\\new.exe", "c:\\apps\\a.exe"}},
+        {{"c:\\apps\\new.exe"}, 180, DropPinAt{"c:\\apps\\new.exe", "c:\\apps\\b.exe"}},
+        {{"c:\\apps\\new.exe"}, 300, DropPinAt{"c:\\apps\\new.exe", std::nullopt}},
+        // The dragged program itself is never "before".
+        {{"c:\\apps\\a.exe"}, 80, DropPinAt{"c:\\apps\\a.exe", "c:\\apps\\b.exe"}},
+        // Upper case is lower-cased first, so ".EXE" is accepted.
+        {{"C:\\Apps\\Big.EXE"}, 300, DropPinAt{"c:\\apps\\big.exe", std::nullopt}},
+        {{"c:\\links\\Tool.LNK"}, 300, DropPinAt{"c:\\tools\\tool.exe", std::nullopt}},
+        {{"c:\\links\\broken.lnk"}, 300, DropNothing{}},
+        {{"shell:AppsFolder\\A.B!App.exe"}, 300, DropPinAt{"shell:AppsFolder\\A.B!App.exe", std::nullopt}},
+        {{"c:\\apps\\x.exe", "c:\\apps\\y.exe"}, 300, DropNothing{}},
+        {{"c:\\docs\\note.txt"}, 300, DropNothing{}},
+    };
+    for (const auto& c : cases) {
+        bar.paths = c.paths;
+        EXPECT_EQ(bar.at(c.along, 0), c.expected) << c.paths.front() << " at " << c.along;
+    }
+}
+
+TEST(DropRules, EffectsAndHelpers) {
+    EXPECT_EQ(drop_effect(DropNothing{}), 0u);
+    EXPECT_EQ(drop_effect(DropOpenWith{"a.exe"}), 1u);
+    EXPECT_EQ(drop_effect(DropPinAt{"a.exe", std::nullopt}), 4u);
+    // What a source allows limits the answer: copy over an app needs copy, a pin needs link.
+    EXPECT_EQ(drop_effect(DropOpenWith{"a.exe"}) & DROPEFFECT_MOVE, 0u);
+    EXPECT_EQ(drop_effect(DropPinAt{"a.exe", std::nullopt}) & DROPEFFECT_COPY, 0u);
+    auto is_exe = [](std::string_view s) { return s.ends_with(".exe"); };
+    EXPECT_EQ(keep_if_app_id(std::string("a.exe"), is_exe), std::optional<std::string>("a.exe"));
+    EXPECT_EQ(keep_if_app_id(std::string("a.txt"), is_exe), std::nullopt);
+    EXPECT_EQ(prefer_open_with(std::string("a.exe"), DropNothing{}), DropTarget(DropOpenWith{"a.exe"}));
+    EXPECT_EQ(prefer_open_with(std::nullopt, DropNothing{}), DropTarget(DropNothing{}));
+}
+
+// A data object of our own: a file list, or text only.
+class TestData final : public IDataObject {
+public:
+    explicit TestData(std::vector<std::wstring> files, bool text_only = false)
+        : files_(std::move(files)), text_only_(text_only) {}
+    HRESULT STDMETHODCALLTYPE QueryInterface(REFIID riid, void** out) override {
+        if (riid == IID_IUnknown || riid == IID_IDataObject) {
+            *out = static_cast<IDataObject*>(this);
+            AddRef();
+            return S_OK;
+        }
+        *out = nullptr;
+        return E_NOINTERFACE;
+    }
+    ULONG STDMETHODCALLTYPE AddRef() override { return ++refs_; }
+    ULONG STDMETHODCALLTYPE Release() override { return --refs_; }
+    HRESULT STDMETHODCALLTYPE GetData(FORMATETC* f, STGMEDIUM* m) override {
+        ++get_data_calls;
+        if (text_only_ || f->cfFormat != CF_HDROP || !(f->tymed & TYMED_HGLOBAL)) return DV_E_FORMATETC;
+        std::wstring list;
+        for (const auto& p : files_) list += p + L'\0';
+        list += L'\0';
+        HGLOBAL h = GlobalAlloc(GMEM_MOVEABLE | GMEM_ZEROINIT, sizeof(DROPFILES) + list.size() * sizeof(wchar_t));
+        auto* d = static_cast<DROPFILES*>(GlobalLock(h));
+        d->pFiles = sizeof(DROPFILES);
+        d->fWide = TRUE;
+        std::memcpy(reinterpret_cast<char*>(d) + sizeof(DROPFILES), list.data(), list.size() * sizeof(wchar_t));
+        GlobalUnlock(h);
+        m->tymed = TYMED_HGLOBAL;
+        m->hGlobal = h;
+        m->pUnkForRelease = nullptr;
+        return S_OK;
+    }
+    HRESULT STDMETHODCALLTYPE GetDataHere(FORMATETC*, STGMEDIUM*) override { return E_NOTIMPL; }
+    HRESULT STDMETHODCALLTYPE QueryGetData(FORMATETC*) override { return E_NOTIMPL; }
+    HRESULT STDMETHODCALLTYPE GetCanonicalFormatEtc(FORMATETC*, FORMATETC*) override { return E_NOTIMPL; }
+    HRESULT STDMETHODCALLTYPE SetData(FORMATETC*, STGMEDIUM*, BOOL) override { return E_NOTIMPL; }
+    HRESULT STDMETHODCALLTYPE EnumFormatEtc(DWORD, IEnumFORMATETC**) override { return E_NOTIMPL; }
+    HRESULT STDMETHODCALLTYPE DAdvise(FORMATETC*, DWORD, IAdviseSink*, DWORD*) override { return E_NOTIMPL; }
+    HRESULT STDMETHODCALLTYPE DUnadvise(DWORD) override { return E_NOTIMPL; }
+    HRESULT STDMETHODCALLTYPE EnumDAdvise(IEnumSTATDATA**) override { return E_NOTIMPL; }
+    int get_data_calls = 0;
+
+private:
+    std::vector<std::wstring> files_;
+    bool text_only_;
+    ULONG refs_ = 1;
+};
+
+TEST(DropTargetMethods, FileListsTextAndTheApp) {
+    TestData files({L"C:\\Docs\\Résumé.txt", L"c:\\apps\\x.exe"});
+    EXPECT_EQ(read_dropped_paths(&files), (std::vector<std::string>{"C:\\Docs\\R\xC3\xA9sum\xC3\xA9.txt", "c:\\apps\\x.exe"}));
+    TestData text({}, true);
+    EXPECT_TRUE(read_dropped_paths(&text).empty());
+
+    // With an App that has no layout yet: the paths are kept, every answer is no effect, the drop
+    // does not read the data object again and ends the drag's paths.
+    install_app(std::make_unique<App>());
+    IDropTarget* target = create_drop_target();
+    DWORD effect = DROPEFFECT_COPY | DROPEFFECT_LINK;
+    EXPECT_EQ(target->DragEnter(&files, MK_CONTROL, POINTL{5, 5}, &effect), S_OK);
+    EXPECT_EQ(effect, DWORD(DROPEFFECT_NONE));
+    app_cell().with_exclusive([](App& app) { EXPECT_EQ(app.drag_paths.size(), 2u); });
+    effect = DROPEFFECT_COPY;
+    EXPECT_EQ(target->DragOver(0, POINTL{6, 6}, &effect), S_OK);
+    EXPECT_EQ(effect, DWORD(DROPEFFECT_NONE));
+    const int reads = files.get_data_calls;
+    effect = DROPEFFECT_COPY;
+    EXPECT_EQ(target->Drop(&files, 0, POINTL{6, 6}, &effect), S_OK);
+    EXPECT_EQ(files.get_data_calls, reads);
+    app_cell().with_exclusive([](App& app) {
+        EXPECT_TRUE(app.drag_paths.empty());
+        ASSERT_TRUE(app.pending_action);
+        EXPECT_TRUE(std::holds_alternative<std::monostate>(*app.pending_action));
+    });
+    effect = DROPEFFECT_COPY;
+    EXPECT_EQ(target->DragEnter(&text, 0, POINTL{5, 5}, &effect), S_OK);
+    app_cell().with_exclusive([](App& app) { EXPECT_TRUE(app.drag_paths.empty()); });
+    EXPECT_EQ(target->DragLeave(), S_OK);
+    target->Release();
+    install_app(nullptr);
+}
+
+}  // namespace
+}  // namespace vm
