@@ -22,6 +22,7 @@ unsigned Bc(std::uint32_t p) { return p & 0xFF; }
 
 std::shared_ptr<BitmapPixels> Solid(std::uint32_t w, std::uint32_t h, std::uint32_t bgra, size_t bytes = 0) {
     auto image = std::make_shared<BitmapPixels>();
+    image->id = NextImageId();  // a decoded image: ids are handed out as the decoders do
     image->width = w;
     image->height = h;
     image->pixels.resize(bytes ? bytes : size_t(w) * h * 4);
