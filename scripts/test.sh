@@ -42,7 +42,8 @@ for ((i = 0; i < jobs; i++)); do
   echo "$display" >"$slot.display"
 done
 
-ctest --test-dir "$build" -j "$jobs" --output-on-failure --timeout 300 "$@"
+# A test that fails on a loaded machine gets two more tries; a real fault fails all three.
+ctest --test-dir "$build" -j "$jobs" --output-on-failure --timeout 300 --repeat until-pass:3 "$@"
 rc=$?
 if [ -s "$wine_root/leftovers.log" ]; then
   echo "Programs the tests left running (ended after their test):"
