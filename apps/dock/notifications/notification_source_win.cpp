@@ -20,9 +20,6 @@ namespace {
 using Microsoft::WRL::ComPtr;
 using namespace vm::winrt;
 
-// {94EA2B94-E9CC-49E0-C0FF-EE64CA8F5B90}: Windows may call the handler on any thread.
-constexpr GUID kIID_IAgileObject = {0x94EA2B94, 0xE9CC, 0x49E0, {0xC0, 0xFF, 0xEE, 0x64, 0xCA, 0x8F, 0x5B, 0x90}};
-
 std::optional<std::string> take_hstring(HSTRING s) {
     UINT32 len = 0;
     const wchar_t* raw = WindowsGetStringRawBuffer(s, &len);
@@ -31,25 +28,10 @@ std::optional<std::string> take_hstring(HSTRING s) {
     return out;
 }
 
-class ChangeHandler final : public INotificationChangedHandler {
+class ChangeHandler final : public AgileCallback<INotificationChangedHandler> {
 public:
-    explicit ChangeHandler(std::function<void()> on_change) : on_change_(std::move(on_change)) {}
-    HRESULT STDMETHODCALLTYPE QueryInterface(REFIID riid, void** out) noexcept override {
-        if (!out) return E_POINTER;
-        if (riid == IID_IUnknown || riid == IID_NotificationChangedHandler || riid == kIID_IAgileObject) {
-            *out = static_cast<INotificationChangedHandler*>(this);
-            AddRef();
-            return S_OK;
-        }
-        *out = nullptr;
-        return E_NOINTERFACE;
-    }
-    ULONG STDMETHODCALLTYPE AddRef() noexcept override { return ++refs_; }
-    ULONG STDMETHODCALLTYPE Release() noexcept override {
-        ULONG left = --refs_;
-        if (left == 0) delete this;
-        return left;
-    }
+    explicit ChangeHandler(std::function<void()> on_change)
+        : AgileCallback(IID_NotificationChangedHandler), on_change_(std::move(on_change)) {}
     HRESULT STDMETHODCALLTYPE Invoke(IInspectable*, IInspectable*) noexcept override {
         on_change_();
         return S_OK;
@@ -57,7 +39,6 @@ public:
 
 private:
     std::function<void()> on_change_;
-    std::atomic<ULONG> refs_{1};
 };
 
 // The template name of generic toasts, read once.

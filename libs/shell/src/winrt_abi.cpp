@@ -4,8 +4,6 @@
 
 #include <wrl/client.h>
 
-#include <atomic>
-
 #include "base/win.h"
 
 namespace vm::winrt {
@@ -15,37 +13,16 @@ struct ICompletedHandler : IUnknown {
     virtual HRESULT STDMETHODCALLTYPE Invoke(IInspectable* operation, int status) = 0;
 };
 
-// {94EA2B94-E9CC-49E0-C0FF-EE64CA8F5B90}: the operation may call us on any thread.
-constexpr GUID IID_IAgileObject = {0x94EA2B94, 0xE9CC, 0x49E0, {0xC0, 0xFF, 0xEE, 0x64, 0xCA, 0x8F, 0x5B, 0x90}};
-
-class CompletionEvent final : public ICompletedHandler {
+class CompletionEvent final : public AgileCallback<ICompletedHandler> {
 public:
-    CompletionEvent(const GUID& iid, HANDLE event) : iid_(iid), event_(event) {}
-    HRESULT STDMETHODCALLTYPE QueryInterface(REFIID riid, void** out) noexcept override {
-        if (!out) return E_POINTER;
-        if (riid == IID_IUnknown || riid == iid_ || riid == IID_IAgileObject) {
-            *out = static_cast<ICompletedHandler*>(this);
-            AddRef();
-            return S_OK;
-        }
-        *out = nullptr;
-        return E_NOINTERFACE;
-    }
-    ULONG STDMETHODCALLTYPE AddRef() noexcept override { return ++refs_; }
-    ULONG STDMETHODCALLTYPE Release() noexcept override {
-        ULONG left = --refs_;
-        if (left == 0) delete this;
-        return left;
-    }
+    CompletionEvent(const GUID& iid, HANDLE event) : AgileCallback(iid), event_(event) {}
     HRESULT STDMETHODCALLTYPE Invoke(IInspectable*, int) noexcept override {
         SetEvent(event_);
         return S_OK;
     }
 
 private:
-    GUID iid_;
     HANDLE event_;  // owned by the waiter, which outlives every call that can reach Invoke
-    std::atomic<ULONG> refs_{1};
 };
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include <roapi.h>
 #include <winstring.h>
 
+#include <atomic>
 #include <string_view>
 
 #include "base/result.h"
@@ -14,6 +15,35 @@
 namespace vm::winrt {
 
 struct EventToken { int64_t value; };
+
+// A callback object handed to Windows: one interface besides IUnknown, reference counted, and
+// agile, since Windows may call it on any thread.
+template <class Iface>
+class AgileCallback : public Iface {
+public:
+    explicit AgileCallback(const GUID& iid) : iid_(iid) {}
+    virtual ~AgileCallback() = default;
+    HRESULT STDMETHODCALLTYPE QueryInterface(REFIID riid, void** out) noexcept override {
+        if (!out) return E_POINTER;
+        if (riid == IID_IUnknown || riid == iid_ || riid == __uuidof(IAgileObject)) {
+            *out = static_cast<Iface*>(this);
+            AddRef();
+            return S_OK;
+        }
+        *out = nullptr;
+        return E_NOINTERFACE;
+    }
+    ULONG STDMETHODCALLTYPE AddRef() noexcept override { return ++refs_; }
+    ULONG STDMETHODCALLTYPE Release() noexcept override {
+        ULONG left = --refs_;
+        if (left == 0) delete this;
+        return left;
+    }
+
+private:
+    GUID iid_;
+    std::atomic<ULONG> refs_{1};
+};
 
 // Windows.ApplicationModel.StartupTask
 inline constexpr GUID IID_IStartupTaskStatics = {0xEE5B60BD, 0xA148, 0x41A7, {0xB2, 0x6E, 0xE8, 0xB8, 0x8A, 0x1E, 0x62, 0xF8}};
