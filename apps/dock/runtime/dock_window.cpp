@@ -18,13 +18,11 @@ namespace vm {
 
 namespace {
 
-struct Cursor {
-    PointI point;
-};
-
-Result<PointI> cursor_pos() {
-    POINT p;
-    if (!GetCursorPos(&p)) return hresult_error("GetCursorPos", HRESULT_FROM_WIN32(GetLastError()));
+// Where the pointer was when the message was posted. The current position would be wrong for a
+// message handled late (a busy moment): a click would land where the pointer has moved since.
+PointI message_point(HWND hwnd, LPARAM lp) {
+    POINT p{GET_X_LPARAM(lp), GET_Y_LPARAM(lp)};
+    ClientToScreen(hwnd, &p);
     return PointI{p.x, p.y};
 }
 
@@ -86,11 +84,8 @@ Status drag_update(App& app, PointI p) {
     return recompose_dock(app);
 }
 
-Outcome pointer_move(App& app) {
+Outcome pointer_move(App& app, PointI p) {
     if (!app.layout_key) return Ok{};
-    auto pos = cursor_pos();
-    if (!pos.ok()) return pos.error();
-    PointI p = *pos;
     float along = along_of(app, p);
     if (app.drag) {
         app.cursor_along = along;
@@ -123,7 +118,7 @@ Outcome pointer_move(App& app) {
     return hover_refresh(app);
 }
 
-Outcome pointer_press(App& app) {
+Outcome pointer_press(App& app, PointI p) {
     const DockSlot* slot = hovered(app);
     bool keep_previews = slot && slot->kind == DockSlotKind::Application && slot->id && app.config.clickShowsWindows &&
                          windows_of_app(app, *slot->id).size() >= 2;
@@ -134,10 +129,8 @@ Outcome pointer_press(App& app) {
     }
     if (slot && slot->kind == DockSlotKind::Application && slot->id && *slot->id != explorer_app_id() &&
         (contains_id(app.model.pinned, *slot->id) || contains_id(app.model.running, *slot->id))) {
-        auto pos = cursor_pos();
-        if (!pos.ok()) return pos.error();
         SetCapture(app.input_window);
-        app.press = PointerPress{*slot->id, *pos};
+        app.press = PointerPress{*slot->id, p};
     }
     return Ok{};
 }
@@ -349,8 +342,16 @@ LRESULT CALLBACK dock_wnd_proc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) noexce
     try {
         auto& g = dock_globals();
         switch (msg) {
-            case WM_MOUSEMOVE: run_pointer("movimiento del ratón", pointer_move); return 0;
-            case WM_LBUTTONDOWN: run_pointer("pulsación", pointer_press); return 0;
+            case WM_MOUSEMOVE: {
+                const PointI p = message_point(hwnd, lp);
+                run_event("movimiento del ratón", [p](App& app) { return pointer_move(app, p); });
+                return 0;
+            }
+            case WM_LBUTTONDOWN: {
+                const PointI p = message_point(hwnd, lp);
+                run_event("pulsación", [p](App& app) { return pointer_press(app, p); });
+                return 0;
+            }
             case WM_LBUTTONUP: run_pointer("clic", pointer_release); return 0;
             case WM_MBUTTONUP: run_pointer("clic central", pointer_middle); return 0;
             case WM_MOUSEWHEEL: {
