@@ -66,8 +66,12 @@ struct Notepad {
             return GetForegroundWindow() == window;
         });
     }
-    void close() {
+    // Asks it to close; the flight is watched for while it goes.
+    void ask_to_close() {
         if (window) PostMessageW(window, WM_CLOSE, 0, 0);
+    }
+    void close() {
+        ask_to_close();
         if (!child.wait_exit(60s)) child.stop();
     }
 };
@@ -101,8 +105,9 @@ TEST(FlightBlackBox, AClosedWindowFliesIntoItsItem) {
     ASSERT_TRUE(notepad.in_front());
     let_the_dock_keep_its_picture();
     EXPECT_TRUE(dock.flights().empty());
-    notepad.close();
+    notepad.ask_to_close();
     const Seen seen = watch_flights(dock, 20s);
+    notepad.close();
     ASSERT_TRUE(seen.flight) << dock.process().err();
     const DWORD ex = seen.flight->ex_style;
     for (DWORD bit : {DWORD(WS_EX_NOACTIVATE), DWORD(WS_EX_LAYERED), DWORD(WS_EX_TOOLWINDOW),
@@ -136,8 +141,9 @@ TEST(FlightBlackBox, NoFlightWhereTheDockMayNotAnimate) {
         Notepad notepad;
         ASSERT_TRUE(notepad.in_front());
         let_the_dock_keep_its_picture();
+        notepad.ask_to_close();
+        EXPECT_FALSE(watch_flights(dock, 6s).flight);
         notepad.close();
-        EXPECT_FALSE(watch_flights(dock, 4s).flight);
         EXPECT_TRUE(windows_of_class(kFlightWindowClass, dock.process().pid()).empty());
     }
 }
