@@ -280,4 +280,22 @@ TEST(FlightMinimize, NotWithTheDockElsewhereOrMotionReduced) {
     EXPECT_TRUE(services.thumbs.registered.empty());
 }
 
+TEST(FlightRetarget, NothingChangesWhileTheDockHasNoLayout) {
+    vm::App app;
+    for (std::uintptr_t w : {0x10u, 0x20u}) {
+        Flight f;
+        f.window = fake_window(w);
+        f.from = f.to = {10, 20, 410, 320};
+        app.flights.push_back(std::move(f));
+    }
+    app.flights[1].target_known = true;
+    app.flights[1].to = {1, 2, 3, 4};
+    vm::retarget_flights(app);
+    EXPECT_FALSE(app.flights[0].target_known);
+    EXPECT_EQ(app.flights[0].to, (vm::comp::RectF{10, 20, 410, 320}));
+    EXPECT_EQ(app.flights[1].to, (vm::comp::RectF{1, 2, 3, 4}));
+    // Without a layout the slot of a window is not known either.
+    EXPECT_EQ(vm::window_slot_point(app, fake_window(0x10), 1.0f).kind, vm::SlotPoint::Kind::NoLayout);
+}
+
 }  // namespace
