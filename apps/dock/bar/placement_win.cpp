@@ -4,6 +4,8 @@
 #include <windows.h>
 #include <dwmapi.h>
 
+#include <algorithm>
+
 #include "runtime/app.h"
 #include "runtime/cmdline_os.h"
 #include "runtime/dock_graphics.h"
@@ -164,13 +166,56 @@ void sync_transitions_disabled(App& app) {
     }
 }
 
+SlotPoint window_slot_point(const App& app, HWND window, float aspect) {
+    if (!app.layout_key) return {};
+    std::optional<std::string> id;
+    if (app.config.showMinimized) {
+        id = window_slot_id(static_cast<std::int64_t>(reinterpret_cast<std::intptr_t>(window)));
+    } else {
+        for (const TrackedWindow& w : app.windows)
+            if (w.hwnd == window) {
+                id = w.app_id;
+                break;
+            }
+    }
+    if (!id) return {SlotPoint::Kind::NoSlot, {}};
+    auto rect = item_screen_point(app, *id, aspect);
+    if (!rect) return {SlotPoint::Kind::NoSlot, {}};
+    return {SlotPoint::Kind::Found, *rect};
+}
+
+namespace {
+
+bool minimized_by_dock(const App& app, HWND h) {
+    return std::find(app.minimized_windows.begin(), app.minimized_windows.end(), h) != app.minimized_windows.end();
+}
+
+// The flight brings the window back and activates it when it lands.
+bool start_genie_restore(App& app, const std::vector<HWND>& windows) {
+    if (!genie_rules(app) || windows.empty() || !app.flights.empty()) return false;
+    if (!std::all_of(windows.begin(), windows.end(), [&](HWND h) { return minimized_by_dock(app, h); }))
+        return false;
+    auto kept = std::find_if(app.minimized_snapshots.begin(), app.minimized_snapshots.end(),
+                             [&](const WindowSnapshot& s) { return s.window == windows.front(); });
+    if (kept == app.minimized_snapshots.end()) return false;
+    auto monitor = primary_monitor_info();
+    if (!monitor) return false;
+    auto flight = start_restore_flight(app, windows.front(), *kept, monitor->monitor);
+    if (!flight) return false;
+    if (!app.config.showMinimized) place_flight_below(*flight, app.visual_window);
+    remove_snapshot_at(app.minimized_snapshots,
+                       static_cast<std::size_t>(kept - app.minimized_snapshots.begin()));
+    app.flights.push_back(std::move(*flight));
+    app.last_frame = Clock::now();
+    return true;
+}
+
+}  // namespace
+
 std::optional<DockAction> activation_action(App& app, const std::vector<HWND>& windows) {
-    // FIXME: the genie restore flight joins here once flights exist; until then every
-    // activation is the plain one.
+    if (start_genie_restore(app, windows)) return std::nullopt;
     for (HWND h : windows) {
-        if (std::find(app.minimized_windows.begin(), app.minimized_windows.end(), h) ==
-            app.minimized_windows.end())
-            continue;
+        if (!minimized_by_dock(app, h)) continue;
         set_window_transitions(h, true);
         std::erase(app.transitions_disabled, h);
     }

@@ -4,10 +4,12 @@
 #include "bar/recompose.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 
 #include "runtime/app.h"
 #include "runtime/cmdline_os.h"
+#include "runtime/dock_globals.h"
 #include "runtime/dock_graphics.h"
 #include "runtime/dock_messages.h"
 #include "runtime/dock_shell.h"
@@ -108,9 +110,15 @@ void place_thumbnails(App& app, ThumbnailApi& api) {
                 badge_room = owner != app.item_cache.end() && owner->second.icon;
                 break;
             }
-        // FIXME: the fade during a window's flight comes with the flights
-        // (thumbnail_flight_opacity); until then a picture is shown whole.
-        const std::uint8_t opacity = app.fullscreen_front ? 0 : 255;
+        std::uint8_t opacity = app.fullscreen_front ? 0 : 255;
+        if (!app.fullscreen_front)
+            for (const Flight& f : app.flights) {
+                const auto* animating = std::get_if<FlightAnimating>(&f.phase);
+                if (f.window != window || !animating) continue;
+                const float seconds = std::chrono::duration<float>(Clock::now() - animating->start).count();
+                opacity = thumbnail_flight_opacity(seconds, dock_globals().animation_speed.load(), f.linger);
+                break;
+            }
         place_minimized_thumbnail(api, thumb->second, thumbnail_box(app, m.rects[i], slide), badge_room,
                                   opacity);
     }

@@ -61,7 +61,16 @@ struct PreviewRequest {
 };
 std::optional<PreviewRequest> preview_request_for_item(const App& app, const std::string& app_id);
 
-// Plain activation of an app's windows (the genie restore comes with the flights).
+// The slot that stands for a window, as a screen rectangle of the given width / height.
+struct SlotPoint {
+    enum class Kind { Found, NoSlot, NoLayout };
+    Kind kind = Kind::NoLayout;
+    RectI rect;
+};
+SlotPoint window_slot_point(const App& app, HWND window, float aspect);
+
+// The genie restore of windows the dock minimised (none: a flight brings them back), else the
+// plain activation.
 std::optional<DockAction> activation_action(App& app, const std::vector<HWND>& windows);
 std::optional<DockAction> activation_action_for_window(App& app, HWND window);
 // Opens a path, or (with_app) the app with that one path.

@@ -43,6 +43,13 @@ BorrowCell<App>& app_cell() {
 }
 
 void drop_app(App& app) {
+    // A window moved below the screen for its opening goes back before anything else is let go.
+    if (app.opening_window) {
+        const OpeningWindow opening = *app.opening_window;
+        app.opening_window.reset();
+        SetWindowPos(opening.window, nullptr, opening.saved_rect.left, opening.saved_rect.top, 0, 0,
+                     SWP_NOACTIVATE | SWP_NOZORDER | SWP_NOSIZE);
+    }
     app.graphics.reset();
     if (app.appbar.registered) {
         APPBARDATA data{};

@@ -38,6 +38,7 @@ struct ItemDrag {
 
 // A restored window brought in with the opening animation: where it was moved from.
 struct OpeningWindow {
+    std::string app_id;
     HWND window = nullptr;
     RectI saved_rect;
     RectI visible_frame;
@@ -51,12 +52,7 @@ struct SnapshotKey {
 };
 
 // One cached picture of an application window, for the genie animation.
-struct WindowPicture {
-    HWND window = nullptr;
-    std::vector<std::uint8_t> pixels;  // BGRA
-    std::uint32_t width = 0, height = 0;
-    RectI rect;
-};
+using WindowPicture = WindowSnapshot;
 
 // Shared with the snapshot worker: at most six windows, oldest first.
 struct WindowSnapshotCache {

@@ -18,6 +18,8 @@
 #include "base/result.h"
 #include "runtime/dock_config.h"
 #include "bar/geometry.h"
+#include "flight/flight.h"
+#include "shell/window_tracker.h"
 #include "native_island/island_supervisor.h"
 
 namespace vm {
@@ -98,15 +100,24 @@ void show_window_previews(const PreviewRequest& request);
 void cancel_window_previews();
 void hide_window_previews();
 void sync_minimized_thumbnails(App& app);
+// The genie minimise of the given windows (nothing unless the dock may animate).
 void animate_window_minimize(App& app, const std::vector<HWND>& windows);
 
-// --- Flights ---
-struct Flight {
-    HWND window = nullptr;
-};
-// Steps every flight; true when the flight ended. Sets *activate to a window to bring forward.
-bool step_flight(App& app, Flight& flight, HWND* activate);
+// --- Flights (flight/) ---
+// Aims the flights that wait for their destination at their dock items.
 void retarget_flights(App& app);
+// The restore flight of a window the dock minimised, out of its item, from its kept snapshot.
+std::optional<Flight> start_restore_flight(App& app, HWND window, const WindowSnapshot& snapshot,
+                                           const ScreenRect& monitor);
+// The flight's windows just below the given window, the thumbnail host under the flight window.
+void place_flight_below(Flight& flight, HWND above);
+WindowSnapshot remove_snapshot_at(std::vector<WindowSnapshot>& list, std::size_t index);
+// The flight of the window being opened, out of its item; false when none could start.
+bool start_opening_flight(App& app);
+// One closed window's last picture flies into its item: the first of the closed windows, in
+// order, for which a flight can be made.
+void start_closing_flight(App& app, const std::vector<TrackedWindow>& closed,
+                          const std::vector<WindowSnapshot>& pictures, const ScreenRect& monitor);
 
 // --- Actions and menus ---
 // One entry of a context menu; no text is a separator.

@@ -164,9 +164,11 @@ BorrowResult on_window_snapshot() {
     });
 }
 
-BorrowResult on_window_opened(unsigned) {
-    // FIXME: the opening flight comes with the flights; until then the window goes back at once.
-    return run_event("apertura", [](App& app) -> Outcome {
+BorrowResult on_window_opened(unsigned id) {
+    return run_event("apertura", [id](App& app) -> Outcome {
+        // The opening stays pending while its flight runs; the loop puts the window back.
+        if (id == TIMER_OPENING && app.opening_window && app.flights.empty() && start_opening_flight(app))
+            return Ok{};
         cancel_window_opening(app);
         return Ok{};
     });

@@ -1,5 +1,5 @@
 // The least behaviour of services whose own modules come later: no notification listener, no
-// panel of our own (the caller opens the Windows flyout), no previews, no flights.
+// panel of our own (the caller opens the Windows flyout), no previews.
 // FIXME: each block is replaced by its module; the signatures stay.
 #include "runtime/app.h"
 
@@ -62,10 +62,5 @@ void sync_minimized_thumbnails(App& app) {
         app.minimized_thumbnails.emplace(window, thumb);
     }
 }
-void animate_window_minimize(App&, const std::vector<HWND>&) {}
-
-// --- Flights: none run yet. ---
-bool step_flight(App&, Flight&, HWND*) { return true; }
-void retarget_flights(App&) {}
 
 }  // namespace vm

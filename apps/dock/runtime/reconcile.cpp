@@ -11,10 +11,13 @@
 #include "bar/recompose.h"
 #include "runtime/app.h"
 #include "runtime/cmdline_os.h"
+#include "runtime/dock_globals.h"
 #include "runtime/dock_messages.h"
 #include "runtime/events.h"
 #include "runtime/reconcile_rules.h"
 #include "shell/monitor.h"
+#include "shell/system_info.h"
+#include "shell/taskbar.h"
 
 namespace vm {
 namespace {
@@ -59,6 +62,41 @@ ForegroundProbe probe_foreground(HWND fg) {
     return p;
 }
 
+// A window launched from the dock waits below the whole virtual screen until its flight out of
+// the item has its picture. Without a shell hook new windows are found up to a second late, so
+// there the window opens as it is.
+void hide_for_opening(App& app, const TrackedWindow& w) {
+    if (app.opening_window || !app.flights.empty() || app.fullscreen_front || !genie_allowed_now(app)) return;
+    if (!dock_globals().shell_hook_registered.load()) return;
+    const bool zoomed = IsZoomed(w.hwnd) != FALSE;
+    RECT r{};
+    if (!GetWindowRect(w.hwnd, &r)) return;
+    auto bounds = visible_window_bounds(w.hwnd);
+    if (!bounds) return;
+    auto monitor = primary_monitor_info();
+    if (!monitor) return;
+    const ScreenRect m = monitor->monitor;
+    if (!(bounds->left < m.right && bounds->right > m.left && bounds->top < m.bottom && bounds->bottom > m.top))
+        return;
+    if (zoomed && !(bounds->bottom - bounds->top < m.bottom - m.top)) return;
+    set_window_transitions(w.hwnd, false);
+    if (std::find(app.transitions_disabled.begin(), app.transitions_disabled.end(), w.hwnd) ==
+        app.transitions_disabled.end())
+        app.transitions_disabled.push_back(w.hwnd);
+    const int below = GetSystemMetrics(SM_YVIRTUALSCREEN) + GetSystemMetrics(SM_CYVIRTUALSCREEN) + 64;
+    if (!SetWindowPos(w.hwnd, nullptr, r.left, below, 0, 0, SWP_NOACTIVATE | SWP_NOZORDER | SWP_NOSIZE)) return;
+    OpeningWindow opening;
+    opening.app_id = w.app_id;
+    opening.window = w.hwnd;
+    opening.saved_rect = {r.left, r.top, r.right, r.bottom};
+    opening.visible_frame = {bounds->left, bounds->top, bounds->right, bounds->bottom};
+    app.opening_window = opening;
+    SetTimer(app.input_window, TIMER_OPENING, timer_period(TIMER_OPENING), nullptr);
+    // Without the time-out nothing would be sure to bring the window back: it goes back now.
+    if (!SetTimer(app.input_window, TIMER_OPENING_TIMEOUT, timer_period(TIMER_OPENING_TIMEOUT), nullptr))
+        cancel_window_opening(app);
+}
+
 void reset_pointer(App& app) {
     app.pointer_inside = false;
     app.magnify_spring = Spring{0, 0, 0, kMagnifyOmega};
@@ -71,10 +109,9 @@ Status reconcile_windows(App& app) {
     app.windows = tracked_windows(app.window_ids);
     const auto now = Clock::now();
 
-    // FIXME: the launched window's opening flight comes with the flights; the launch is
-    // consumed here so a later window of the app opens normally.
     if (app.windows_read_once && !app.pending_launches.empty())
-        take_launched_window(app.pending_launches, previous, app.windows, now);
+        if (auto index = take_launched_window(app.pending_launches, previous, app.windows, now))
+            hide_for_opening(app, app.windows[*index]);
 
     if (!app.snapshot_timer_armed && !is_side_mode()) {
         app.snapshot_timer_armed = true;
@@ -83,8 +120,7 @@ Status reconcile_windows(App& app) {
 
     const std::vector<HWND> closed = closed_windows(previous, app.windows, closed_now);
     if (!closed.empty()) {
-        // A closed window can no longer be captured: its picture goes now (the closing flight
-        // comes with the flights).
+        // A closed window can no longer be captured: its last picture was taken ahead.
         std::vector<WindowPicture> taken;
         {
             std::lock_guard lock(app.window_snapshot->lock);
@@ -98,6 +134,17 @@ Status reconcile_windows(App& app) {
                 }
             }
         }
+        if (app.windows_read_once && !app.fullscreen_front && genie_allowed_now(app) && app.flights.empty())
+            if (auto monitor = primary_monitor_info()) {
+                std::vector<TrackedWindow> closed_entries;
+                for (HWND h : closed)
+                    for (const TrackedWindow& w : previous)
+                        if (w.hwnd == h) {
+                            closed_entries.push_back(w);
+                            break;
+                        }
+                start_closing_flight(app, closed_entries, taken, monitor->monitor);
+            }
     }
 
     std::erase_if(app.window_rects, [&](const auto& entry) {

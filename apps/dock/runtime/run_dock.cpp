@@ -143,16 +143,23 @@ void animation_frame() {
     run_event("animación", [&](App& app) -> Outcome {
         auto now = Clock::now();
         bool flight_ended = false;
+        FlightStepContext flights;
+        if (app.graphics) {
+            flights.compositor = app.graphics->compositor.get();
+            flights.device = app.graphics->device.get();
+        }
+        flights.now = now;
+        flights.kept = &app.minimized_snapshots;
+        flights.animation_speed = dock_globals().animation_speed.load();
         for (auto it = app.flights.begin(); it != app.flights.end();) {
-            HWND window = nullptr;
-            if (step_flight(app, *it, &window)) {
+            if (step_flight(flights, *it)) {
+                ++it;
+            } else {
                 it = app.flights.erase(it);
                 flight_ended = true;
-            } else {
-                ++it;
             }
-            if (window) activate = window;
         }
+        if (flights.activate) activate = *flights.activate;
         if (flight_ended) arm_timer(app.input_window, TIMER_READ_WINDOWS);
         dock_globals().animation_speed = app.config.animationSpeed;
         double elapsed = std::chrono::duration<double>(now - app.last_frame).count();
