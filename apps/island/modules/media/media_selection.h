@@ -27,6 +27,3 @@ Choice CopyChoice();
 std::wstring CopyPendingSessionSwitch();
 
 }  // namespace MediaSelection
-
-// Make that session the shown one (wakes the media thread).
-void PickMediaSession(const std::wstring& appId);

@@ -220,11 +220,11 @@ TEST_F(MediaWindows, ActivationPrefersTheTitleOverTheProcess) {
     ShowMedia(L"", player.path);  // no title: by process
     SetForegroundWindow(other.window);
     ActivateMediaSourceApp(recorder);
-    EXPECT_TRUE(wait_until([&] { return GetForegroundWindow() == player.window; }, std::chrono::seconds(20)));
+    EXPECT_TRUE(wait_until([&] { return GetForegroundWindow() == player.window; }));
 
     ShowMedia(L"MY SONG", L"\"" + player.path + L"\"");
     ActivateMediaSourceApp(recorder);
-    EXPECT_TRUE(wait_until([&] { return GetForegroundWindow() == other.window; }, std::chrono::seconds(20)));
+    EXPECT_TRUE(wait_until([&] { return GetForegroundWindow() == other.window; }));
     EXPECT_TRUE(recorder.launched.empty());
     EXPECT_EQ(recorder.settings, 0);
 }
