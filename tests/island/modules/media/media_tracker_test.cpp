@@ -3,7 +3,9 @@
 
 #include "fake_media_source.h"
 #include "media/media_selection.h"
+#include "island_settings.h"
 #include "module_services.h"
+#include "settings_load.h"
 
 using namespace media_test;
 
@@ -365,4 +367,24 @@ TEST_F(MediaCycle, AFailingCallPublishesWhatTheCycleHas) {
             EXPECT_EQ(Shown().thumbnail, nullptr);
         }
     }
+}
+
+TEST(MediaCycleHost, ANewTrackRepaintsAndSurfacesOnlyWithAutoExpand) {
+    MediaCycleHost& host = IslandMediaCycleHost();
+    for (bool autoExpand : {false, true}) {
+        {
+            std::lock_guard guard(SettingsMutex);
+            PublishedSettings().mediaAutoExpand = autoExpand;
+        }
+        RepaintFlag = false;
+        AutoHiddenFlag = true;  // SurfaceIsland clears it
+        ExpandedPageIndex = 2;
+        host.ShowFirstPage();
+        host.NewTrackSurfaced();
+        EXPECT_TRUE(RepaintFlag);
+        EXPECT_EQ(ExpandedPageIndex, 0);
+        EXPECT_EQ(AutoHiddenFlag.load(), !autoExpand);
+    }
+    std::lock_guard guard(SettingsMutex);
+    PublishedSettings().mediaAutoExpand = false;
 }
