@@ -39,6 +39,7 @@ bool HandleLookupClick(int windowX, int windowY);
 void MediaTransportAsync(int command);  // 0 previous, 1 play/pause, 2 next
 void SeekMediaAsync(std::int64_t position);
 void SwitchMediaSession(const std::wstring& appId);
+void PickMediaSession(const std::wstring& appId);  // wakes the media thread
 void SetPreferredMediaSource(const std::wstring& appId);
 std::wstring PreferredMediaSource();
 void ActivateMediaSourceApp();

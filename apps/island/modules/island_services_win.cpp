@@ -1,7 +1,7 @@
 // The module services the core calls, each doing the least its callers rely on until the
-// module that owns it exists: no media session, no song recognition, no lookup service, no
-// file-tray storage. What is small and fully known (the focus timer, the lookup line's
-// editing, the preferred source) is done properly here.
+// module that owns it exists: no song recognition, no lookup service, no file-tray storage.
+// What is small and fully known (the focus timer, the lookup line's editing) is done properly
+// here.
 #include <windows.h>
 
 #include <algorithm>
@@ -156,42 +156,6 @@ bool HandleLookupClick(int, int) {
     if (!TextEntryActive) return false;
     ExtendLookupActivity();
     return true;
-}
-
-// Media: no session is ever shown yet, so transport presses the media keys.
-void MediaTransportAsync(int command) {
-    static constexpr WORD keys[] = {VK_MEDIA_PREV_TRACK, VK_MEDIA_PLAY_PAUSE, VK_MEDIA_NEXT_TRACK};
-    if (command < 0 || command > 2) return;
-    const WORD vk = keys[command];
-    std::thread([vk] {
-        INPUT in[2] = {};
-        in[0].type = in[1].type = INPUT_KEYBOARD;
-        in[0].ki.wVk = in[1].ki.wVk = vk;
-        in[1].ki.dwFlags = KEYEVENTF_KEYUP;
-        SendInput(2, in, sizeof(INPUT));
-    }).detach();
-}
-void SeekMediaAsync(std::int64_t) {}
-void SwitchMediaSession(const std::wstring&) {}
-void ActivateMediaSourceApp() {}
-
-namespace {
-std::mutex PreferredSourceMutex;
-std::wstring PreferredSource;
-}  // namespace
-
-void SetPreferredMediaSource(const std::wstring& appId) {
-    {
-        std::lock_guard guard(PreferredSourceMutex);
-        PreferredSource = appId;
-    }
-    if (MediaWakeEvent) SetEvent(MediaWakeEvent);
-    RepaintFlag = true;
-}
-
-std::wstring PreferredMediaSource() {
-    std::lock_guard guard(PreferredSourceMutex);
-    return PreferredSource;
 }
 
 void StartSongRecognition(HWND) {}

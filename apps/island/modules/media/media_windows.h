@@ -1,0 +1,28 @@
+#pragma once
+// The window searches behind a media session's source: its icon, the site a browser shows,
+// VLC's title, and the window a click on the source brings to the front. They skip windows
+// that cannot be inspected and report nothing.
+#include <windows.h>
+
+#include <string>
+
+#include "live_state.h"
+
+struct SessionAppWindowSearch {
+    std::wstring lowerAppId;
+    HWND found = nullptr;
+};
+// EnumWindows callback; `param` is a SessionAppWindowSearch.
+BOOL CALLBACK MatchSessionAppWindow(HWND window, LPARAM param);
+
+std::wstring BrowserTabBadge(const std::wstring& appId);
+// The 32 x 32 icon of the app's window; none without a window.
+SharedPixels GetSessionAppIcon(const std::wstring& appId);
+std::wstring FindVlcTitle();
+
+struct SourceWindowSearch {
+    std::wstring title, appId;
+    HWND byTitle = nullptr, byProcess = nullptr;
+};
+// EnumWindows callback; `param` is a SourceWindowSearch.
+BOOL CALLBACK MatchSourceWindow(HWND window, LPARAM param);
