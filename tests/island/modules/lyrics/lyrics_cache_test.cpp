@@ -189,6 +189,7 @@ TEST_F(LyricsCacheFiles, DiskLookupDeletesBadFilesButNotACollision) {
     EXPECT_TRUE(fs::exists(exact));
     EXPECT_FALSE(fs::exists(folder() / other));  // expired candidate deleted
     // An invalid exact file is deleted and uncounted.
+    cache.PruneLyricsCache(true, 1 << 30, 0, kNow);  // a changed limit: counted anew
     EXPECT_EQ(cache.Counts().count, 1);
     std::string broken = ReadBytes(exact);
     broken[0] = 'X';
