@@ -234,28 +234,26 @@ void LyricsCache::PruneLyricsCache(bool cacheOn, std::int64_t capBytes, double s
         });
     }
     for (const WIN32_FIND_DATAW& d : listed) {
-        {
-            const std::wstring name = d.cFileName;
-            const std::wstring path = folder_ + L"\\" + name;
-            if (EndsWithNoCase(name, L".tmp")) {
+        const std::wstring name = d.cFileName;
+        const std::wstring path = folder_ + L"\\" + name;
+        if (EndsWithNoCase(name, L".tmp")) {
+            DeleteFileW(path.c_str());
+        } else if (EndsWithNoCase(name, L".lrc")) {
+            std::string head(255, '\0');
+            DWORD got = 0;
+            bool read = false;
+            {
+                FileHandle file = OpenForReading(path);
+                read = file && ReadFile(file.get(), head.data(), DWORD(head.size()), &got, nullptr);
+            }
+            head.resize(got);
+            if (read && LyricsHeaderKeepable(head, now)) {
+                const std::uint64_t written =
+                    (std::uint64_t(d.ftLastWriteTime.dwHighDateTime) << 32) | d.ftLastWriteTime.dwLowDateTime;
+                kept.push_back(Kept{path, SizeOf(d), written});
+                total += std::int64_t(SizeOf(d));
+            } else {
                 DeleteFileW(path.c_str());
-            } else if (EndsWithNoCase(name, L".lrc")) {
-                std::string head(255, '\0');
-                DWORD got = 0;
-                bool read = false;
-                {
-                    FileHandle file = OpenForReading(path);
-                    read = file && ReadFile(file.get(), head.data(), DWORD(head.size()), &got, nullptr);
-                }
-                head.resize(got);
-                if (read && LyricsHeaderKeepable(head, now)) {
-                    const std::uint64_t written =
-                        (std::uint64_t(d.ftLastWriteTime.dwHighDateTime) << 32) | d.ftLastWriteTime.dwLowDateTime;
-                    kept.push_back(Kept{path, SizeOf(d), written});
-                    total += std::int64_t(SizeOf(d));
-                } else {
-                    DeleteFileW(path.c_str());
-                }
             }
         }
     }

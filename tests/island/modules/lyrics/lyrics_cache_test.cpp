@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <fstream>
 
+#include "island_shared.h"
 #include "lyrics/lyrics_cache.h"
 #include "support/temp_dir.h"
 
@@ -320,6 +321,27 @@ TEST(LyricsCacheFolder, OnlyForAUsableDataFolder) {
     none.SaveLyricsCacheFile(EntryFor(key), L"S", L"A");
     EXPECT_FALSE(none.FindLyricsOnDisk(key, kNow).has_value());
     EXPECT_EQ(none.Counts().count, 0);
+}
+
+TEST(LyricsCacheStatistics, TheMenuSeesEveryChange) {
+    vm::test::TempDir data{L"vm-lyrics-stats"};
+    PublishLyricsCacheStats(LyricsCacheStatsValue{});
+    LyricsCache cache(data.path(), true);
+    const LyricsRequestKey key = MakeLyricsRequestKey(L"Song", L"Band", L"", 200);
+    cache.SaveLyricsCacheFile(EntryFor(key), L"Song", L"Band");
+    const std::uint64_t size = fs::file_size(data.fs_path() / "lyrics" / LyricsCacheFileName(key.lkeyHash, key.fkeyHash));
+    LyricsCacheStatsValue v = LyricsCacheStats();
+    EXPECT_FALSE(v.known);  // not counted by a pass yet
+    EXPECT_EQ(v.songs, 1);
+    EXPECT_EQ(v.bytes, size);
+    cache.PruneLyricsCache(true, 26214400, 0, kNow);
+    EXPECT_TRUE(LyricsCacheStats().known);
+    cache.ClearLyricsCache();
+    v = LyricsCacheStats();
+    EXPECT_TRUE(v.known);
+    EXPECT_EQ(v.songs, 0);
+    EXPECT_EQ(v.bytes, 0u);
+    PublishLyricsCacheStats(LyricsCacheStatsValue{});
 }
 
 }  // namespace
