@@ -147,7 +147,8 @@ struct LyricsLine {
 };
 
 struct LyricsState {
-    bool found = false, synced = false, retryPending = false, fetching = false;
+    // none: the track has no lyrics, or the service stayed out of reach three times running.
+    bool found = false, synced = false, none = false, fetching = false;
     std::wstring titleKey, artistKey;
     std::shared_ptr<const std::vector<LyricsLine>> lines;
 };

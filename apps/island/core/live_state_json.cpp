@@ -319,7 +319,7 @@ std::string LiveStateToJson(const IslandLiveState& live) {
             Object o(j, "lyrics");
             j.Field("found", l.found);
             j.Field("synced", l.synced);
-            j.Field("retryPending", l.retryPending);
+            j.Field("none", l.none);
             j.Field("fetching", l.fetching);
             j.Field("titleKey", l.titleKey);
             j.Field("artistKey", l.artistKey);

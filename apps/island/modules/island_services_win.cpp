@@ -208,14 +208,6 @@ void StopFocusTimer() {
     SurfaceIsland();
 }
 
-void ResetLyricsNudge() {
-    WriteStateInt(OutputIsBluetooth ? L"LyricsNudgeBtMs" : L"LyricsNudgeMs", 0);
-    const IslandSettings s = GetSettingsSnapshot();
-    EffectiveLyricsOffsetMs = std::clamp(s.lyricsOffsetMs + ReadStateInt(L"LyricsNudgeMs", 0), -3000, 3000);
-    EffectiveLyricsOffsetBtMs = std::clamp(s.lyricsOffsetBluetoothMs + ReadStateInt(L"LyricsNudgeBtMs", 0), -3000, 3000);
-    RepaintFlag = true;
-}
-
 // The file tray keeps no storage yet.
 void PasteClipboardToTray(HWND) {}
 void DragTrayFileOut(const std::wstring&) { TrayHoverRow = -1; TrayHoverControl = -1; }

@@ -16,6 +16,5 @@ DWORD WaitForIslandEnd() {
 
 DWORD WINAPI AudioCaptureThreadProc(void*) { return WaitForIslandEnd(); }
 DWORD WINAPI WeatherThreadProc(void*) { return WaitForIslandEnd(); }
-DWORD WINAPI LyricsThreadProc(void*) { return WaitForIslandEnd(); }
 DWORD WINAPI BluetoothThreadProc(void*) { return WaitForIslandEnd(); }
 
