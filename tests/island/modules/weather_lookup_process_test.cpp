@@ -93,6 +93,12 @@ TEST_F(WeatherLookupProcess, TheWeatherThreadAsksForTheCityAndPublishesTheRecord
 }
 
 TEST_F(WeatherLookupProcess, TheLookupHotkeyOpensAndClosesTextEntry) {
+    // A window of ours has the focus before, and gets it back after.
+    HWND mine = CreateWindowExW(0, L"STATIC", L"Before lookup", WS_POPUP | WS_VISIBLE, 100, 300, 200, 100, nullptr,
+                                nullptr, GetModuleHandleW(nullptr), nullptr);
+    ASSERT_NE(mine, nullptr);
+    SetForegroundWindow(mine);
+    ASSERT_TRUE(WaitUntil([&] { return GetForegroundWindow() == mine; }));
     PostMessageW(Window(), WM_HOTKEY, 2, 0);
     std::string l;
     ASSERT_TRUE(WaitUntil([&] {
@@ -116,4 +122,6 @@ TEST_F(WeatherLookupProcess, TheLookupHotkeyOpensAndClosesTextEntry) {
 
     PostMessageW(Window(), WM_HOTKEY, 2, 0);
     ASSERT_TRUE(WaitUntil([&] { return Has(Section(Dump(), "lookup"), "\"active\":false"); }));
+    EXPECT_TRUE(WaitUntil([&] { return GetForegroundWindow() == mine; }));
+    DestroyWindow(mine);
 }
