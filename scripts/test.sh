@@ -42,6 +42,9 @@ for ((i = 0; i < jobs; i++)); do
   echo "$display" >"$slot.display"
 done
 
+# Islands the tests start send their web requests (weather, lookups) to a closed loopback port
+# unless a test points them at its own bench: nothing reaches the network.
+export VELMORAN_TEST_WEB="${VELMORAN_TEST_WEB:-http://127.0.0.1:9}"
 # A test that fails on a loaded machine gets two more tries; a real fault fails all three.
 ctest --test-dir "$build" -j "$jobs" --output-on-failure --timeout 300 --repeat until-pass:3 "$@"
 rc=$?

@@ -2,6 +2,7 @@
 #include "activity_choice.h"
 #include "island_files.h"
 #include "island_shared.h"
+#include "lookup_input.h"
 #include "settings_load.h"
 
 std::atomic<bool> TextEntryActive{false};
@@ -21,10 +22,13 @@ void EndTextEntry(HWND islandWindow) {
     }
     RepaintFlag = true;
     if (!TextEntryActive.exchange(false)) return;
-    // FIXME: the quick-lookup input and the saved foreground window; until text entry
-    // exists only the window's no-activate style is restored.
-    if (islandWindow) {
-        SetWindowLongPtrW(islandWindow, GWL_EXSTYLE, GetWindowLongPtrW(islandWindow, GWL_EXSTYLE) | WS_EX_NOACTIVATE);
+    HWND previous = LookupInput.previousForeground;
+    LookupInput = LookupInputRecord{};
+    if (!islandWindow) return;
+    SetWindowLongPtrW(islandWindow, GWL_EXSTYLE, GetWindowLongPtrW(islandWindow, GWL_EXSTYLE) | WS_EX_NOACTIVATE);
+    // The focus goes back to where it came from, unless the user has moved on already.
+    if (GetForegroundWindow() == islandWindow && previous && IsWindow(previous) && IsWindowVisible(previous)) {
+        SetForegroundWindow(previous);
     }
 }
 

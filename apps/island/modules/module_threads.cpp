@@ -1,6 +1,5 @@
-// The module threads the core starts. FIXME: media, audio capture, weather, lyrics and
-// Bluetooth producers; until they exist each thread waits for the island's end, which is all
-// the core relies on.
+// The module threads the core starts. FIXME: audio capture and Bluetooth producers; until they
+// exist each thread waits for the island's end, which is all the core relies on.
 #include "island_shared.h"
 #include "live_state.h"
 #include "settings_load.h"
@@ -15,6 +14,5 @@ DWORD WaitForIslandEnd() {
 }  // namespace
 
 DWORD WINAPI AudioCaptureThreadProc(void*) { return WaitForIslandEnd(); }
-DWORD WINAPI WeatherThreadProc(void*) { return WaitForIslandEnd(); }
 DWORD WINAPI BluetoothThreadProc(void*) { return WaitForIslandEnd(); }
 

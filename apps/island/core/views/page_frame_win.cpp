@@ -22,8 +22,6 @@ bool WeatherFresh(const WeatherInfo& weather, double now) { return weather.valid
 
 // FIXME: the calendar, weather, hardware and file-tray modules paint these pages.
 void DrawCalendarPage(IslandRenderer&, const D2D1_RECT_F&, const IslandSettings&, const SYSTEMTIME&) {}
-void DrawWeatherPage(IslandRenderer&, const FrameSnapshot&, const D2D1_RECT_F&, const IslandSettings&, bool,
-                     const std::wstring&) {}
 void DrawHardwarePage(IslandRenderer&, const FrameSnapshot&, const D2D1_RECT_F&) {}
 void DrawFileTrayPage(IslandRenderer&, const FrameSnapshot&, const D2D1_RECT_F&, const IslandSettings&) {}
 

@@ -1,0 +1,42 @@
+#pragma once
+// The three web sources of quick lookup, the order they are asked in, the readers that shape
+// an answer into a card, and the in-memory cache of finished lookups. The requests go through
+// a fetch function, so tests hand in one that reaches the web bench.
+#include <functional>
+#include <mutex>
+#include <string>
+#include <utility>
+
+#include "web/http.h"
+
+struct LookupResult {
+    std::wstring word, subtitle, definition, example, source;
+};
+
+enum class LookupOutcome : int { Found = 0, NotFound = 1, Failed = 2 };
+using LookupAnswer = std::pair<LookupOutcome, LookupResult>;
+
+// The hosts of the sources, and the user agent every lookup request carries.
+inline constexpr wchar_t kDictionaryHost[] = L"api.dictionaryapi.dev";
+inline constexpr wchar_t kWiktionaryHost[] = L"en.wiktionary.org";
+inline constexpr wchar_t kWikipediaHost[] = L"en.wikipedia.org";
+inline constexpr wchar_t kLookupUserAgent[] = L"Velmoran/1.1.0 QuickLookup";
+
+// One GET of host and path; the default sends it through HttpGet with the lookup user agent.
+using LookupFetch = std::function<HttpResponse(const std::wstring& host, const std::wstring& path)>;
+LookupFetch DefaultLookupFetch();
+
+LookupAnswer RunLookupProviders(const std::wstring& query, const LookupFetch& fetch = DefaultLookupFetch());
+LookupAnswer LookupDictionary(const std::wstring& query, const LookupFetch& fetch = DefaultLookupFetch());
+LookupAnswer LookupWiktionary(const std::wstring& query, const LookupFetch& fetch = DefaultLookupFetch());
+LookupAnswer LookupWikipedia(const std::wstring& query, const LookupFetch& fetch = DefaultLookupFetch());
+
+// At most three leading sentences of a summary, the later ones only while they end by 320.
+std::wstring FirstSentences(const std::wstring& text);
+
+// The result cache: 40 entries, least recently used first, under its own lock.
+extern std::mutex LookupCacheMutex;
+inline constexpr size_t kLookupCacheSize = 40;
+// A hit becomes the most recently used entry.
+bool FindCachedLookup(const std::wstring& key, bool& found, LookupResult& result);
+void StoreCachedLookup(const std::wstring& key, bool found, const LookupResult& result);
