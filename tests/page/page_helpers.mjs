@@ -115,6 +115,8 @@ check("colour texts: opacity read and written, picked colours", () => {
   for (const [text, p, out] of write) assert.equal(gallery.withOpacity(text, p), out, text);
   assert.equal(gallery.pickedKeepingOpacity("#ffffff", "#00000040"), "#FFFFFF40", "a picked border keeps its opacity");
   assert.equal(gallery.pickedKeepingOpacity("#ff0000", null), "#FF0000FF", "no indicator colour yet: solid");
+  assert.equal(gallery.pickedKeepingOpacity("#ff0000", "#FFFFFF90"), "#FF000090", "the digits stay as they were");
+  assert.equal(gallery.pickedKeepingOpacity("#00ff00", "#ffffff"), "#00FF00FF", "a colour without opacity is solid");
   assert.equal(gallery.pickedTint("#3a7be0"), "#3A7BE0", "a tint has no opacity");
   assert.equal(gallery.fieldColour("#3A7BE0FF"), "#3a7be0");
   assert.deepEqual(gallery.paletteOptions()[0], ["system", "System"]);
