@@ -116,6 +116,7 @@ await step("the edge, and Follow main dock theme off copies the main look in one
   assertEqual(await swatch.evaluate((e) => [e.children.length, e.style.borderRadius]), [4, "2px"], "swatch");
   assertEqual(await swatch.evaluate((e) => getComputedStyle(e).backgroundColor), await cssColour(previewColour(softBar)),
     "swatch colour");
+  await row(page, "Side Dock theme").scrollIntoViewIfNeeded();
   await shot(page, "side-dock");
 });
 

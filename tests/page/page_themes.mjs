@@ -41,6 +41,7 @@ await step("a theme naming no gallery theme shows Custom with nothing pressed", 
   assertEqual(preview, { background: expected, radius: "0px", squares: 5 }, "Smoke Veil preview (#323232 at 38 of 255)");
   assertEqual(await themeButton("capsules").locator(".theme-preview").evaluate((e) => e.style.borderRadius), "15px",
     "a round theme's preview");
+  await shot(page, "themes-gallery");
 });
 
 await step("picking a gallery theme saves its patch whole and presses its button", async () => {

@@ -146,7 +146,7 @@ await step("search finds rows of the new sections and keeps closed rows closed",
   await search.fill("porcelain");
   assertEqual(await visibleLabels(), ["Palette"], "a drop-down option");
   assert(await page.locator(".theme-gallery").isHidden(), "the gallery never shows");
-  await search.fill("bottom right");
+  await search.fill("bottom center");
   assertEqual(await visibleLabels(), ["Position"], "an island position option");
   await search.fill("glow");
   assertEqual(await visibleLabels(), ["Glow on the Vanta Loop", "Glow notification bell"], "by words");
@@ -165,6 +165,7 @@ await step("search finds rows of the new sections and keeps closed rows closed",
 });
 
 await step("the Vanta Loop reset applies exactly its keys", async () => {
+  await page.getByRole("searchbox", { name: "Search settings" }).fill("");
   await sw("Weather").click();
   await saved("weather on", (c) => c.statusWeather === true);
   await page.locator(".reset-band").getByRole("button").evaluate((b) => { b.click(); b.click(); });
