@@ -92,6 +92,8 @@ await step("a move shows its status line and lists anew; Start is refused and no
   assertEqual(await ids(sideList), [GAMMA, ALPHA], "side list unchanged");
   assertEqual(listings.length, 2, "no listing after a refusal");
   assert(await page.locator(".error-line").isHidden(), "the card's own failure is not the page's error line");
+  await status.scrollIntoViewIfNeeded();
+  await shot(page, "side-dock-lists");
 });
 
 await step("the edge, and Follow main dock theme off copies the main look in one save", async () => {
