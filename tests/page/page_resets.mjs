@@ -116,7 +116,7 @@ await step("Quick setup: previews, the pressed preset, applying and undoing only
   await waitFor("Minimal saved", configHas((c) => c.iconSize === 44 && c.autoHide === true && c.edgeGap === 6 && c.fullBar === false));
 
   await page.getByRole("searchbox", { name: "Search settings" }).fill("compact");
-  assert(await page.locator(".preset-gallery").isHidden(), "never among the search results");
+  assert(await page.locator('.preset-gallery[aria-label="Dock presets"]').isHidden(), "never among the search results");
   await page.getByRole("searchbox", { name: "Search settings" }).fill("");
 });
 
