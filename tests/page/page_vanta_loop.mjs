@@ -155,6 +155,10 @@ await step("search finds rows of the new sections and keeps closed rows closed",
   assertEqual(await visibleLabels(), [], "no weather rows");
   await search.fill("pop-ups windows");
   assertEqual(await visibleLabels(), ["Hide Windows pop-ups"], "a sub-row whose condition holds");
+  // Both rows hold "show": the switch above closes the sub-row within the results.
+  await search.fill("show");
+  const shown = await visibleLabels();
+  assert(shown.includes("Show on the Vanta Loop") && shown.includes("Hide Windows pop-ups"), "both rows: " + shown);
   await sw("Show on the Vanta Loop").click();
   assert(!(await subOpen("Hide Windows pop-ups")), "collapses within the results");
   await sw("Show on the Vanta Loop").click();
