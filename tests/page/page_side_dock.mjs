@@ -27,12 +27,17 @@ world.writeConfig({
 const listings = [];
 let releaseFirst;
 const firstHeld = new Promise((r) => { releaseFirst = r; });
+let failListing = false;
 const { page, program } = await world.open({
   before: (p) => p.route("**/ipc", async (route) => {
     const body = route.request().postData() || "";
     if (body.includes('"list_dock_pins"')) {
       listings.push(Date.now());
       if (listings.length === 1) await firstHeld;
+      if (failListing) {
+        await route.fulfill({ contentType: "application/json", body: JSON.stringify({ id: JSON.parse(body).id, ok: false, error: "no answer" }) });
+        return;
+      }
     }
     await route.continue();
   }),
@@ -181,6 +186,16 @@ await step("search finds the card's rows; switching the Side Dock off and on lis
   assertEqual(await ids(sideList), [GAMMA, ALPHA], "the last reply shows again");
   assertEqual(listings.length, 4, "no new listing");
   assertEqual(page.errors, [], "page errors");
+});
+
+await step("a failed listing shows in the card's status line and leaves the lists empty", async () => {
+  failListing = true;
+  await page.locator(".nav-item", { hasText: "Windows" }).click();
+  await page.locator(".nav-item", { hasText: "Dock" }).click();
+  await waitFor("the failure", async () => (await status.textContent()) === "Could not list pinned apps: no answer");
+  assertEqual([await sideList.locator("*").count(), await mainList.locator("*").count()], [0, 0], "empty lists");
+  assertEqual(await card.locator(".pin-empty").count(), 0, "no empty-list texts");
+  assert(await page.locator(".error-line").isHidden(), "not the page's error line");
 });
 
 await page.getByRole("button", { name: "Close" }).click();
