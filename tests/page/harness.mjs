@@ -226,3 +226,11 @@ export async function dragSlider(page, label, values) {
   }, values);
   return page.evaluate(() => window.__lastInputAt);
 }
+
+// A picture of the page for a person to look at, only when VELMORAN_PAGE_SHOTS names a folder.
+export async function shot(page, name) {
+  const dir = process.env.VELMORAN_PAGE_SHOTS;
+  if (!dir) return;
+  fs.mkdirSync(dir, { recursive: true });
+  await page.screenshot({ path: path.join(dir, "page-" + name + ".png"), fullPage: false });
+}

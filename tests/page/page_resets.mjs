@@ -116,8 +116,44 @@ await step("Quick setup: previews, the pressed preset, applying and undoing only
   await waitFor("Minimal saved", configHas((c) => c.iconSize === 44 && c.autoHide === true && c.edgeGap === 6 && c.fullBar === false));
 
   await page.getByRole("searchbox", { name: "Search settings" }).fill("compact");
-  assert(await page.locator(".preset-gallery").isHidden(), "never among the search results");
+  assert(await page.locator('.preset-gallery[aria-label="Dock presets"]').isHidden(), "never among the search results");
   await page.getByRole("searchbox", { name: "Search settings" }).fill("");
+});
+
+await step("Quick setup: every preview, a click on the current preset, the Applied line after the section is shown anew", async () => {
+  const presets = page.getByRole("group", { name: "Dock presets" });
+  const preview = (name) => presets.getByRole("button", { name: new RegExp("^" + name.replace("&", "\\&")) })
+    .locator(".preset-preview").evaluate((e) => ({
+      squares: [...e.children].map((c) => c.style.width + "x" + c.style.height), padding: e.style.padding,
+      faded: e.classList.contains("preset-preview-hidden") && getComputedStyle(e).borderTopStyle === "dashed",
+    }));
+  const cases = [
+    ["Compact", ["9", "12", "15", "12", "9"], "2px 4px", false],
+    ["Minimal", ["11", "11", "11", "11", "11"], "3px 5px", true],
+    ["Large & clear", ["16", "16", "16", "16", "16"], "4px 6px", false],
+  ];
+  for (const [name, sizes, padding, faded] of cases) {
+    assertEqual(await preview(name), { squares: sizes.map((n) => n + "px" + "x" + n + "px"), padding, faded }, name);
+  }
+  // Minimal is current (the step above ended on it): a click on it remembers and applies nothing.
+  const applied = () => page.locator(".status-line", { hasText: "Applied" }).count();
+  const minimal = presets.getByRole("button", { name: /^Minimal/ });
+  assertEqual(await minimal.getAttribute("aria-pressed"), "true", "Minimal current");
+  await page.locator(".nav-item", { hasText: "Windows" }).click();
+  await page.locator(".nav-item", { hasText: "Dock" }).click();
+  const after = await page.evaluate(() => {
+    const b = [...document.querySelectorAll(".preset")].find((e) => e.textContent.startsWith("Minimal"));
+    b.click();
+    return [...document.querySelectorAll(".status-line")].some((e) => e.textContent.includes("Applied"));
+  });
+  assertEqual(after, false, "no Applied line after a click on the current preset");
+  await presets.getByRole("button", { name: /^Compact/ }).click();
+  assertEqual(await applied(), 1, "applied");
+  await page.locator(".nav-item", { hasText: "Windows" }).click();
+  await page.locator(".nav-item", { hasText: "Dock" }).click();
+  assertEqual(await applied(), 0, "gone once the section is shown anew");
+  assertEqual(await presets.getByRole("button", { name: /^Compact/ }).getAttribute("aria-pressed"), "true", "Compact current");
+  await waitFor("Compact saved", configHas((c) => c.iconSize === 36));
 });
 
 await page.getByRole("button", { name: "Close" }).click();

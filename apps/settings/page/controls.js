@@ -39,6 +39,42 @@ export function subRow(ctx, isOpen, rowNode) {
   return node;
 }
 
+// Rows that exist only while the condition holds: built when it turns on, dropped when it turns
+// off, so neither the page nor the search shows them meanwhile.
+export function shownWhile(ctx, condition, build) {
+  const node = h("div", { class: "shown-while" });
+  let open = null;
+  let refreshers = [];
+  let cleanups = [];
+  const drop = () => {
+    for (const fn of cleanups) fn();
+    refreshers = [];
+    cleanups = [];
+  };
+  const inner = {
+    ...ctx,
+    bind(fn) { refreshers.push(fn); fn(); },
+    onCleanup(fn) { cleanups.push(fn); },
+  };
+  ctx.bind(() => {
+    const now = !!condition();
+    if (now !== open) {
+      open = now;
+      drop();
+      node.replaceChildren();
+      if (now) node.append(...[build(inner)].flat().filter(Boolean));
+      return;
+    }
+    for (const fn of refreshers) fn();
+  });
+  ctx.onCleanup(drop);
+  return node;
+}
+
+export function cardSubtitle(text) {
+  return h("h4", { class: "card-subtitle" }, text);
+}
+
 export function moreOptions(ctx, { title, summary }, ...children) {
   let open = false;
   const body = h("div", { class: "card" }, children);
@@ -150,11 +186,16 @@ export function colour(ctx, { label, get, set }) {
 
 export function number(ctx, { label, get, set, min, max, step }) {
   const node = h("input", { type: "number", class: "number-field", "aria-label": label, min, max, step });
-  node.addEventListener("change", () => set(node.value === "" ? null : Number(node.value)));
-  ctx.bind(() => {
+  const show = () => {
     const v = get();
-    if (document.activeElement !== node) node.value = v === null || v === undefined ? "" : String(v);
+    node.value = v === null || v === undefined ? "" : String(v);
+  };
+  // A committed change shows what was kept of it; other redraws leave a field being typed in alone.
+  node.addEventListener("change", () => {
+    set(node.value === "" ? null : Number(node.value));
+    show();
   });
+  ctx.bind(() => { if (document.activeElement !== node) show(); });
   return node;
 }
 

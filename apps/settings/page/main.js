@@ -6,7 +6,9 @@ import { h, svg } from "./dom.js";
 import { filterResults, isSearching } from "./search.js";
 import { dockSection } from "./section-dock.js";
 import { iconsSection } from "./section-icons.js";
+import { menubarSection } from "./section-menubar.js";
 import { systemSection } from "./section-system.js";
+import { themesSection } from "./section-themes.js";
 import { windowsSection } from "./section-windows.js";
 import { SECTIONS, sectionById, sectionIcon, windowGlyph } from "./sections.js";
 import { applyTheme, storedTheme } from "./theme.js";
@@ -27,6 +29,7 @@ const state = {
   error: false,
   loadFailed: false,
   restoreArmed: false,
+  accessStatus: "Access has not been requested.",
 };
 let pending = null;
 let debounceTimer = 0;
@@ -205,13 +208,28 @@ function setAutostart(enabled) {
   });
 }
 
+// The root keeps the answer, so it is still there when the Vanta Loop section comes back. Every
+// click asks again; whichever reply comes last is shown.
+function checkAccess() {
+  invoke("notification_access").then((text) => {
+    state.accessStatus = String(text);
+    refresh();
+  }, (e) => {
+    state.accessStatus = (e && e.message) || String(e);
+    refresh();
+  });
+}
+
 function openContact(kind) {
   invoke("open_contact", { kind }).catch(() => { state.error = true; refresh(); });
 }
 
 // ---- drawing ----
 
-const BUILDERS = { dock: dockSection, icons: iconsSection, windows: windowsSection, system: systemSection };
+const BUILDERS = {
+  dock: dockSection, icons: iconsSection, themes: themesSection, menubar: menubarSection, windows: windowsSection,
+  system: systemSection,
+};
 
 const root = {
   autostart: () => state.autostart,
@@ -220,6 +238,8 @@ const root = {
   openContact,
   restoreArmed: () => state.restoreArmed,
   restoreDefaults,
+  accessStatus: () => state.accessStatus,
+  checkAccess,
 };
 
 // What the controls of the shown body redraw from, and what goes when the body is rebuilt.

@@ -1,6 +1,8 @@
-// The "Dock" section: size, position, behaviour and the tray items of the main dock.
+// The "Dock" section: size, position, behaviour and the tray items of the main dock, then the
+// Side Dock.
 import { cardGroup, moreOptions, row, segmented, slider, subRow, toggle } from "./controls.js";
 import { quickSetup } from "./quick-setup.js";
+import { sideDockCard } from "./side-dock.js";
 
 function switchRow(ctx, key, label, hint) {
   return row(ctx, {
@@ -114,5 +116,5 @@ export function dockSection(ctx) {
     }),
   })));
 
-  return [quickSetup(ctx), sizeAndPosition, behavior, more, tray];
+  return [quickSetup(ctx), sizeAndPosition, behavior, more, tray, sideDockCard(ctx)];
 }
