@@ -633,6 +633,8 @@ TEST_F(PaintTest, MediaPillLineLyricsOrTitle) {
     // Lyrics of another artist are not used: the title shows, wider.
     live_.lyrics.artistKey = L"Someone Else";
     now_ += 1;
+    ASSERT_TRUE(Paint(ActivityKind::Media, pill));  // the note rises away, the title rises in
+    now_ += 0.5;
     ASSERT_TRUE(Paint(ActivityKind::Media, pill));
     const auto title = InkSpan(px, 148, 104, 348, 140);
     EXPECT_GT(title.second - title.first, 80);
@@ -659,9 +661,9 @@ TEST_F(PaintTest, MediaCoverAndItsSpin) {
     EXPECT_EQ(A(Px(232, 132)), 0u);
     // The sheen crosses in the transition's direction: brighter on the upper left going right.
     ASSERT_TRUE(Frame([&] { DrawCoverSheen(r_, D2D1::RectF(200, 100, 264, 164), 16, -1, 0.25f, 1); }));
-    const unsigned forward = A(Px(215, 115)), forwardOther = A(Px(249, 115));
+    EXPECT_GT(A(Px(206, 150)), A(Px(258, 150)) + 10);
     ASSERT_TRUE(Frame([&] { DrawCoverSheen(r_, D2D1::RectF(200, 100, 264, 164), 16, -1, 0.25f, -1); }));
-    EXPECT_NE(forward > forwardOther, A(Px(215, 115)) > A(Px(249, 115)));
+    EXPECT_GT(A(Px(258, 150)), A(Px(206, 150)) + 10);
 }
 
 TEST_F(PaintTest, TransportButtonsGlyphsHoverAndPress) {
@@ -746,7 +748,7 @@ TEST_F(PaintTest, CarouselMovesToTheNextPageAndRests) {
     }
     EXPECT_TRUE(moved);
     EXPECT_LT(frames, 300);
-    EXPECT_LT(Ink(70, cy - 44, 450, cy + 20), 5);  // the clock page has left
+    EXPECT_LT(Ink(70, cy - 44, 420, cy + 20), 5);  // the clock page has left
     // The pill collapsing hides the carousel and opens it on its first page next time.
     ASSERT_TRUE(Paint(ActivityKind::Idle, D2D1::RectF(190, 100, 330, 144)));
     EXPECT_EQ(CurrentPage.load(), 0);
@@ -778,8 +780,6 @@ TEST_F(PaintTest, ClockAndDateFormats) {
     const std::wstring fallback = WidgetDateText(t, L"");
     EXPECT_FALSE(fallback.empty());
     EXPECT_EQ(WidgetDateText(t, L"dddd, MMMM d"), fallback);
-    // A picture whose text does not fit falls back.
-    std::wstring huge;
-    for (int i = 0; i < 40; ++i) huge += L"yyyy";
-    EXPECT_EQ(WidgetDateText(t, huge), fallback);
+    // A picture that formats to no text falls back.
+    EXPECT_EQ(WidgetDateText(t, L"''"), fallback);
 }

@@ -39,6 +39,7 @@ struct ViewSlots {
     PageSpring spring;
     TimedValue mediaReveal, fullReveal, lyricsBlend;
     SizeWatch size;
+    GradientSlot clockGlow;
 };
 
 ViewSlots& Slots(IslandRenderer& renderer);

@@ -8,6 +8,7 @@
 #include "views/media_views.h"
 #include "views/page_frame.h"
 #include "views/pill_frame.h"
+#include "views/view_slots.h"
 
 namespace {
 
@@ -37,14 +38,12 @@ void DrawClockPage(const WidgetPageContext& c) {
             const D2D1_COLOR_F k = roles.accent->GetColor();
             a = {k.r, k.g, k.b, 1};
         }
-        ComPtr<ID2D1GradientStopCollection> stops;
-        const D2D1_GRADIENT_STOP list[2] = {{0, D2D1::ColorF(a.r, a.g, a.b, 0.24f)}, {1, D2D1::ColorF(a.r, a.g, a.b, 0)}};
-        ComPtr<ID2D1RadialGradientBrush> glow;
-        if (SUCCEEDED(t->CreateGradientStopCollection(list, 2, D2D1_GAMMA_2_2, D2D1_EXTEND_MODE_CLAMP, stops.GetAddressOf())) &&
-            SUCCEEDED(t->CreateRadialGradientBrush(
-                D2D1::RadialGradientBrushProperties(D2D1::Point2F(cx, cy - 8), D2D1::Point2F(0, 0), 150, 70), stops.Get(),
-                glow.GetAddressOf()))) {
-            t->FillEllipse(D2D1::Ellipse(D2D1::Point2F(cx, cy - 8), 150, 70), glow.Get());
+        // 0.24 at the centre as the brush's opacity: the same picture, and stop alphas are not
+        // honoured everywhere.
+        const D2D1_GRADIENT_STOP list[2] = {{0, D2D1::ColorF(a.r, a.g, a.b, 1)}, {1, D2D1::ColorF(a.r, a.g, a.b, 0)}};
+        if (auto* glow = r.RadialGradient(Slots(r).clockGlow, list, D2D1::Point2F(cx, cy - 8), 150, 70)) {
+            glow->SetOpacity(0.24f);
+            t->FillEllipse(D2D1::Ellipse(D2D1::Point2F(cx, cy - 8), 150, 70), glow);
         }
     }
     const std::wstring time = FormatClockTime(c.localTime, s.clockFollowsSystem, s.clock24h, s.showSeconds);
