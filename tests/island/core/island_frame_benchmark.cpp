@@ -84,7 +84,7 @@ int main() {
     SetCursorPos(960, 48);
     Sleep(1500);
     Measure("carousel moving", 5, true, true);
-    Sleep(500);
+    Sleep(6000);  // slow frames advance the spring by at most 0.05 s each
     Measure("carousel at rest", 5, false);
     SetCursorPos(5, 1070);
     StopIsland();

@@ -373,7 +373,7 @@ void DrawIdleView(const ViewContext& v) {
     page.weatherGlyph = page.weatherFresh ? WeatherCodeGlyph(weather.weatherCode) : L"\U0001F321\uFE0F";
     const float a = Smoothstep(std::clamp((70 - v.H) / 30, 0.0f, 1.0f));
     if (a > 0.01f) {
-        const bool faded = r.PushLayer(D2D1::InfiniteRect(), nullptr, a);
+        const bool faded = a < 0.995f && r.PushLayer(D2D1::InfiniteRect(), nullptr, a);
         ID2D1RenderTarget* ft = r.Target();
         const IdlePillMetrics m = MeasureIdlePill(r, v.live, v.s, v.now);
         IDWriteTextFormat* format = r.Format(TextFormatId::Clock);
@@ -407,7 +407,7 @@ void DrawIdleView(const ViewContext& v) {
     ViewSlots& slots = Slots(r);
     const float rv = Smoothstep(std::clamp((v.H - 56) / 64, 0.0f, 1.0f));
     if (rv > 0.01f) {
-        const bool faded = r.PushLayer(D2D1::InfiniteRect(), nullptr, rv);
+        const bool faded = rv < 0.995f && r.PushLayer(D2D1::InfiniteRect(), nullptr, rv);
         const std::vector<std::uint32_t> list = WidgetPageList(v.s);
         const float pw = std::max(v.W, 380.0f), ph = std::max(v.H, 184.0f);
         page.rect = D2D1::RectF(v.cx - pw / 2, v.T, v.cx + pw / 2, v.T + ph);
