@@ -115,6 +115,8 @@ PillHitRectValue ReadPillHitRect() {
 
 PillGeometryWords PillGeometry;
 std::atomic<float> LyricsModeProgress{0.0f};
+std::atomic<bool> PagesAnimating{false};
+std::atomic<double> PagesAnimatingAt{-1.0};
 
 void PublishPillGeometry(const PillGeometryValue& v) {
     PillGeometry.sequence.fetch_add(1, std::memory_order_acq_rel);

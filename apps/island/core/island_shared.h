@@ -72,6 +72,9 @@ void PublishPillGeometry(const PillGeometryValue& value);
 bool ReadPillGeometry(PillGeometryValue& out, int tries = 8);
 // 0 (media page) .. 1 (lyrics mode) of the expanded host's blend, published by the painter.
 extern std::atomic<float> LyricsModeProgress;
+// The page carousel moves, and when it last did (SecondsSinceStart); read by the frame pacing.
+extern std::atomic<bool> PagesAnimating;
+extern std::atomic<double> PagesAnimatingAt;
 // Successful presents of the island window, for the frame benchmark.
 extern std::atomic<std::uint64_t> PresentCount;
 

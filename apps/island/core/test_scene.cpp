@@ -1,7 +1,10 @@
 #include "test_scene.h"
 
+#include "island_shared.h"
+
 #include <cwctype>
 #include <map>
+#include <memory>
 
 namespace {
 
@@ -15,6 +18,39 @@ std::wstring Trim(const std::wstring& s) {
 bool Bool(const std::wstring& v) { return v == L"1" || v == L"true" || v == L"on" || v == L"yes"; }
 int Int(const std::wstring& v) { return std::wcstol(v.c_str(), nullptr, 10); }
 float Float(const std::wstring& v) { return std::wcstof(v.c_str(), nullptr); }
+
+// "ms:text|ms:text": lyrics lines in start order.
+std::vector<LyricsLine> LyricsLines(const std::wstring& v) {
+    std::vector<LyricsLine> lines;
+    size_t pos = 0;
+    while (pos < v.size()) {
+        size_t end = v.find(L'|', pos);
+        if (end == std::wstring::npos) end = v.size();
+        const std::wstring item = v.substr(pos, end - pos);
+        pos = end + 1;
+        const size_t colon = item.find(L':');
+        if (colon == std::wstring::npos) continue;
+        lines.push_back({std::wcstoll(item.c_str(), nullptr, 10), Trim(item.substr(colon + 1))});
+    }
+    return lines;
+}
+
+// "0.1, 0.5, ...": a list of numbers.
+std::vector<float> Floats(const std::wstring& v) {
+    std::vector<float> out;
+    const wchar_t* p = v.c_str();
+    while (*p) {
+        wchar_t* end = nullptr;
+        const float f = std::wcstof(p, &end);
+        if (end == p) {
+            ++p;
+            continue;
+        }
+        out.push_back(f);
+        p = end;
+    }
+    return out;
+}
 
 struct Target {
     IslandLiveState& live;
@@ -90,6 +126,31 @@ const std::map<std::wstring, Setter>& Fields() {
         {L"lookupInput.selectedRow", [](Target& t, const std::wstring& v) { t.result.lookupInputSet = true; t.result.lookupInput.selectedRow = Int(v); }},
         {L"lookupInput.caretBlinkStart", [](Target& t, const std::wstring& v) { t.result.lookupInputSet = true; t.result.lookupInput.caretBlinkStart = t.context.now + Float(v); }},
         {L"lookupInput.clipboardSuggestion", [](Target& t, const std::wstring& v) { t.result.lookupInputSet = true; t.result.lookupInput.clipboardSuggestion = v; }},
+        BOOL_FIELD(L"media.active", media.active), BOOL_FIELD(L"media.playing", media.playing),
+        TEXT_FIELD(L"media.title", media.title), TEXT_FIELD(L"media.artist", media.artist),
+        TEXT_FIELD(L"media.sourceName", media.sourceName), TEXT_FIELD(L"media.sourceAppId", media.sourceAppId),
+        {L"media.thumbnail", [](Target& t, const std::wstring& v) {
+             t.live.media.thumbnail = t.context.loadImage ? t.context.loadImage(v) : nullptr;
+             t.live.media.thumbnailId = t.live.media.thumbnail ? t.live.media.thumbnail->id : 0;
+         }},
+        {L"media.position", [](Target& t, const std::wstring& v) { t.live.media.position = std::int64_t(Float(v) * 1e7); }},
+        {L"media.endTime", [](Target& t, const std::wstring& v) { t.live.media.endTime = std::int64_t(Float(v) * 1e7); }},
+        BOOL_FIELD(L"lyrics.found", lyrics.found), BOOL_FIELD(L"lyrics.synced", lyrics.synced),
+        TEXT_FIELD(L"lyrics.titleKey", lyrics.titleKey), TEXT_FIELD(L"lyrics.artistKey", lyrics.artistKey),
+        {L"lyrics.lines", [](Target& t, const std::wstring& v) { t.live.lyrics.lines = std::make_shared<const std::vector<LyricsLine>>(LyricsLines(v)); }},
+        {L"audio.levels", [](Target& t, const std::wstring& v) {
+             const std::vector<float> list = Floats(v);
+             for (size_t i = 0; i < 48; ++i) t.live.audio.levels[i] = list.empty() ? 0 : list[i % list.size()];
+             t.live.audio.count = 48;
+         }},
+        {L"audio.bands", [](Target& t, const std::wstring& v) {
+             const std::vector<float> list = Floats(v);
+             for (size_t i = 0; i < 24; ++i) t.live.audio.bands[i] = list.empty() ? 0 : list[i % list.size()];
+         }},
+        BOOL_FIELD(L"weather.valid", weather.valid), FLOAT_FIELD(L"weather.temperature", weather.temperature),
+        INT_FIELD(L"weather.weatherCode", weather.weatherCode), TEXT_FIELD(L"weather.condition", weather.condition),
+        TIME_FIELD(L"weather.fetchedAt", weather.fetchedAt),
+        TEXT_FIELD(L"system.microphoneUser", system.microphoneUser), TEXT_FIELD(L"system.cameraUser", system.cameraUser),
         {L"textEntryActive", [](Target& t, const std::wstring& v) { t.result.textEntrySet = true; t.result.textEntry = Bool(v); }},
     };
     return fields;
@@ -114,6 +175,25 @@ bool SetRecentLookup(IslandLiveState& live, const std::wstring& name, const std:
     return true;
 }
 
+// "mediaSessions.N.field": session N (0..15) of the media sessions.
+bool SetMediaSession(IslandLiveState& live, const std::wstring& name, const std::wstring& value) {
+    const std::wstring prefix = L"mediaSessions.";
+    if (name.rfind(prefix, 0) != 0) return false;
+    const size_t dot = name.find(L'.', prefix.size());
+    if (dot == std::wstring::npos) return false;
+    const int index = Int(name.substr(prefix.size(), dot - prefix.size()));
+    if (index < 0 || index > 15) return false;
+    if (live.mediaSessions.size() <= size_t(index)) live.mediaSessions.resize(size_t(index) + 1);
+    MediaSessionEntry& e = live.mediaSessions[size_t(index)];
+    const std::wstring field = name.substr(dot + 1);
+    if (field == L"sourceAppId") e.sourceAppId = value;
+    else if (field == L"displayName") e.displayName = value;
+    else if (field == L"badge") e.badge = value;
+    else if (field == L"playing") e.playing = Bool(value);
+    else return false;
+    return true;
+}
+
 }  // namespace
 
 SceneResult ApplySceneText(const std::wstring& text, IslandLiveState& live, const SceneContext& context) {
@@ -133,7 +213,7 @@ SceneResult ApplySceneText(const std::wstring& text, IslandLiveState& live, cons
         }
         const std::wstring name = Trim(line.substr(0, eq)), value = Trim(line.substr(eq + 1));
         if (auto it = Fields().find(name); it != Fields().end()) it->second(target, value);
-        else if (!SetRecentLookup(live, name, value)) result.unknown.push_back(name);
+        else if (!SetRecentLookup(live, name, value) && !SetMediaSession(live, name, value)) result.unknown.push_back(name);
     }
     return result;
 }

@@ -18,6 +18,7 @@
 #include "island_shared.h"
 #include "module_services.h"
 #include "settings_load.h"
+#include "test_scene.h"
 
 namespace {
 
@@ -117,7 +118,8 @@ void UiPolls::Run(HWND window, const IslandSettings& s, const UiPollFrame& f, do
             if (banner) SurfaceIsland();
         }
     }
-    if (f.calm && now >= nextPrivacy_) {
+    // Under a test scene the scene owns the microphone and camera values.
+    if (f.calm && now >= nextPrivacy_ && TestScenePath().empty()) {
         nextPrivacy_ = now + 2.0;
         std::wstring micApp, camApp;
         const bool mic = s.privacyDots && s.privacyDotsMic && QueryCapabilityInUse(L"microphone", micApp);

@@ -369,7 +369,10 @@ bool RenderLoop::Pass() {
         either(ActivityKind::Clipboard) || either(ActivityKind::Notification) || either(ActivityKind::Battery) ||
         (settings.statusCountdownProgress &&
          (either(ActivityKind::Device) || either(ActivityKind::Bluetooth) || either(ActivityKind::DoNotDisturb)));
-    bool dirty = springs_.Moving() || repaintWanted || RepaintFlag || hover != lastHover_ || pinned != lastPinned_ || continuous ||
+    // The page carousel keeps presenting while its spring moves (and a moment after).
+    const double pagesAt = PagesAnimatingAt.load();
+    const bool pagesMoving = PagesAnimating.load() || (pagesAt >= 0 && now - pagesAt < 0.25);
+    bool dirty = springs_.Moving() || pagesMoving || repaintWanted || RepaintFlag || hover != lastHover_ || pinned != lastPinned_ || continuous ||
                  snapshot_.system.microphoneInUse || snapshot_.system.cameraInUse || !(sig == lastSignature_) ||
                  d.ctrlHover != lastCtrlHover_;
     lastHover_ = hover;
@@ -431,6 +434,7 @@ bool RenderLoop::Pass() {
                     paint.pop = d.pop;
                     paint.now = now;
                     paint.clockText = clock;
+                    paint.closing = d.targetWidth < 1 && d.targetHeight < 1 && !d.expanded;
                     if (!d.hasSecondary) {
                         paint.kind = d.kind;
                         paint.rect = D2D1::RectF(R.pillLeft, pillTop, R.pillLeft + drawW, pillTop + drawH);
@@ -479,7 +483,7 @@ bool RenderLoop::Pass() {
         refreshReadAt_ = now;
     }
     const int fps = ChooseFrameRate(settings.targetFps, refreshHz_);
-    const bool animating = springs_.Animating();
+    const bool animating = springs_.Animating() || PagesAnimating.load();
     double intervalMs = 1000.0 / fps;
     if (!animating && continuous) intervalMs = std::max(intervalMs, 16.667);
     if (animating || continuous) lastLively_ = now;

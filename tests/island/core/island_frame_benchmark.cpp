@@ -41,7 +41,7 @@ long long Wakeups() {
     return any ? total : -1;
 }
 
-void Measure(const char* label, double seconds, bool animate) {
+void Measure(const char* label, double seconds, bool animate, bool pages = false) {
     const std::uint64_t presents = PresentCount.load();
     const double cpu = CpuSeconds();
     const long long wakeups = Wakeups();
@@ -50,7 +50,8 @@ void Measure(const char* label, double seconds, bool animate) {
     if (!animate) Sleep(DWORD(seconds * 1000));  // one sleep: the benchmark itself wakes once
     while (animate && GetTickCount64() - start < ULONGLONG(seconds * 1000)) {
         inside = !inside;
-        SetCursorPos(inside ? 960 : 5, inside ? 48 : 1070);
+        if (pages) SwitchPage(inside ? 1 : -1);  // the pointer stays on the expanded island
+        else SetCursorPos(inside ? 960 : 5, inside ? 48 : 1070);
         Sleep(400);
     }
     const double elapsed = double(GetTickCount64() - start) / 1000.0;
@@ -78,6 +79,13 @@ int main() {
     Sleep(3000);
     Measure("settled, polls running", 5, false);
     Measure("animating", 5, true);
+    // Hovered: the widget carousel; its page spring presents frames while it moves, and the
+    // presents stop once it rests.
+    SetCursorPos(960, 48);
+    Sleep(1500);
+    Measure("carousel moving", 5, true, true);
+    Sleep(6000);  // slow frames advance the spring by at most 0.05 s each
+    Measure("carousel at rest", 5, false);
     SetCursorPos(5, 1070);
     StopIsland();
     std::error_code ec;

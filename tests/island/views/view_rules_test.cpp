@@ -294,4 +294,24 @@ TEST(TestScene, FieldsByNameTimesFromNowAndImages) {
     EXPECT_TRUE(r.textEntrySet && r.textEntry);
     ASSERT_EQ(r.unknown.size(), 1u);
     EXPECT_EQ(r.unknown[0], L"not.afield");
+
+    // The media pill's records: lyrics lines, level lists (repeated to fill), sessions.
+    const SceneResult m = ApplySceneText(
+        L"media.active = 1\nmedia.title = Song\nmedia.position = 12.5\nlyrics.lines = 0:One|4000: Two \n"
+        L"audio.levels = 0.5, 0.25\naudio.bands = 0.75\nweather.fetchedAt = -4000\n"
+        L"system.cameraUser = Meet\nmediaSessions.1.displayName = Player\nmediaSessions.1.playing = 1\n",
+        live, ctx);
+    EXPECT_TRUE(m.unknown.empty());
+    EXPECT_EQ(live.media.position, 125'000'000);
+    ASSERT_TRUE(live.lyrics.lines);
+    ASSERT_EQ(live.lyrics.lines->size(), 2u);
+    EXPECT_EQ((*live.lyrics.lines)[1].startMs, 4000);
+    EXPECT_EQ((*live.lyrics.lines)[1].text, L"Two");
+    EXPECT_EQ(live.audio.levels[47], 0.25f);
+    EXPECT_EQ(live.audio.count, 48u);
+    EXPECT_EQ(live.audio.bands[23], 0.75f);
+    EXPECT_DOUBLE_EQ(live.weather.fetchedAt, -3900);
+    EXPECT_EQ(live.system.cameraUser, L"Meet");
+    ASSERT_EQ(live.mediaSessions.size(), 2u);
+    EXPECT_TRUE(live.mediaSessions[1].playing);
 }

@@ -6,6 +6,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <functional>
+#include <memory>
+#include <vector>
 
 #include "island_shared.h"
 #include "render/island_renderer.h"
@@ -71,6 +73,61 @@ int main(int argc, char** argv) {
         const double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
         std::printf("%-18s %8.3f ms a frame (%d frames, draw and present)\n", c.name, ms / frames, frames);
     }
+    // The media pill playing, in each visual style, with a cover and a lyric line.
+    auto cover = std::make_shared<BitmapPixels>();
+    cover->id = NextImageId();
+    cover->width = cover->height = 96;
+    cover->pixels.assign(96 * 96 * 4, 0xC0);
+    live.media.active = live.media.playing = true;
+    live.media.title = L"Midnight Drive";
+    live.media.artist = L"The Band";
+    live.media.thumbnail = cover;
+    live.media.position = 12 * 10'000'000LL;
+    live.lyrics.found = live.lyrics.synced = true;
+    live.lyrics.titleKey = live.media.title;
+    live.lyrics.artistKey = live.media.artist;
+    live.lyrics.lines = std::make_shared<const std::vector<LyricsLine>>(
+        std::vector<LyricsLine>{{0, L"Lights on the road"}, {10000, L"City lights are calling me home tonight"}});
+    s.collapsedLyrics = true;
+    s.gameOverlay = false;
+    const char* styles[] = {"media pill bars", "media pill orb", "media pill plasma", "media pill led"};
+    auto run = [&](const char* name, ActivityKind kind, D2D1_RECT_F rect, const std::function<void(int)>& before) {
+        auto start = std::chrono::steady_clock::now();
+        for (int i = 0; i < frames; ++i) {
+            const double now = 10 + i / 60.0;
+            before(i);
+            if (!r.BeginFrame(all)) return false;
+            PrepareFramePalette(r, s, live, now);
+            r.PrepareRoleBrushes(s, r.palette.accent);
+            FramePaint p;
+            p.settings = &s;
+            p.snapshot = &live;
+            p.kind = kind;
+            p.rect = rect;
+            p.now = now;
+            DrawIslandFrame(r, p);
+            r.EndFrame(POINT{0, 0}, 255, all, all, true, now);
+        }
+        const double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+        std::printf("%-18s %8.3f ms a frame (%d frames, draw and present)\n", name, ms / frames, frames);
+        return true;
+    };
+    for (int style = 0; style < 4; ++style) {
+        s.spectrumStyle = style;
+        if (!run(styles[style], ActivityKind::Media, D2D1::RectF(60, 100, 460, 144), [&](int i) {
+                for (int k = 0; k < 4; ++k) live.audio.levels[(live.audio.count + k) % 48] = float((i * 7 + k * 13) % 10) / 10;
+                live.audio.count += 4;
+                for (int b = 0; b < 24; ++b) live.audio.bands[b] = float((i + b * 3) % 12) / 12;
+            }))
+            return 1;
+    }
+    // A carousel move: the page changes every half second, so the spring runs most frames.
+    live.media = MediaInfo{};
+    s.weather = s.hardwareMonitor = true;
+    if (!run("carousel move", ActivityKind::Idle, D2D1::RectF(70, 40, 450, 224),
+             [&](int i) { if (i % 30 == 0) CurrentPage = (i / 30) % 2; }))
+        return 1;
+    CurrentPage = 0;
     r.Release();
     DestroyWindow(window);
     return 0;

@@ -9,6 +9,8 @@
 
 #include "island_shared.h"
 #include "render/island_renderer.h"
+#include "render/draw_rules.h"
+#include "views/media_views.h"
 #include "views/page_frame.h"
 #include "views/pill_frame.h"
 #include "views/view_context.h"
@@ -520,4 +522,264 @@ TEST_F(PaintTest, LineLayoutsAndLyricCache) {
     s_.textScale = 1.01f;
     r_.EnsureLyricsFormat(s_);
     EXPECT_EQ(r_.LyricLayoutCount(), 0u);
+}
+
+namespace {
+
+// Leftmost and rightmost columns with ink in a box, -1 when none.
+std::pair<int, int> InkSpan(const std::function<std::uint32_t(int, int)>& px, int x0, int y0, int x1, int y1) {
+    int left = -1, right = -1;
+    for (int x = x0; x < x1; ++x)
+        for (int y = y0; y < y1; ++y) {
+            const std::uint32_t p = px(x, y);
+            if (std::max({Rc(p), Gc(p), Bc(p)}) > 110 && !(Rc(p) > 200 && Bc(p) < 80)) {
+                if (left < 0) left = x;
+                right = x;
+                break;
+            }
+        }
+    return {left, right};
+}
+
+}  // namespace
+
+TEST_F(PaintTest, IdlePillCentresItsGroupAndShowsStaleWeather) {
+    auto px = [&](int x, int y) { return Px(x, y); };
+    const D2D1_RECT_F pill = D2D1::RectF(190, 100, 330, 144);
+    s_.pillWeather = false;
+    ASSERT_TRUE(Paint(ActivityKind::Idle, pill));
+    const auto alone = InkSpan(px, 190, 100, 330, 144);
+    ASSERT_GE(alone.first, 0);
+    // The clock alone sits in the middle of the padding.
+    EXPECT_NEAR((alone.first + alone.second) / 2.0, 260, 4);
+    // A microphone in use: the group moves 9 units left to leave room for the dot.
+    live_.system.microphoneInUse = true;
+    ASSERT_TRUE(Paint(ActivityKind::Idle, pill));
+    const auto dotted = InkSpan(px, 190, 100, 300, 144);
+    EXPECT_NEAR(alone.first - dotted.first, 9, 2);
+    live_.system.microphoneInUse = false;
+    // Weather fetched an hour ago is stale: the thermometer and "--°" follow the divider.
+    s_.pillWeather = true;
+    live_.weather.valid = true;
+    live_.weather.temperature = 21;
+    live_.weather.fetchedAt = now_ - 3600;
+    ASSERT_TRUE(Paint(ActivityKind::Idle, D2D1::RectF(160, 100, 360, 144)));
+    const auto grouped = InkSpan(px, 160, 100, 360, 144);
+    EXPECT_LT(grouped.first, alone.first);
+    EXPECT_GT(grouped.second, alone.second);
+    EXPECT_EQ(PillWeatherText(live_.weather, now_), L"\U0001F321\uFE0F --\u00B0");
+    EXPECT_FALSE(WeatherFresh(live_.weather, now_));
+}
+
+TEST_F(PaintTest, MediaPillVisualPausedDotsAndDotRoom) {
+    s_.mediaPillClock = false;
+    live_.media.active = true;
+    live_.media.playing = true;
+    live_.media.title = L"Song";
+    for (float& l : live_.audio.levels) l = 0.9f;
+    live_.audio.count = 48;
+    const D2D1_RECT_F pill = D2D1::RectF(100, 100, 400, 144);
+    auto accentIn = [&](int x0, int x1) {
+        int n = 0;
+        for (int y = 100; y < 144; ++y)
+            for (int x = x0; x < x1; ++x) n += Accentish(Px(x, y)) ? 1 : 0;
+        return n;
+    };
+    // Playing: six tall bars in the 28 x 20 box at the right end.
+    ASSERT_TRUE(Paint(ActivityKind::Media, pill));
+    EXPECT_GT(accentIn(358, 386), 150);
+    EXPECT_EQ(accentIn(330, 356), 0);
+    EXPECT_TRUE(Accentish(Px(359, 122)));  // the first bar
+    // Paused: six grey dots on the centre line, no bars.
+    now_ += 1;
+    live_.media.playing = false;
+    ASSERT_TRUE(Paint(ActivityKind::Media, pill));
+    EXPECT_EQ(accentIn(358, 386), 0);
+    int dots = 0;
+    for (int x = 358; x < 386; ++x) {
+        const bool lit = Gc(Px(x, 122)) > 25;
+        if (lit && (x == 358 || Gc(Px(x - 1, 122)) <= 25)) ++dots;
+    }
+    EXPECT_EQ(dots, 6);
+    // A camera in use moves the visual 22 units left, whatever the dot settings.
+    now_ += 1;
+    s_.privacyDots = false;
+    live_.system.cameraInUse = true;
+    live_.media.playing = true;
+    ASSERT_TRUE(Paint(ActivityKind::Media, pill));
+    EXPECT_GT(accentIn(336, 364), 150);
+    EXPECT_EQ(accentIn(366, 390), 0);
+}
+
+TEST_F(PaintTest, MediaPillLineLyricsOrTitle) {
+    s_.mediaPillClock = false;
+    s_.collapsedLyrics = true;
+    live_.media.active = true;
+    live_.media.title = L"A Long Title Of The Song";
+    live_.media.artist = L"Band";
+    live_.media.position = 0;
+    live_.lyrics.found = live_.lyrics.synced = true;
+    live_.lyrics.titleKey = live_.media.title;
+    live_.lyrics.artistKey = L"Band";
+    live_.lyrics.lines = std::make_shared<const std::vector<LyricsLine>>(std::vector<LyricsLine>{{5000, L"First line"}});
+    const D2D1_RECT_F pill = D2D1::RectF(100, 100, 400, 144);
+    auto px = [&](int x, int y) { return Px(x, y); };
+    // Before the first line: one narrow note.
+    ASSERT_TRUE(Paint(ActivityKind::Media, pill));
+    const auto note = InkSpan(px, 148, 104, 348, 140);
+    ASSERT_GE(note.first, 0);
+    EXPECT_LT(note.second - note.first, 20);
+    EXPECT_NEAR((note.first + note.second) / 2.0, 248, 6);
+    // Lyrics of another artist are not used: the title shows, wider.
+    live_.lyrics.artistKey = L"Someone Else";
+    now_ += 1;
+    ASSERT_TRUE(Paint(ActivityKind::Media, pill));  // the note rises away, the title rises in
+    now_ += 0.5;
+    ASSERT_TRUE(Paint(ActivityKind::Media, pill));
+    const auto title = InkSpan(px, 148, 104, 348, 140);
+    EXPECT_GT(title.second - title.first, 80);
+    EXPECT_GT(LyricsViewShownAt.load(), 0);
+}
+
+TEST_F(PaintTest, MediaCoverAndItsSpin) {
+    s_.mediaPillClock = false;
+    live_.media.active = true;
+    live_.media.title = L"Song";
+    live_.media.thumbnail = Solid(16, 16, 0xFFE01010);
+    live_.media.thumbnailId = live_.media.thumbnail->id;
+    const D2D1_RECT_F pill = D2D1::RectF(100, 100, 400, 144);
+    ASSERT_TRUE(Paint(ActivityKind::Media, pill));
+    // The round cover at the left: red at its centre, nothing in the box's corner.
+    EXPECT_GT(Rc(Px(122, 122)), 180u);
+    EXPECT_LT(Rc(Px(107, 107)), 60u);
+    // A spin draws the cover turned, and a trail while it turns fast.
+    ASSERT_TRUE(Frame([&] {
+        DrawCoverSpin(r_, nullptr, D2D1::RectF(200, 100, 264, 164), 16, 1, 30, 10, 1);
+    }));
+    EXPECT_TRUE(Accentish(Px(232, 132)) || A(Px(232, 132)) > 30);  // the placeholder tile
+    ASSERT_TRUE(Frame([&] { DrawCoverSpin(r_, nullptr, D2D1::RectF(200, 100, 264, 164), 16, 0.01f, 0, 0, 1); }));
+    EXPECT_EQ(A(Px(232, 132)), 0u);
+    // The sheen crosses in the transition's direction: brighter on the upper left going right.
+    ASSERT_TRUE(Frame([&] { DrawCoverSheen(r_, D2D1::RectF(200, 100, 264, 164), 16, -1, 0.25f, 1); }));
+    EXPECT_GT(A(Px(206, 150)), A(Px(258, 150)) + 10);
+    ASSERT_TRUE(Frame([&] { DrawCoverSheen(r_, D2D1::RectF(200, 100, 264, 164), 16, -1, 0.25f, -1); }));
+    EXPECT_GT(A(Px(258, 150)), A(Px(206, 150)) + 10);
+}
+
+TEST_F(PaintTest, TransportButtonsGlyphsHoverAndPress) {
+    const D2D1_POINT_2F c = D2D1::Point2F(130, 130);
+    auto draw = [&](int kind, bool primary, double now) {
+        return Frame([&] {
+            AdvanceTransportAnimations(r_, true, s_, now);
+            r_.Target()->SetTransform(D2D1::Matrix3x2F::Scale(4, 4, c));
+            DrawTransportButton(r_, c, primary ? 22 : 16, kind, primary);
+            r_.Target()->SetTransform(D2D1::IdentityMatrix());
+        });
+    };
+    // Next points right: the back triangle's tall edge on the left, the thin tip on the right;
+    // Previous is its mirror. Both are drawn whether or not the system combines geometries.
+    ASSERT_TRUE(draw(3, false, 10));
+    auto column = [&](float gx) {
+        int n = 0;
+        for (int y = 80; y < 180; ++y) n += Accentish(Px(int(c.x + 4 * gx), y)) ? 1 : 0;
+        return n;
+    };
+    const int nextLeft = column(-5), nextRight = column(5.5f);
+    EXPECT_GT(nextLeft, 20);
+    EXPECT_GT(nextLeft, nextRight + 10);
+    EXPECT_LT(column(-1.3f), nextLeft / 2);  // the notch between the two triangles
+    ASSERT_TRUE(draw(0, false, 10.02));
+    EXPECT_GT(column(5), column(-5.5f) + 10);
+    // Hovered, the primary circle is brighter; pressed, it shrinks by up to 13 %.
+    PressedTransportButton = -1;
+    HoveredTransportButton = -1;
+    ASSERT_TRUE(draw(1, true, 10.04));
+    const unsigned rest = A(Px(int(c.x), int(c.y - 4 * 19)));
+    HoveredTransportButton = 1;
+    ASSERT_TRUE(draw(1, true, 10.06));
+    const unsigned hovered = A(Px(int(c.x), int(c.y - 4 * 19)));
+    EXPECT_NEAR(int(rest), int(0.08 * 255), 4);
+    EXPECT_NEAR(int(hovered), int(0.16 * 255), 4);
+    HoveredTransportButton = -1;
+    PressedTransportButton = 1;
+    for (int i = 0; i < 10; ++i) ASSERT_TRUE(draw(1, true, 10.08 + 0.016 * i));
+    EXPECT_EQ(A(Px(int(c.x), int(c.y - 4 * 20.5f))), 0u);
+    PressedTransportButton = -1;
+}
+
+TEST_F(PaintTest, ClockPageDateDotsAndPrivacyNotice) {
+    const D2D1_RECT_F pill = D2D1::RectF(70, 40, 450, 224);  // 380 x 184: the carousel at rest
+    CurrentPage = 0;
+    live_.system.microphoneInUse = true;
+    live_.system.microphoneUser = L"Recorder";
+    ASSERT_TRUE(Paint(ActivityKind::Idle, pill));
+    const int cy = 132;
+    EXPECT_GT(Ink(70, cy - 44, 450, cy + 20), 200);      // the time
+    EXPECT_GT(Ink(70, cy + 22, 450, cy + 46, 90), 40);   // the date
+    EXPECT_GT(Ink(120, 184, 400, 206, 90), 40);          // "Recorder is using your microphone"
+    EXPECT_GT(A(Px(440, 128)), 0u);                      // page dots at the right
+    EXPECT_FALSE(PagesAnimating.load());
+    // The privacy dots off: no notice, whatever the devices do.
+    s_.privacyDots = false;
+    now_ += 1;
+    ASSERT_TRUE(Paint(ActivityKind::Idle, pill));
+    EXPECT_LT(Ink(120, 184, 400, 206, 90), 5);
+    // The date first: above the time.
+    s_.dateFirst = true;
+    now_ += 1;
+    ASSERT_TRUE(Paint(ActivityKind::Idle, pill));
+    EXPECT_GT(Ink(70, cy - 46, 450, cy - 22, 90), 40);
+}
+
+TEST_F(PaintTest, CarouselMovesToTheNextPageAndRests) {
+    const D2D1_RECT_F pill = D2D1::RectF(70, 40, 450, 224);
+    CurrentPage = 0;
+    ASSERT_TRUE(Paint(ActivityKind::Idle, pill));
+    const int cy = 132;
+    ASSERT_GT(Ink(70, cy - 44, 450, cy + 20), 200);
+    CurrentPage = 1;  // the calendar, drawn by its module: empty here
+    bool moved = false;
+    int frames = 0;
+    for (; frames < 300; ++frames) {
+        now_ += 1.0 / 60;
+        ASSERT_TRUE(Paint(ActivityKind::Idle, pill));
+        moved = moved || PagesAnimating.load();
+        if (moved && !PagesAnimating.load()) break;
+    }
+    EXPECT_TRUE(moved);
+    EXPECT_LT(frames, 300);
+    EXPECT_LT(Ink(70, cy - 44, 420, cy + 20), 5);  // the clock page has left
+    // The pill collapsing hides the carousel and opens it on its first page next time.
+    ASSERT_TRUE(Paint(ActivityKind::Idle, D2D1::RectF(190, 100, 330, 144)));
+    EXPECT_EQ(CurrentPage.load(), 0);
+    // A file drag over the collapsed island keeps the page.
+    CurrentPage = 1;
+    TrayDragActive = true;
+    ASSERT_TRUE(Paint(ActivityKind::Idle, D2D1::RectF(190, 100, 330, 144)));
+    EXPECT_EQ(CurrentPage.load(), 1);
+    TrayDragActive = false;
+    CurrentPage = 0;
+    // At rest on a page only that page draws, at full opacity and without a layer.
+    EXPECT_EQ(CarouselPlacement(1, 1.0f).opacity, 1.0f);
+    EXPECT_EQ(CarouselPlacement(2, 1.0f).opacity, 0.0f);
+}
+
+TEST_F(PaintTest, ClockAndDateFormats) {
+    SYSTEMTIME t{};
+    t.wYear = 2026;
+    t.wMonth = 3;
+    t.wDay = 4;
+    t.wDayOfWeek = 3;
+    t.wHour = 13;
+    t.wMinute = 5;
+    t.wSecond = 9;
+    EXPECT_EQ(FormatClockTime(t, false, true, true), L"13:05:09");
+    EXPECT_EQ(FormatClockTime(t, false, false, false), L"1:05 PM");
+    EXPECT_EQ(WidgetDateText(t, L"yyyy-MM-dd"), L"2026-03-04");
+    EXPECT_EQ(WidgetDateText(t, L"'week' d"), L"week 4");  // any picture is shown as formatted
+    const std::wstring fallback = WidgetDateText(t, L"");
+    EXPECT_FALSE(fallback.empty());
+    EXPECT_EQ(WidgetDateText(t, L"dddd, MMMM d"), fallback);
+    // A picture that formats to no text falls back.
+    EXPECT_EQ(WidgetDateText(t, L"''"), fallback);
 }

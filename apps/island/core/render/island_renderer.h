@@ -11,6 +11,7 @@
 #include <array>
 #include <cstdint>
 #include <map>
+#include <memory>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -26,6 +27,7 @@ void AddArcBeziers(ID2D1GeometrySink* sink, D2D1_POINT_2F centre, float radius, 
 
 struct BitmapPixels;
 struct MediaInfo;
+struct ViewSlots;  // the views' state kept with the renderer (views/view_slots.h)
 struct LyricsLine;
 
 using Microsoft::WRL::ComPtr;
@@ -259,6 +261,8 @@ public:
     ComPtr<ID2D1Layer> fadeSlideLayer;
     D2D1_MATRIX_3X2_F fadeSlideTransform = D2D1::IdentityMatrix();
     ComPtr<ID2D1Layer> carouselLayer;
+    // Made by the views on first use, released with the renderer.
+    std::shared_ptr<ViewSlots> viewSlots;
 
     // What the module page painters draw with, set each frame from the palette.
     struct PageKit {

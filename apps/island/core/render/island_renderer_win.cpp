@@ -214,6 +214,7 @@ void IslandRenderer::Release() {
     camDotBrush.Reset();
     fadeSlideLayer.Reset();
     carouselLayer.Reset();
+    viewSlots.reset();
     roundStroke_.Reset();
     lyricLayouts_.clear();
     lyricsFormat_.Reset();

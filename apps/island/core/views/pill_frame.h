@@ -17,6 +17,7 @@ struct FramePaint {
     D2D1_RECT_F rect{};
     float pop = 1.0f;
     double now = 0;
+    bool closing = false;  // target size below a pixel and not expanded
     std::wstring clockText;
     const LookupInputRecord* lookupInput = nullptr;  // the text entry's, when null
 };

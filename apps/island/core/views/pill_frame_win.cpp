@@ -10,6 +10,7 @@
 
 #include "island_shared.h"
 #include "render/draw_rules.h"
+#include "views/media_views.h"
 #include "views/view_context.h"
 
 namespace {
@@ -55,17 +56,6 @@ void FillPillShape(IslandRenderer& r, const D2D1_RECT_F& rect, float radius, boo
 }
 
 D2D1_RECT_F Grow(const D2D1_RECT_F& r, float e) { return D2D1::RectF(r.left - e, r.top - e, r.right + e, r.bottom + e); }
-
-// Today's idle pill: the clock, until the idle pill's own view exists.
-void DrawIdleClock(const ViewContext& v, const std::wstring& clock) {
-    if (clock.empty() || v.H < 20 || v.H >= 60) return;
-    IDWriteTextFormat* format = v.r.Format(TextFormatId::Clock);
-    if (!format) format = v.r.Format(TextFormatId::Small);
-    ID2D1SolidColorBrush* ink = v.r.SolidBrush(v.r.palette.primaryTextColor);
-    if (!format || !ink) return;
-    v.target()->DrawTextW(clock.c_str(), UINT32(clock.size()), format, D2D1::RectF(v.L, v.T, v.R, v.B), ink,
-                          D2D1_DRAW_TEXT_OPTIONS_CLIP);
-}
 
 }  // namespace
 
@@ -264,6 +254,7 @@ void DrawIslandFrame(IslandRenderer& r, const FramePaint& p) {
     if (v > 0.01f) {
         ViewContext view{r, s, *p.snapshot, p.lookupInput ? *p.lookupInput : LookupInput};
         view.now = p.now;
+        view.closing = p.closing;
         view.cx = cx;
         view.cy = cy;
         view.W = w / sc;
@@ -274,7 +265,7 @@ void DrawIslandFrame(IslandRenderer& r, const FramePaint& p) {
         view.B = cy + view.H / 2;
         const float W = view.W, H = view.H;
         switch (p.kind) {
-            case ActivityKind::Media: break;  // the media pill and its expanded host come later
+            case ActivityKind::Media: DrawMediaView(view); break;
             case ActivityKind::Progress: DrawStatusView(view, p.kind); break;
             case ActivityKind::Clipboard: if (H >= 40 && W >= 100) DrawStatusView(view, p.kind); break;
             case ActivityKind::Notification: if (H >= 40 && W >= 120) DrawStatusView(view, p.kind); break;
@@ -290,7 +281,7 @@ void DrawIslandFrame(IslandRenderer& r, const FramePaint& p) {
             case ActivityKind::SongRecognition: if (H >= 40 && W >= 200) DrawSongRecognitionView(view); break;
             default:
                 if (s.gameOverlay || GameOverlayPinnedFlag) DrawGameOverlay(view);
-                else DrawIdleClock(view, p.clockText);
+                else DrawIdleView(view);
                 break;
         }
         // 16. Privacy dot; the camera wins over the microphone.

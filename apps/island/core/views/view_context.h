@@ -3,6 +3,7 @@
 // units, the frame's records, and the small drawing steps several views repeat.
 #include <string>
 
+#include "island_kinds.h"
 #include "island_settings.h"
 #include "live_state.h"
 #include "lookup_input.h"
@@ -14,6 +15,7 @@ struct ViewContext {
     const FrameSnapshot& live;
     const LookupInputRecord& input;
     double now = 0;
+    bool closing = false;  // the pill is closing toward nothing
     float L = 0, T = 0, R = 0, B = 0, cx = 0, cy = 0, W = 0, H = 0;
     // The grid: the tile square and the text column.
     float tileSide() const { return H - 16; }
