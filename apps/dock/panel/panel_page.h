@@ -60,7 +60,7 @@ struct PanelAction {
     PanelActionKind kind = PanelActionKind::WifiSwitch;
     // The list index, tile kind, slider or notification id, by kind.
     std::uint32_t value = 0;
-    std::string uri;
+    std::string uri = {};
     bool operator==(const PanelAction&) const = default;
 };
 
