@@ -205,7 +205,7 @@ PanelContent quick_settings_page(const QuickStatus& s, bool spanish) {
                                                   : on_off_text(spanish, s.night_light == kTriOn),
                      kGlyphNightLight, {}, s.night_light == kTriOn});
     if (has_battery)
-        tiles.push_back({TileKind::BatterySaver, b.t("Battery Saver", "Ahorro de bater\xC3\xADa"),
+        tiles.push_back({TileKind::BatterySaver, b.t("Battery Saver", "Ahorro de bater\xC3\xAD" "a"),
                          on_off_text(spanish, s.battery_saver), kGlyphBatterySaver, {}, s.battery_saver});
     float row_y = kTop;
     for (std::size_t i = 0; i < tiles.size(); ++i) {
@@ -234,8 +234,8 @@ PanelContent quick_settings_page(const QuickStatus& s, bool spanish) {
     }
     if (has_battery) {
         const bool ac = s.power_source == 1;
-        std::string text = b.t("Battery", "Bater\xC3\xADa") + " " + std::to_string(s.battery_percent) + "% \xC2\xB7 " +
-                           (ac ? b.t("Charging", "Cargando") : b.t("On battery", "Con bater\xC3\xADa"));
+        std::string text = b.t("Battery", "Bater\xC3\xAD" "a") + " " + std::to_string(s.battery_percent) + "% \xC2\xB7 " +
+                           (ac ? b.t("Charging", "Cargando") : b.t("On battery", "Con bater\xC3\xAD" "a"));
         PanelElement& e = b.text_row(PanelElementKind::InfoRow, y, 34, std::move(text));
         e.glyph = ac ? kGlyphCharging : kGlyphBattery;
         e.action = PageBuilder::uri("ms-settings:batterysaver");

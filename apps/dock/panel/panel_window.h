@@ -22,6 +22,8 @@ void present_panel(HWND window);
 // Outside the window's own procedure: what the view is now (none while none or the state is in use).
 std::optional<PanelView> panel_view_copy();
 bool panel_hooks_installed();
+// Frames presented since the process started (the benchmark checks that a still panel draws none).
+std::size_t panel_frames_presented();
 
 // How the window reaches the system, so tests can count hook installs or move the clock.
 struct PanelPlatform {

@@ -113,6 +113,11 @@ RectI monitor_of(PointI anchor) {
     return RectI{info.rcMonitor.left, info.rcMonitor.top, info.rcMonitor.right, info.rcMonitor.bottom};
 }
 
+std::atomic<std::size_t>& frame_count() {
+    static std::atomic<std::size_t> n{0};
+    return n;
+}
+
 bool inside(const RectI& r, LONG x, LONG y) { return x >= r.left && x < r.right && y >= r.top && y < r.bottom; }
 
 LRESULT CALLBACK panel_wnd_proc(HWND, UINT, WPARAM, LPARAM) noexcept;
@@ -253,6 +258,7 @@ void present(PanelState& s) {
                                 static_cast<BYTE>(std::clamp(panel_px(std::clamp(v, 0.0f, 1.0f) * 255.0f), 0, 255)),
                                 AC_SRC_ALPHA};
             UpdateLayeredWindow(s.window, screen, &dst, &size, memory, &src, 0, &blend, ULW_ALPHA);
+            ++frame_count();
         }
         SelectObject(memory, old);
         DeleteObject(dib);
@@ -581,6 +587,8 @@ bool panel_hooks_installed() {
     StateBorrow s;
     return s && s->hooks_installed;
 }
+
+std::size_t panel_frames_presented() { return frame_count().load(); }
 
 PanelPlatform use_panel_platform(PanelPlatform platform) {
     std::lock_guard hold(platform_lock());

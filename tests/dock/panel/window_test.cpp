@@ -7,7 +7,6 @@
 
 #include <atomic>
 #include <sstream>
-#include <thread>
 
 #include "dock/notifications/fake_source.h"
 #include "dock/system/fake_system.h"
@@ -47,16 +46,32 @@ bool pump_until(const std::function<bool()>& condition) {
 }
 
 // Input sent from another thread, so this one is free to run its hooks meanwhile.
-// SendInput returns once the low-level hooks have seen the input.
-void send_from_thread(std::vector<INPUT> inputs, const std::function<bool()>& done) {
-    std::atomic<bool> sent{false};
-    std::thread sender([inputs, &sent]() mutable {
-        SendInput(static_cast<UINT>(inputs.size()), inputs.data(), sizeof(INPUT));
-        sent = true;
-    });
-    EXPECT_TRUE(pump_until([&] { return sent.load() && done(); }));
-    sender.join();
-    pump();
+// The hooks run on this thread while it serves its messages, as the dock's loop does.
+void send_input(std::vector<INPUT> inputs, const std::function<bool()>& done) {
+    SendInput(static_cast<UINT>(inputs.size()), inputs.data(), sizeof(INPUT));
+    EXPECT_TRUE(pump_until(done));
+}
+
+// After input that must change nothing: the hooks have run once a message posted after it
+// comes back (input is handled before posted messages only when it is queued first, so a
+// second round is waited for).
+void settle() {
+    for (int round = 0; round < 2; ++round) {
+        static const UINT marker = RegisterWindowMessageW(L"Velmoran.TestPanelSettle");
+        HWND sink = CreateWindowExW(0, L"STATIC", L"", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr, nullptr, nullptr);
+        PostMessageW(sink, marker, 0, 0);
+        bool seen = false;
+        wait_until([&] {
+            MSG msg;
+            while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
+                if (msg.hwnd == sink && msg.message == marker) seen = true;
+                TranslateMessage(&msg);
+                DispatchMessageW(&msg);
+            }
+            return seen;
+        });
+        DestroyWindow(sink);
+    }
 }
 
 INPUT key(WORD vk, bool up) {
@@ -236,7 +251,7 @@ TEST_F(PanelWindow, CloseRequestsEscapeAndOutsideClicks) {
     pump();
     EXPECT_EQ(current_panel_page(), 1);
     advance(2);
-    send_from_thread({key(VK_ESCAPE, false), key(VK_ESCAPE, true)}, [] { return current_panel_page() == 255; });
+    send_input({key(VK_ESCAPE, false), key(VK_ESCAPE, true)}, [] { return current_panel_page() == 255; });
     EXPECT_EQ(current_panel_page(), 255);
     advance(150);
     ASSERT_TRUE(pump_until([] { return !is_panel_open(); }));
@@ -246,13 +261,15 @@ TEST_F(PanelWindow, CloseRequestsEscapeAndOutsideClicks) {
     ASSERT_TRUE(open(PanelPage::Sound));
     advance(400);
     SetCursorPos(980, 1060);
-    send_from_thread({mouse(MOUSEEVENTF_LEFTDOWN), mouse(MOUSEEVENTF_LEFTUP)}, [] { return true; });
+    send_input({mouse(MOUSEEVENTF_LEFTDOWN), mouse(MOUSEEVENTF_LEFTUP)}, [] { return true; });
+    settle();
     EXPECT_EQ(current_panel_page(), 1);
     SetCursorPos(100, 100);
-    send_from_thread({mouse(MOUSEEVENTF_RIGHTDOWN), mouse(MOUSEEVENTF_RIGHTUP)},
+    send_input({mouse(MOUSEEVENTF_RIGHTDOWN), mouse(MOUSEEVENTF_RIGHTUP)},
                      [] { return current_panel_page() == 255; });
     // Escape while closing changes nothing more.
-    send_from_thread({key(VK_ESCAPE, false), key(VK_ESCAPE, true)}, [] { return true; });
+    send_input({key(VK_ESCAPE, false), key(VK_ESCAPE, true)}, [] { return true; });
+    settle();
     EXPECT_TRUE(is_panel_open());
 }
 
@@ -271,7 +288,7 @@ TEST_F(PanelWindow, TheCloseButtonClosesWithARealClick) {
     const PanelView v = view();
     // The close button's centre: (W - 21, 28) in the body.
     SetCursorPos(v.panel_rect.right - 21, v.panel_rect.top + 28);
-    send_from_thread({mouse(MOUSEEVENTF_MOVE, 0), mouse(MOUSEEVENTF_LEFTDOWN), mouse(MOUSEEVENTF_LEFTUP)},
+    send_input({mouse(MOUSEEVENTF_MOVE, 0), mouse(MOUSEEVENTF_LEFTDOWN), mouse(MOUSEEVENTF_LEFTUP)},
                      [] { return current_panel_page() == 255; });
 }
 
@@ -300,7 +317,7 @@ TEST_F(PanelWindow, WheelScrollsATallNotificationsPage) {
     EXPECT_GT(v.content_height, 620);
     EXPECT_EQ(v.panel_rect.height(), 620);
     SetCursorPos(v.panel_rect.left + 100, v.panel_rect.top + 300);
-    send_from_thread({mouse(MOUSEEVENTF_WHEEL, static_cast<DWORD>(-120))},
+    send_input({mouse(MOUSEEVENTF_WHEEL, static_cast<DWORD>(-120))},
                      [this] { return view().scroll == 56; });
     for (int i = 0; i < 40; ++i) PostMessageW(panel_window(), WM_PANEL_SCROLL, static_cast<WPARAM>(-120), 0);
     pump();
@@ -328,7 +345,8 @@ TEST_F(PanelWindow, HooksAreAllOrNothing) {
     EXPECT_FALSE(UnhookWindowsHookEx(keyboard));  // already released by the panel
     // Without hooks Escape does nothing, the panel still works.
     advance(400);
-    send_from_thread({key(VK_ESCAPE, false), key(VK_ESCAPE, true)}, [] { return true; });
+    send_input({key(VK_ESCAPE, false), key(VK_ESCAPE, true)}, [] { return true; });
+    settle();
     EXPECT_EQ(current_panel_page(), 1);
 }
 
