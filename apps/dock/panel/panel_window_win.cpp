@@ -42,6 +42,7 @@ struct PanelState {
     ComPtr<ID2D1DCRenderTarget> target;
     ComPtr<ID2D1SolidColorBrush> brush;
     std::wstring text_family, icon_family;
+    RectI window_rect;  // where the window was last put
 };
 
 struct StateCell {
@@ -246,12 +247,16 @@ void present(PanelState& s) {
             s.target->SetTransform(D2D1::Matrix3x2F::Identity());
             s.target->EndDraw();
             GdiFlush();
-            UINT flags = SWP_NOACTIVATE;
-            if (!view.shown) {
-                flags |= SWP_SHOWWINDOW;
+            // Moving the window makes Wine send a mouse move, which may change the hover and
+            // present again: the window is only put when it shows or its place changes.
+            const RectI place{left, top, left + width, top + height};
+            if (!view.shown || place != s.window_rect) {
+                UINT flags = SWP_NOACTIVATE;
+                if (!view.shown) flags |= SWP_SHOWWINDOW;
                 view.shown = true;
+                s.window_rect = place;
+                SetWindowPos(s.window, HWND_TOPMOST, left, top, width, height, flags);
             }
-            SetWindowPos(s.window, HWND_TOPMOST, left, top, width, height, flags);
             POINT dst{left, top}, src{0, 0};
             SIZE size{width, height};
             BLENDFUNCTION blend{AC_SRC_OVER, 0,

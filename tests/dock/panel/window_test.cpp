@@ -29,9 +29,10 @@ namespace {
 using namespace std::chrono_literals;
 using test::wait_until;
 
+// A bounded round, so a window that keeps posting cannot hold the test.
 void pump() {
     MSG msg;
-    while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
+    for (int n = 0; n < 500 && PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE); ++n) {
         TranslateMessage(&msg);
         DispatchMessageW(&msg);
     }
