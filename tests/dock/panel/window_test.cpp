@@ -313,6 +313,7 @@ void fill_centre(int count) {
 TEST_F(PanelWindow, WheelScrollsATallNotificationsPage) {
     fill_centre(20);
     ASSERT_TRUE(open(PanelPage::Notifications));
+    advance(400);  // past the opening, so the animation timer stops
     PanelView v = view();
     EXPECT_FLOAT_EQ(v.visible_height, 620);
     EXPECT_GT(v.content_height, 620);
