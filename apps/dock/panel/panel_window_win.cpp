@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <mutex>
 
 #include "bar/gdi_painters.h"
 #include "notifications/notification_centre.h"
@@ -454,7 +455,6 @@ LRESULT CALLBACK panel_keyboard_hook(int code, WPARAM wp, LPARAM lp) noexcept {
 
 LRESULT CALLBACK panel_mouse_hook(int code, WPARAM wp, LPARAM lp) noexcept {
     if (code == HC_ACTION) {
-        std::optional<PanelAction> none;
         bool close = false;
         std::optional<int> scroll;
         HWND window = nullptr;

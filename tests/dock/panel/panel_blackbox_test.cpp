@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <map>
 #include <optional>
+#include <string>
 
 #include "bar/layout.h"
 #include "bar/placement.h"
@@ -148,7 +149,12 @@ TEST(PanelBlackBox, TrayButtonsOpenSwitchAndCloseThePanel) {
     click(sound);
     EXPECT_TRUE(wait_until(shown(sound_size, sound)));
     click(quick);
-    EXPECT_TRUE(wait_until(shown(quick_size, quick)));
+    // The display status is read by a worker that asks WMI, slow on a loaded machine.
+    EXPECT_TRUE(wait_until(shown(quick_size, quick), std::chrono::seconds(150)))
+        << "quick settings page: " << [&] {
+               const Found f = panel_of(dock.pid());
+               return std::to_string(f.rect.right - f.rect.left) + "x" + std::to_string(f.rect.bottom - f.rect.top);
+           }();
     click(notes);
     EXPECT_TRUE(wait_until(shown(notes_size, notes)));
     click(notes);

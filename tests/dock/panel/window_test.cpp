@@ -318,7 +318,14 @@ TEST_F(PanelWindow, WheelScrollsATallNotificationsPage) {
     EXPECT_FLOAT_EQ(v.visible_height, 620);
     EXPECT_GT(v.content_height, 620);
     EXPECT_EQ(v.panel_rect.height(), 620);
-    SetCursorPos(v.panel_rect.left + 100, v.panel_rect.top + 300);
+    const POINT target{v.panel_rect.left + 100, v.panel_rect.top + 300};
+    SetCursorPos(target.x, target.y);
+    // The wheel carries the pointer's place: wait until the move has arrived.
+    ASSERT_TRUE(pump_until([&] {
+        POINT p{};
+        return GetCursorPos(&p) && p.x == target.x && p.y == target.y;
+    }));
+    settle();
     send_input({mouse(MOUSEEVENTF_WHEEL, static_cast<DWORD>(-120))},
                      [this] { return view().scroll == 56; });
     for (int i = 0; i < 40; ++i) PostMessageW(panel_window(), WM_PANEL_SCROLL, static_cast<WPARAM>(-120), 0);
