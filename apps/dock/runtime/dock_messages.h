@@ -17,6 +17,9 @@ inline constexpr unsigned WM_AUDIO_CHANGED = kWmApp + 9;
 inline constexpr unsigned WM_PREVIEWS_REPLY = kWmApp + 10;
 // To the panel window: the quick-settings status changed, rebuild the rows.
 inline constexpr unsigned WM_QUICK_STATUS_CHANGED = kWmApp + 31;
+// To the panel window from its low-level hooks: close (unless just opened), and a wheel delta.
+inline constexpr unsigned WM_PANEL_CLOSE_REQUEST = kWmApp + 32;
+inline constexpr unsigned WM_PANEL_SCROLL = kWmApp + 33;
 inline constexpr unsigned WM_NOTIFICATIONS_CHANGED = kWmApp + 40;
 
 enum TimerId : unsigned {

@@ -6,6 +6,7 @@ namespace vm {
 inline constexpr const wchar_t* kDockWindowClass = L"VelmoranWindow";
 inline constexpr const wchar_t* kSideWindowClass = L"VelmoranSideWindow";
 inline constexpr const wchar_t* kFlightWindowClass = L"VelmoranFlight";
+inline constexpr const wchar_t* kPanelWindowClass = L"VelmoranMacPanel";
 inline constexpr const wchar_t* kDockWindowTitle = L"Velmoran";
 inline constexpr const wchar_t* kDockMutex = L"Local\\Velmoran.Dock";
 inline constexpr const wchar_t* kSideDockMutex = L"Local\\Velmoran.SideDock";

@@ -18,15 +18,7 @@
 
 namespace vm {
 
-// --- Panel and flyouts: no panel of our own yet. ---
-bool toggle_panel(std::uint8_t, PointI, std::uint8_t, std::uint8_t) { return false; }
-bool is_panel_open() { return false; }
-void close_panel() {}
-std::uint8_t current_panel_page() { return 255; }
-void refresh_panel(HWND) {}
-HWND panel_window() { return nullptr; }
-void refresh_network_page() {}
-void refresh_quick_settings_page() {}
+// --- Panel and flyouts: the panel is panel/; the flyout close button comes later. ---
 void show_panel_close_button(std::uint8_t) {}
 void dismiss_open_flyout() {}
 
