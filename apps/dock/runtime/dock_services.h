@@ -97,6 +97,13 @@ struct PreviewRequest;
 void show_window_previews(const PreviewRequest& request);
 void cancel_window_previews();
 void hide_window_previews();
+// The click on an app with several windows: drops only the delayed open.
+void drop_pending_previews();
+// When the popup shows exactly these windows and is not closing, it stays and a pending close
+// is called off; false otherwise.
+bool keep_previews_showing(const std::vector<HWND>& windows);
+// Set from the popup's first frame until it is hidden.
+bool previews_visible();
 void sync_minimized_thumbnails(App& app);
 void animate_window_minimize(App& app, const std::vector<HWND>& windows);
 
