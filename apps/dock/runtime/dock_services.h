@@ -4,6 +4,7 @@
 // actions. Several are still their least behaviour (later.cpp); each says so where it is built.
 #include <windows.h>
 #include <ole2.h>
+#include <shellapi.h>
 
 #include <atomic>
 #include <cstdint>
@@ -46,6 +47,11 @@ void apply_side_pins(Config& file, const DockModel& model);
 // --- Worker threads (workers.cpp) ---
 void hide_taskbar_worker(HWND dock_window);
 void query_recycle_bin(HWND dock_window);
+// As above over another query of the shell's recycle bins (tests give a fake).
+using RecycleBinQuery = HRESULT(WINAPI*)(LPCWSTR root, SHQUERYRBINFO* info);
+void query_recycle_bin(HWND dock_window, RecycleBinQuery query);
+// The language-independent verb of "Unpin from taskbar", in any letter case.
+bool is_unpin_verb(std::wstring_view verb);
 void unpin_from_windows_taskbar(std::string app_id);
 void sync_autostart();
 // The snapshot worker: captures the window's part of the monitor into the shared cache.
