@@ -28,8 +28,10 @@ CloseButtonStep step_close_button(CloseButtonAnimation& a, const std::optional<S
         a.current = static_cast<float>(a.from + (a.target - a.from) * (1 - rest * rest * rest));
     }
     CloseButtonStep step;
-    step.finished = a.shown_at && a.current <= 0 && !found && a.target <= 0 &&
-                    now - *a.shown_at > kCloseButtonWaitSeconds;
+    // A close requested without a show (the dock dismissing a flyout) has no wait to honour;
+    // without this the timer and the hooks would run on for good.
+    step.finished = a.current <= 0 && !found && a.target <= 0 &&
+                    (!a.shown_at || now - *a.shown_at > kCloseButtonWaitSeconds);
     step.paint = a.visible && a.current > 0;
     if (step.finished) {
         a.shown_at.reset();

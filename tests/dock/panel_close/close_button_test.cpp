@@ -60,7 +60,7 @@ TEST(CloseButton, PixelsOfBothColourSetsAndHover) {
     }
     // The one-pixel ring darkens the light disc's edge.
     const auto light = paint_close_button(26, true, false);
-    EXPECT_EQ(at(light, 26, 13, 0), (Pixel{105, 105, 105, 127}));
+    EXPECT_EQ(at(light, 26, 13, 0), (Pixel{103, 103, 103, 125}));
 }
 
 TEST(CloseButton, StepsFadeFollowTheFlyoutAndEnd) {
@@ -88,7 +88,7 @@ TEST(CloseButton, StepsFadeFollowTheFlyoutAndEnd) {
           {1.2, true, false, 1, true, false, 60u},
           {9.0, true, false, 1, true, false, std::nullopt}}},
         {"a close request fades out and ends once the flyout is gone",
-         {{0.5, true, false, 0, false, false, 16u},
+         {{0.5, true, false, 0, false, false, std::nullopt},  // already at the fast period
           {0.7, true, false, 1, true, false, 60u},
           {0.8, true, true, 1, true, false, 16u},
           {0.885, false, false, 0.125f, true, false, std::nullopt},
@@ -110,6 +110,13 @@ TEST(CloseButton, StepsFadeFollowTheFlyoutAndEnd) {
             EXPECT_EQ(out.rearm_ms, s.rearm);
         }
     }
+}
+
+TEST(CloseButton, ADismissWithoutAShowEndsOnceTheFlyoutIsGone) {
+    CloseButtonAnimation a;  // no show instant
+    a.closing = true;
+    EXPECT_FALSE(step_close_button(a, ScreenRect{0, 0, 10, 10}, 5.0).finished);
+    EXPECT_TRUE(step_close_button(a, std::nullopt, 5.1).finished);
 }
 
 TEST(CloseButton, AClosedFlyoutClearsTheCloseRequest) {

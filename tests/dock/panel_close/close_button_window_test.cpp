@@ -15,9 +15,10 @@ namespace {
 
 using namespace std::chrono_literals;
 
+// A bounded batch: a frame that takes longer than its timer period would keep the queue full.
 void pump() {
     MSG msg;
-    while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
+    for (int n = 0; n < 64 && PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE); ++n) {
         TranslateMessage(&msg);
         DispatchMessageW(&msg);
     }

@@ -61,9 +61,10 @@ LRESULT CALLBACK owner_proc(HWND w, UINT m, WPARAM wp, LPARAM lp) {
     return DefWindowProcW(w, m, wp, lp);
 }
 
+// A bounded batch: a frame that takes longer than its timer period would keep the queue full.
 void pump() {
     MSG msg;
-    while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
+    for (int n = 0; n < 64 && PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE); ++n) {
         TranslateMessage(&msg);
         DispatchMessageW(&msg);
     }
@@ -143,44 +144,40 @@ protected:
         return r;
     }
 
+    void check_layout(int windows, int refused, RECT want, std::size_t cards);
+
     FakeThumbnails fake_;
     HWND owner_ = nullptr;
     std::vector<HWND> windows_;
 };
 
-TEST_F(PreviewsPopup, WindowRectangleForTheLayoutCases) {
+// Each layout case opens its own popup (a large one takes a while to draw under Wine).
+void PreviewsPopup::check_layout(int windows, int refused, RECT want, std::size_t cards) {
     ASSERT_TRUE(window_previews_available());
-    struct Case {
-        int windows, refused;
-        RECT want;  // the window, panel plus the 24 px shadow margin
-        std::size_t cards;
-    } cases[] = {
-        {1, 0, {816, 797, 1104, 1014}, 1},
-        {8, 0, {17, 797, 1903, 1014}, 8},
-        {12, 0, {246, 640, 1675, 1014}, 12},
-        // Twenty windows, four of the first sixteen refused: twelve cards, two rows of six.
-        {20, 4, {246, 640, 1675, 1014}, 12},
-    };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.windows);
-        auto ws = make_windows(c.windows);
-        for (int i = 0; i < c.refused; ++i) fake_.refused.insert(ws[i * 3]);
-        show_window_previews(request(ws));
-        ASSERT_TRUE(pump_until([] { return previews_visible(); }));
-        auto view = previews_view();
-        ASSERT_TRUE(view);
-        EXPECT_EQ(view->cards.size(), c.cards);
-        RECT r{};
-        GetWindowRect(view->window, &r);
-        EXPECT_EQ(r.left, c.want.left);
-        EXPECT_EQ(r.top, c.want.top);
-        EXPECT_EQ(r.right, c.want.right);
-        EXPECT_EQ(r.bottom, c.want.bottom);
-        EXPECT_TRUE(GetWindowLongPtrW(view->window, GWL_EXSTYLE) & WS_EX_NOACTIVATE);
-        hide_window_previews();
-        EXPECT_TRUE(fake_.live.empty()) << "every thumbnail is unregistered at the hide";
-    }
+    auto ws = make_windows(windows);
+    for (int i = 0; i < refused; ++i) fake_.refused.insert(ws[i * 3]);
+    show_window_previews(request(ws));
+    ASSERT_TRUE(pump_until([] { return previews_visible(); }));
+    auto view = previews_view();
+    ASSERT_TRUE(view);
+    EXPECT_EQ(view->cards.size(), cards);
+    RECT r{};
+    GetWindowRect(view->window, &r);
+    EXPECT_EQ(r.left, want.left);
+    EXPECT_EQ(r.top, want.top);
+    EXPECT_EQ(r.right, want.right);
+    EXPECT_EQ(r.bottom, want.bottom);
+    EXPECT_TRUE(GetWindowLongPtrW(view->window, GWL_EXSTYLE) & WS_EX_NOACTIVATE);
+    hide_window_previews();
+    EXPECT_TRUE(fake_.live.empty()) << "every thumbnail is unregistered at the hide";
 }
+
+// The window is the panel plus the 24 px shadow margin.
+TEST_F(PreviewsPopup, OneWindowCentredAboveTheItem) { check_layout(1, 0, {816, 797, 1104, 1014}, 1); }
+TEST_F(PreviewsPopup, EightWindowsInOneRowAtFullSize) { check_layout(8, 0, {17, 797, 1903, 1014}, 8); }
+TEST_F(PreviewsPopup, TwelveWindowsInTwoRows) { check_layout(12, 0, {246, 640, 1675, 1014}, 12); }
+// Twenty windows, four of the first sixteen refused: twelve cards, two rows of six.
+TEST_F(PreviewsPopup, OnlySixteenWindowsAreExamined) { check_layout(20, 4, {246, 640, 1675, 1014}, 12); }
 
 TEST_F(PreviewsPopup, OpensAfterTheWaitAndRepliesOncePerChange) {
     auto ws = make_windows(2);
