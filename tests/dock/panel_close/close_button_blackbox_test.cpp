@@ -96,12 +96,30 @@ bool at_the_corner(DWORD pid) {
     return b.right == f.right && b.bottom == f.top - 6 && b.right - b.left == 26 && b.bottom - b.top == 26;
 }
 
+std::string describe(DWORD pid) {
+    std::string out;
+    for (const auto& w : test::windows_of_class(L"VelmoranPanelClose", pid)) {
+        RECT r{};
+        GetWindowRect(w.hwnd, &r);
+        out += " button " + std::to_string(IsWindowVisible(w.hwnd)) + " " + std::to_string(r.left) + "," +
+               std::to_string(r.top) + "," + std::to_string(r.right) + "," + std::to_string(r.bottom);
+    }
+    if (HWND f = FindWindowW(L"ControlCenterWindow", nullptr)) {
+        RECT r{};
+        GetWindowRect(f, &r);
+        out += " flyout " + std::to_string(IsWindowVisible(f)) + " " + std::to_string(r.left) + "," +
+               std::to_string(r.top) + "," + std::to_string(r.right) + "," + std::to_string(r.bottom);
+    }
+    return out;
+}
+
 // Clicks the overflow item, then opens the stand-in flyout as Windows would.
 test::Child open_flyout(TrayDock& dock) {
     click_at(overflow_item_centre());
     test::Child flyout = test::Child::start(test::helper_path(L"shell_fake_window.exe"),
                                             L"ControlCenterWindow Flyout");
-    EXPECT_TRUE(wait_until([&] { return at_the_corner(dock.process().pid()); }, 30s)) << dock.process().err();
+    EXPECT_TRUE(wait_until([&] { return at_the_corner(dock.process().pid()); }, 30s))
+        << dock.process().err() << describe(dock.process().pid());
     return flyout;
 }
 

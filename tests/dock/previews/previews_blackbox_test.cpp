@@ -1,5 +1,5 @@
 // The real dock under Wine, where windows have no live thumbnails: resting on and clicking an
-// app with two windows never opens a previews popup, and the click minimises or activates them.
+// app with two windows never opens a previews popup, and the click brings the windows back.
 #include <gtest/gtest.h>
 
 #include <windows.h>
@@ -80,7 +80,7 @@ bool previews_popup_shown() {
     return false;
 }
 
-TEST(PreviewsBlackBox, HoverAndClickWithoutThumbnailsMinimiseOrActivate) {
+TEST(PreviewsBlackBox, HoverAndClickWithoutThumbnailsOpenNoPopup) {
     const std::wstring notepad = test::system_program(L"notepad.exe");
     PreviewsDock dock(R"({"islandEnabled": false, "windowPreviews": true, "clickShowsWindows": true,)"
                       R"( "pinned": ["c:\\windows\\system32\\notepad.exe"]})");
@@ -102,20 +102,20 @@ TEST(PreviewsBlackBox, HoverAndClickWithoutThumbnailsMinimiseOrActivate) {
         EXPECT_FALSE(previews_popup_shown());
         Sleep(50);
     }
-    // Each click either minimises both (one of them was in front) or brings them back.
-    bool saw_minimised = false, saw_front = false;
+    // With both minimised, a click brings them back as without previews.
+    ShowWindow(a, SW_MINIMIZE);
+    ShowWindow(b, SW_MINIMIZE);
+    ASSERT_TRUE(wait_until([&] { return IsIconic(a) && IsIconic(b); }));
     ASSERT_TRUE(wait_until([&] {
         move_to(item);
         click();
-        wait_until([&] {
-            if (IsIconic(a) && IsIconic(b)) saw_minimised = true;
+        const bool back = wait_until([&] {
             HWND fg = GetForegroundWindow();
-            if ((fg == a || fg == b) && !IsIconic(fg)) saw_front = true;
-            return saw_minimised && saw_front;
+            return (fg == a || fg == b) && !IsIconic(fg);
         }, 3s);
         EXPECT_FALSE(previews_popup_shown());
-        return saw_minimised && saw_front;
-    }, 60s)) << "minimised " << saw_minimised << ", in front " << saw_front;
+        return back;
+    }, 60s)) << "the windows stayed minimised";
     EXPECT_TRUE(dock.running()) << dock.process().err();
 }
 

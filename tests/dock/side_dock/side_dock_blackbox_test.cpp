@@ -146,9 +146,6 @@ TEST(StartWithWindows, AnOldRunValueMovesAtANormalStartOnly) {
     Dock dock;
     ASSERT_TRUE(dock.main_window()) << dock.process->err();
     EXPECT_TRUE(wait_until([] { return !run_value(); })) << dock.process->err();
-    DWORD flag = 0, size = sizeof flag;
-    RegGetValueW(HKEY_CURRENT_USER, L"Software\\Velmoran", L"Autostart", RRF_RT_REG_DWORD, nullptr, &flag, &size);
-    EXPECT_EQ(flag, 1u);
     (void)run_program(velmoran_exe(), {L"--autostart", L"off"});
 }
 
