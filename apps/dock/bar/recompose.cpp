@@ -282,8 +282,7 @@ Status update_item_visuals(App& app) {
     }
     in.label_hidden_slot = app.label_hidden_slot;
     in.previews_target = app.previews_target.has_value();
-    // FIXME: the previews popup tells whether it is shown once it exists.
-    in.previews_shown = false;
+    in.previews_shown = previews_visible();
     fill_visual_inputs(app.scene, in);
     const ItemFrame frame = compute_item_frame(app, in);
     app.hovered_slot = frame.hovered;

@@ -59,6 +59,11 @@ struct WindowSnapshotCache {
     std::mutex lock;
     std::vector<WindowPicture> entries;
 };
+inline constexpr std::size_t kMaxWindowSnapshots = 6;
+// The picture halved in each direction (at least one pixel a side).
+WindowPicture halve_window_picture(HWND window, const BgraBitmap& picture, RectI rect);
+// Replaces the window's entry, dropping the oldest first when six are kept.
+void store_window_picture(std::vector<WindowPicture>& entries, WindowPicture entry);
 
 struct AppBarRegistration {
     HWND window = nullptr;

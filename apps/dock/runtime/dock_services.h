@@ -4,6 +4,7 @@
 // actions. Several are still their least behaviour (later.cpp); each says so where it is built.
 #include <windows.h>
 #include <ole2.h>
+#include <shellapi.h>
 
 #include <atomic>
 #include <cstdint>
@@ -48,6 +49,11 @@ void apply_side_pins(Config& file, const DockModel& model);
 // --- Worker threads (workers.cpp) ---
 void hide_taskbar_worker(HWND dock_window);
 void query_recycle_bin(HWND dock_window);
+// As above over another query of the shell's recycle bins (tests give a fake).
+using RecycleBinQuery = HRESULT(WINAPI*)(LPCWSTR root, SHQUERYRBINFO* info);
+void query_recycle_bin(HWND dock_window, RecycleBinQuery query);
+// The language-independent verb of "Unpin from taskbar", in any letter case.
+bool is_unpin_verb(std::wstring_view verb);
 void unpin_from_windows_taskbar(std::string app_id);
 void sync_autostart();
 // The snapshot worker: captures the window's part of the monitor into the shared cache.
@@ -99,6 +105,13 @@ struct PreviewRequest;
 void show_window_previews(const PreviewRequest& request);
 void cancel_window_previews();
 void hide_window_previews();
+// The click on an app with several windows: drops only the delayed open.
+void drop_pending_previews();
+// When the popup shows exactly these windows and is not closing, it stays and a pending close
+// is called off; false otherwise.
+bool keep_previews_showing(const std::vector<HWND>& windows);
+// Set from the popup's first frame until it is hidden.
+bool previews_visible();
 void sync_minimized_thumbnails(App& app);
 // The genie minimise of the given windows (nothing unless the dock may animate).
 void animate_window_minimize(App& app, const std::vector<HWND>& windows);

@@ -154,8 +154,8 @@ Outcome click_application(App& app, const std::string& id, const std::vector<HWN
     if (windows.size() >= 2 && app.config.clickShowsWindows && window_previews_available()) {
         if (auto request = preview_request_for_item(app, id)) {
             app.previews_target = id;
-            if (!request->windows.empty()) cancel_window_previews();
-            show_window_previews(*request);
+            if (!request->windows.empty()) drop_pending_previews();
+            if (!keep_previews_showing(request->windows)) show_window_previews(*request);
             return Ok{};
         }
     }

@@ -11,6 +11,7 @@
 
 #include "base/text.h"
 #include "base/win.h"
+#include "imaging/halve.h"
 #include "runtime/cmdline_os.h"
 #include "runtime/dock_globals.h"
 #include "runtime/dock_messages.h"
@@ -24,14 +25,19 @@ void hide_taskbar_worker(HWND dock_window) {
     PostMessageW(dock_window, WM_TASKBAR_HIDDEN, 0, 0);
 }
 
-void query_recycle_bin(HWND dock_window) {
+void query_recycle_bin(HWND dock_window, RecycleBinQuery query) {
     HRESULT init = CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
     SHQUERYRBINFO info{};
     info.cbSize = sizeof info;
-    bool full = SUCCEEDED(SHQueryRecycleBinW(nullptr, &info)) && info.i64NumItems > 0;
+    // A failed query counts as empty.
+    bool full = SUCCEEDED(query(nullptr, &info)) && info.i64NumItems > 0;
     if (SUCCEEDED(init)) CoUninitialize();
     PostMessageW(dock_window, WM_RECYCLE_BIN_CHANGED, full ? 1 : 0, 0);
 }
+
+void query_recycle_bin(HWND dock_window) { query_recycle_bin(dock_window, SHQueryRecycleBinW); }
+
+bool is_unpin_verb(std::wstring_view verb) { return ascii_lower(verb) == L"taskbarunpin"; }
 
 void start_recycle_bin_query() {
     HWND window = dock_globals().dock_window.load();
@@ -81,7 +87,7 @@ void unpin_from_windows_taskbar(std::string app_id) {
                             if (FAILED(menu->GetCommandString(cmd - 1, GCS_VERBW, nullptr,
                                                               reinterpret_cast<char*>(verb), 64)))
                                 continue;
-                            if (ascii_lower(std::wstring_view(verb)) != L"taskbarunpin") continue;
+                            if (!is_unpin_verb(verb)) continue;
                             CMINVOKECOMMANDINFO info{};
                             info.cbSize = sizeof info;
                             info.lpVerb = MAKEINTRESOURCEA(cmd - 1);
@@ -119,27 +125,28 @@ void sync_autostart() {
     if (state.ok()) (void)write_autostart_flag(state.value() == kStartupEnabled || state.value() == kStartupEnabledByPolicy);
 }
 
+WindowPicture halve_window_picture(HWND window, const BgraBitmap& picture, RectI rect) {
+    // Half size in each direction is plenty for the animation's first frames.
+    RgbaImage half = halve_rgba(RgbaImage{picture.pixels, picture.width, picture.height});
+    return WindowPicture{window, std::move(half.pixels), half.width, half.height, rect};
+}
+
+void store_window_picture(std::vector<WindowPicture>& entries, WindowPicture entry) {
+    std::erase_if(entries, [&](const WindowPicture& p) { return p.window == entry.window; });
+    if (entries.size() >= kMaxWindowSnapshots) entries.erase(entries.begin());
+    entries.push_back(std::move(entry));
+}
+
 void refresh_window_snapshot(std::shared_ptr<WindowSnapshotCache> cache, std::shared_ptr<std::atomic<bool>> running,
                              HWND window, RectI bounds, RectI monitor) {
     RectI area = intersect(bounds, monitor);
     if (!area.empty()) {
         if (auto picture = capture_screen_area(area)) {
-            // Half size in each direction is plenty for the animation's first frames.
-            WindowPicture entry{window, {}, picture->width / 2, picture->height / 2, area};
-            entry.pixels.resize(size_t(entry.width) * entry.height * 4);
-            for (std::uint32_t y = 0; y < entry.height; ++y)
-                for (std::uint32_t x = 0; x < entry.width; ++x)
-                    for (int c = 0; c < 4; ++c) {
-                        unsigned sum = 0;
-                        for (int dy = 0; dy < 2; ++dy)
-                            for (int dx = 0; dx < 2; ++dx)
-                                sum += picture->pixels[(size_t(y * 2 + dy) * picture->width + x * 2 + dx) * 4 + c];
-                        entry.pixels[(size_t(y) * entry.width + x) * 4 + c] = static_cast<std::uint8_t>((sum + 2) / 4);
-                    }
-            std::lock_guard guard(cache->lock);
-            std::erase_if(cache->entries, [&](const WindowPicture& p) { return p.window == window; });
-            if (cache->entries.size() >= 6) cache->entries.erase(cache->entries.begin());
-            cache->entries.push_back(std::move(entry));
+            WindowPicture entry = halve_window_picture(window, *picture, area);
+            if (!entry.pixels.empty()) {
+                std::lock_guard guard(cache->lock);
+                store_window_picture(cache->entries, std::move(entry));
+            }
         }
     }
     running->store(false);
