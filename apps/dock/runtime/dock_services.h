@@ -1,7 +1,7 @@
 #pragma once
 // Services the dock core calls beside its own window code: the side dock process, pin saving,
 // the worker threads, and the interfaces of panels, notifications, previews, flights, menus and
-// actions. Several are still their least behaviour (later.cpp); each says so where it is built.
+// actions, each built in its own folder.
 #include <windows.h>
 #include <ole2.h>
 #include <shellapi.h>
@@ -65,7 +65,7 @@ void start_recycle_bin_query();
 
 // The island supervisor: sync_island_settings and stop_island (native_island).
 
-// --- Notifications and banners (notifications/), status (later.cpp) ---
+// --- Notifications and banners (notifications/) ---
 void apply_notification_settings(const Config& config, HWND visual_window);
 void restore_all_banners();
 bool open_notification_app(std::uint32_t id);
