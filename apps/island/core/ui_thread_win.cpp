@@ -16,6 +16,7 @@
 #include "island_geometry.h"
 #include "island_names.h"
 #include "render/island_renderer.h"
+#include "tray_load.h"
 #include "island_shared.h"
 #include "input/hotkeys.h"
 #include "input/island_wndproc.h"
@@ -560,6 +561,7 @@ DWORD WINAPI UiThreadProc(void*) {
             ok = renderer.EnsureBitmap(520, 140);
         }
         if (ok) {
+            LoadFileTray();
             RenderLoop loop(window, renderer, backdrops);
             loop.Run();
         }

@@ -1,7 +1,7 @@
 // The module services the core calls, each doing the least its callers rely on until the
-// module that owns it exists: no media session, no song recognition, no lookup service, no
-// file-tray storage. What is small and fully known (the focus timer, the lookup line's
-// editing, the preferred source) is done properly here.
+// module that owns it exists: no media session, no song recognition, no lookup service. What
+// is small and fully known (the focus timer, the lookup line's editing, the preferred source)
+// is done properly here.
 #include <windows.h>
 
 #include <algorithm>
@@ -18,8 +18,6 @@
 #include "clipboard/clipboard.h"
 #include "web/text.h"
 
-
-IUnknown* CreateTrayDropTarget() { return nullptr; }
 
 // Quick lookup: the input line and its editing; no lookup service answers yet, so a query
 // ends as "nothing found".
@@ -251,11 +249,6 @@ void ResetLyricsNudge() {
     EffectiveLyricsOffsetBtMs = std::clamp(s.lyricsOffsetBluetoothMs + ReadStateInt(L"LyricsNudgeBtMs", 0), -3000, 3000);
     RepaintFlag = true;
 }
-
-// The file tray keeps no storage yet.
-void PasteClipboardToTray(HWND) {}
-void DragTrayFileOut(const std::wstring&) { TrayHoverRow = -1; TrayHoverControl = -1; }
-void SaveFileTray() {}
 
 bool QueryCapabilityInUse(const wchar_t*, std::wstring& appName) {
     appName.clear();
