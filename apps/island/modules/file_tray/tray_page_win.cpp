@@ -105,6 +105,7 @@ void DrawEmptyZone(IslandRenderer& r, const D2D1_RECT_F& rect) {
     ID2D1SolidColorBrush* secondary = r.Roles().secondary.Get();
     SetOpacity(secondary, 0.8f);
     IDWriteTextFormat* value = r.Format(PageValueFormat);
+    if (value) value->SetTextAlignment(DWRITE_TEXT_ALIGNMENT_CENTER);
     Text(t, TranslateText(L"Drag files here"), value, zone, secondary);
     if (value) value->SetTextAlignment(DWRITE_TEXT_ALIGNMENT_LEADING);
     SetOpacity(secondary, 0.75f);
