@@ -156,10 +156,12 @@ void DrawFileTrayPage(IslandRenderer& r, const FrameSnapshot& live, const D2D1_R
 
     if (n > 0 && caption) {
         caption->SetTextAlignment(DWRITE_TEXT_ALIGNMENT_TRAILING);
+        caption->SetParagraphAlignment(DWRITE_PARAGRAPH_ALIGNMENT_CENTER);  // on the title's line
         SetOpacity(secondary, 0.75f);
         const std::wstring count = TrayCountText(size_t(n), TranslateText(L"item"), TranslateText(L"items"));
         Text(t, count, caption, D2D1::RectF(L + 26, T + 18, pagerShown ? R - 164 : R - 86, T + 38), secondary);
         caption->SetTextAlignment(DWRITE_TEXT_ALIGNMENT_LEADING);
+        caption->SetParagraphAlignment(DWRITE_PARAGRAPH_ALIGNMENT_NEAR);
     }
 
     ComPtr<ID2D1StrokeStyle> round = RoundStyle(r);
