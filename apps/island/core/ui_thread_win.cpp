@@ -16,7 +16,6 @@
 #include "island_geometry.h"
 #include "island_names.h"
 #include "render/island_renderer.h"
-#include "tray_load.h"
 #include "island_shared.h"
 #include "input/hotkeys.h"
 #include "input/island_wndproc.h"
@@ -27,6 +26,7 @@
 #include "render_pacing.h"
 #include "settings_load.h"
 #include "test_scene.h"
+#include "tray_load.h"
 #include "ui_polls_win.h"
 
 namespace {

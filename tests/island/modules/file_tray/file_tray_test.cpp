@@ -483,6 +483,39 @@ TEST_F(FileTrayTest, VirtualFileDescriptorLimits) {
     EXPECT_TRUE(Tray().empty());
 }
 
+TEST_F(FileTrayTest, PasteTakesTheClipboardsFilesElseItsText) {
+    HWND window = CreateWindowExW(WS_EX_TOOLWINDOW, L"STATIC", L"", WS_POPUP, 0, 0, 1, 1, nullptr, nullptr,
+                                  GetModuleHandleW(nullptr), nullptr);
+    ASSERT_NE(window, nullptr);
+    auto put = [&](UINT format, const std::string& bytes) {
+        ASSERT_TRUE(OpenClipboard(window));
+        EmptyClipboard();
+        HGLOBAL g = GlobalAlloc(GMEM_MOVEABLE, bytes.size());
+        memcpy(GlobalLock(g), bytes.data(), bytes.size());
+        GlobalUnlock(g);
+        SetClipboardData(format, g);
+        CloseClipboard();
+    };
+    put(CF_UNICODETEXT, Wide(L"pasted words\r\n"));
+    ExpandedPageIndex = -1;
+    PasteClipboardToTray(window);
+    auto tray = Tray();
+    ASSERT_EQ(tray.size(), 1u);
+    EXPECT_EQ(tray[0].text, L"pasted words");
+    EXPECT_EQ(ExpandedPageIndex.load(), CurrentTrayPageIndex());
+    EXPECT_TRUE(ClickExpandedFlag.load());
+    EXPECT_NE(ItemsFile().find("T\tpasted words\tpasted words\n"), std::string::npos);
+
+    const std::wstring a = files_ / L"pasted.txt";
+    ASSERT_TRUE(vm::test::write_file(a, "p"));
+    put(CF_HDROP, DropFiles({a}));
+    PasteClipboardToTray(window);
+    tray = Tray();
+    ASSERT_EQ(tray.size(), 2u);
+    EXPECT_EQ(tray[1].path, a);
+    DestroyWindow(window);
+}
+
 TEST_F(FileTrayTest, DragOutRemovesMovedFilesAndKeepsCopies) {
     const std::wstring kept = files_ / L"kept.txt", moved = files_ / L"moved.txt";
     ASSERT_TRUE(vm::test::write_file(kept, "k"));
