@@ -11,6 +11,7 @@
 #include "lookup_input.h"
 
 struct IslandLiveState;
+struct TrayItem;
 
 // Notifications relayed by the dock (WM_COPYDATA after the sender check); TRUE when taken.
 BOOL HandleNotificationCopyData(const COPYDATASTRUCT* data);
@@ -54,6 +55,11 @@ void ResetLyricsNudge();
 void PasteClipboardToTray(HWND islandWindow);
 void DragTrayFileOut(const std::wstring& path);
 void SaveFileTray();
+// The per-user tray folder and its items file; false when the data folder is unusable.
+bool GetFileTrayPaths(std::wstring& folder, std::wstring& file);
+// A file item's folder flag, size and icon from the file system; with `byTypeOnly` (or when the
+// path is gone) the icon is the shell's one for the name's type and the path is not touched.
+void FillTrayFileItem(TrayItem& item, bool byTypeOnly);
 
 // System values.
 bool QueryCapabilityInUse(const wchar_t* capability, std::wstring& appName);

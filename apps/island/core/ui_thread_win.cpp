@@ -26,6 +26,7 @@
 #include "render_pacing.h"
 #include "settings_load.h"
 #include "test_scene.h"
+#include "tray_load.h"
 #include "ui_polls_win.h"
 
 namespace {
@@ -564,6 +565,7 @@ DWORD WINAPI UiThreadProc(void*) {
             ok = renderer.EnsureBitmap(520, 140);
         }
         if (ok) {
+            LoadFileTray();
             RenderLoop loop(window, renderer, backdrops);
             loop.Run();
         }

@@ -1,6 +1,6 @@
 // The module services the core calls, each doing the least its callers rely on until the
-// module that owns it exists: no song recognition, no file-tray storage. What is small and
-// fully known (the focus timer) is done properly here.
+// module that owns it exists: no song recognition. What is small and fully known (the focus
+// timer) is done properly here.
 #include <windows.h>
 
 #include <algorithm>
@@ -17,8 +17,6 @@
 #include "clipboard/clipboard.h"
 #include "web/text.h"
 
-
-IUnknown* CreateTrayDropTarget() { return nullptr; }
 
 void StartSongRecognition(HWND) {}
 
@@ -69,11 +67,6 @@ void StopFocusTimer() {
     }
     SurfaceIsland();
 }
-
-// The file tray keeps no storage yet.
-void PasteClipboardToTray(HWND) {}
-void DragTrayFileOut(const std::wstring&) { TrayHoverRow = -1; TrayHoverControl = -1; }
-void SaveFileTray() {}
 
 bool QueryCapabilityInUse(const wchar_t*, std::wstring& appName) {
     appName.clear();

@@ -3,6 +3,7 @@
 #include "island_shared.h"
 #include "live_state.h"
 #include "module_services.h"
+#include "views/page_frame.h"
 
 namespace island_fakes {
 Calls& Recorded() {
@@ -57,6 +58,9 @@ void ResetLyricsNudge() { Note("ResetLyricsNudge"); }
 void PasteClipboardToTray(HWND) { Note("PasteClipboardToTray"); }
 void DragTrayFileOut(const std::wstring&) { Note("DragTrayFileOut"); }
 void SaveFileTray() { Note("SaveFileTray"); }
+bool GetFileTrayPaths(std::wstring&, std::wstring&) { return false; }
+void FillTrayFileItem(TrayItem&, bool) {}
+void DrawFileTrayPage(IslandRenderer&, const FrameSnapshot&, const D2D1_RECT_F&, const IslandSettings&) {}
 bool QueryCapabilityInUse(const wchar_t*, std::wstring& app) {
     app.clear();
     return false;
