@@ -194,16 +194,6 @@ std::wstring PreferredMediaSource() {
     return PreferredSource;
 }
 
-void StartSongRecognition(HWND) {}
-
-void OpenSongResultLink() {
-    {
-        std::lock_guard guard(LiveStateMutex);
-        SharedLiveState().songRecognition.active = false;
-    }
-    RepaintFlag = true;
-}
-
 void StartFocusTimer(int minutes, bool isBreak) {
     {
         std::lock_guard guard(LiveStateMutex);

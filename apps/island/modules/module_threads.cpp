@@ -15,7 +15,6 @@ DWORD WaitForIslandEnd() {
 }  // namespace
 
 DWORD WINAPI MediaThreadProc(void*) { return WaitForIslandEnd(); }
-DWORD WINAPI AudioCaptureThreadProc(void*) { return WaitForIslandEnd(); }
 DWORD WINAPI WeatherThreadProc(void*) { return WaitForIslandEnd(); }
 DWORD WINAPI LyricsThreadProc(void*) { return WaitForIslandEnd(); }
 DWORD WINAPI BluetoothThreadProc(void*) { return WaitForIslandEnd(); }
