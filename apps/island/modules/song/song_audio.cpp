@@ -128,19 +128,57 @@ std::vector<std::int16_t> ConvertTo16k(const std::vector<float>& values, std::ui
     const std::size_t n = std::size_t(std::floor(double(count) / r));
     const double h = std::max(r, 1.0) * 10.0;
     const double c = std::min(1.0 / r, 1.0) * 0.92;
+    auto weight = [&](double d) {
+        const double x = pi * c * d;
+        const double sinc = std::fabs(x) < 1e-9 ? 1.0 : std::sin(x) / x;
+        return sinc * c * (0.5 + 0.5 * std::cos(pi * d / h));
+    };
+    // The weights of output i depend only on where i*r falls between two inputs, which repeats
+    // every `period` outputs; common rates repeat after 1 (48 kHz) or 160 (44.1 kHz) outputs.
+    std::uint32_t a = rate, b = 16000;
+    while (b) {
+        const std::uint32_t t = a % b;
+        a = b;
+        b = t;
+    }
+    const std::size_t period = 16000 / a;
+    const long long span = (long long)std::floor(2 * h) + 2;
+    std::vector<double> cache;
+    std::vector<long long> cacheFrom;
+    if (period <= 2000) {
+        cache.assign(period * std::size_t(span), 0.0);
+        cacheFrom.assign(period, 0);
+        for (std::size_t p = 0; p < period; ++p) {
+            const double t = double(p) * r;
+            const long long from = (long long)std::ceil(t - h), to = (long long)std::floor(t + h);
+            cacheFrom[p] = from;
+            for (long long j = from; j <= to && j - from < span; ++j) cache[p * span + std::size_t(j - from)] = weight(double(j) - t);
+        }
+    }
     out.reserve(n);
     for (std::size_t i = 0; i < n; ++i) {
         const double t = double(i) * r;
-        const long long from = std::max(0LL, (long long)std::ceil(t - h));
-        const long long to = std::min((long long)count - 1, (long long)std::floor(t + h));
+        const long long lo = (long long)std::ceil(t - h), hi = (long long)std::floor(t + h);
+        const long long from = std::max(0LL, lo);
+        const long long to = std::min((long long)count - 1, hi);
         double sum = 0, weights = 0;
-        for (long long j = from; j <= to; ++j) {
-            const double d = double(j) - t;
-            const double x = pi * c * d;
-            const double sinc = std::fabs(x) < 1e-9 ? 1.0 : std::sin(x) / x;
-            const double w = sinc * c * (0.5 + 0.5 * std::cos(pi * d / h));
-            sum += values[std::size_t(j)] * w;
-            weights += w;
+        if (!cache.empty()) {
+            // Same offsets as the first output of this class, shifted by whole inputs.
+            const std::size_t p = i % period;
+            const long long shift = (long long)((i / period) * (std::uint64_t(rate) * period / 16000));
+            const double* w = &cache[p * span];
+            for (long long j = from; j <= to; ++j) {
+                const long long m = j - shift - cacheFrom[p];
+                if (m < 0 || m >= span) continue;
+                sum += values[std::size_t(j)] * w[m];
+                weights += w[m];
+            }
+        } else {
+            for (long long j = from; j <= to; ++j) {
+                const double w = weight(double(j) - t);
+                sum += values[std::size_t(j)] * w;
+                weights += w;
+            }
         }
         out.push_back(weights == 0 ? 0 : ToSample(sum / weights));
     }
