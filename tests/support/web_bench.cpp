@@ -161,6 +161,7 @@ void WebBench::handle(std::uintptr_t connection) {
         std::lock_guard guard(mutex_);
         log_.push_back(record);
         auto it = answers_.find({record.host, record.path});
+        if (it == answers_.end()) it = answers_.find({record.host, "*"});
         if (it != answers_.end()) answer = it->second;
     }
     if (answer.delay.count() > 0) std::this_thread::sleep_for(answer.delay);

@@ -53,6 +53,7 @@ public:
     // The value for VELMORAN_TEST_WEB.
     std::wstring base_url() const;
     // Scripts the answer for host and path (with its query, exact); unscripted requests get 404.
+    // The path "*" answers every path of the host that has no answer of its own.
     void answer(const std::string& host, const std::string& path, WebAnswer answer);
     std::vector<WebRequestRecord> requests() const;
 

@@ -29,7 +29,7 @@ struct SongRecognitionState {
     bool active = false;
     int state = 0;  // 0 listening, 1 matching, 2 found, 3 no match, 4 no audio, 5 failed
     bool fromMicrophone = false;
-    float listenSeconds = 0;
+    float listenSeconds = 8;
     double startedAt = 0, deadline = 0;
     float inputLevel = 0;
     std::wstring title, artist, shareLink, message;

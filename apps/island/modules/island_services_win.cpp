@@ -1,6 +1,6 @@
 // The module services the core calls, each doing the least its callers rely on until the
-// module that owns it exists: no song recognition. What is small and fully known (the focus
-// timer) is done properly here.
+// module that owns it exists. What is small and fully known (the focus timer) is done properly
+// here.
 #include <windows.h>
 
 #include <algorithm>
@@ -17,16 +17,6 @@
 #include "clipboard/clipboard.h"
 #include "web/text.h"
 
-
-void StartSongRecognition(HWND) {}
-
-void OpenSongResultLink() {
-    {
-        std::lock_guard guard(LiveStateMutex);
-        SharedLiveState().songRecognition.active = false;
-    }
-    RepaintFlag = true;
-}
 
 void StartFocusTimer(int minutes, bool isBreak) {
     {

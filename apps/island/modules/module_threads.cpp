@@ -1,5 +1,5 @@
-// The module threads the core starts. FIXME: audio capture and Bluetooth producers; until they
-// exist each thread waits for the island's end, which is all the core relies on.
+// The module threads the core starts. FIXME: the Bluetooth producer; until it exists its thread
+// waits for the island's end, which is all the core relies on.
 #include "island_shared.h"
 #include "live_state.h"
 #include "settings_load.h"
@@ -13,6 +13,5 @@ DWORD WaitForIslandEnd() {
 
 }  // namespace
 
-DWORD WINAPI AudioCaptureThreadProc(void*) { return WaitForIslandEnd(); }
 DWORD WINAPI BluetoothThreadProc(void*) { return WaitForIslandEnd(); }
 
