@@ -1,7 +1,7 @@
 // The module services the core calls, each doing the least its callers rely on until the
 // module that owns it exists: no media session, no song recognition, no lookup service, no
-// file-tray storage. What is small and fully known (the focus timer, the lookup line's
-// editing, the preferred source) is done properly here.
+// file-tray storage. What is small and fully known (the lookup line's editing, the
+// preferred source) is done properly here.
 #include <windows.h>
 
 #include <algorithm>
@@ -204,46 +204,6 @@ void OpenSongResultLink() {
     RepaintFlag = true;
 }
 
-void StartFocusTimer(int minutes, bool isBreak) {
-    {
-        std::lock_guard guard(LiveStateMutex);
-        FocusTimerState& t = SharedLiveState().timer;
-        t.active = t.running = true;
-        t.isBreak = isBreak;
-        t.totalSeconds = minutes * 60;
-        t.endTime = SecondsSinceStart() + t.totalSeconds;
-        t.remaining = 0;
-        t.done = false;
-    }
-    SurfaceIsland();
-}
-
-void ToggleFocusTimerPause() {
-    {
-        std::lock_guard guard(LiveStateMutex);
-        FocusTimerState& t = SharedLiveState().timer;
-        if (!t.active) return;
-        const double now = SecondsSinceStart();
-        if (t.running) {
-            t.remaining = std::max(t.endTime - now, 0.0);
-            t.running = false;
-        } else {
-            t.endTime = now + t.remaining;
-            t.running = true;
-        }
-    }
-    SurfaceIsland();
-}
-
-void StopFocusTimer() {
-    {
-        std::lock_guard guard(LiveStateMutex);
-        FocusTimerState& t = SharedLiveState().timer;
-        t.active = t.running = t.done = false;
-    }
-    SurfaceIsland();
-}
-
 void ResetLyricsNudge() {
     WriteStateInt(OutputIsBluetooth ? L"LyricsNudgeBtMs" : L"LyricsNudgeMs", 0);
     const IslandSettings s = GetSettingsSnapshot();
@@ -256,8 +216,3 @@ void ResetLyricsNudge() {
 void PasteClipboardToTray(HWND) {}
 void DragTrayFileOut(const std::wstring&) { TrayHoverRow = -1; TrayHoverControl = -1; }
 void SaveFileTray() {}
-
-bool QueryCapabilityInUse(const wchar_t*, std::wstring& appName) {
-    appName.clear();
-    return false;
-}

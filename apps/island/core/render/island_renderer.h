@@ -11,6 +11,7 @@
 #include <array>
 #include <cstdint>
 #include <map>
+#include <memory>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -27,6 +28,7 @@ void AddArcBeziers(ID2D1GeometrySink* sink, D2D1_POINT_2F centre, float radius, 
 struct BitmapPixels;
 struct MediaInfo;
 struct LyricsLine;
+struct CalendarCache;
 
 using Microsoft::WRL::ComPtr;
 
@@ -270,6 +272,7 @@ public:
         ComPtr<IDWriteTextFormat> weatherDescriptionFormat;
         float weatherDescriptionSize = 0;
         std::unordered_map<std::wstring, BitmapSlot> bitmaps;  // per drawn image
+        std::shared_ptr<CalendarCache> calendar;  // the calendar page's locale texts
     };
     PageKit page;
 

@@ -20,11 +20,9 @@ void PlaceCover(ExpandedPageContext& c, float p) {
 
 bool WeatherFresh(const WeatherInfo& weather, double now) { return weather.valid && now - weather.fetchedAt < 3600; }
 
-// FIXME: the calendar, weather, hardware and file-tray modules paint these pages.
-void DrawCalendarPage(IslandRenderer&, const D2D1_RECT_F&, const IslandSettings&, const SYSTEMTIME&) {}
+// FIXME: the weather and file-tray modules paint these pages.
 void DrawWeatherPage(IslandRenderer&, const FrameSnapshot&, const D2D1_RECT_F&, const IslandSettings&, bool,
                      const std::wstring&) {}
-void DrawHardwarePage(IslandRenderer&, const FrameSnapshot&, const D2D1_RECT_F&) {}
 void DrawFileTrayPage(IslandRenderer&, const FrameSnapshot&, const D2D1_RECT_F&, const IslandSettings&) {}
 
 void DrawExpandedPage(const ExpandedPageContext& c, std::uint32_t kind) {
