@@ -18,5 +18,4 @@ DWORD WINAPI MediaThreadProc(void*) { return WaitForIslandEnd(); }
 DWORD WINAPI AudioCaptureThreadProc(void*) { return WaitForIslandEnd(); }
 DWORD WINAPI WeatherThreadProc(void*) { return WaitForIslandEnd(); }
 DWORD WINAPI LyricsThreadProc(void*) { return WaitForIslandEnd(); }
-DWORD WINAPI BluetoothThreadProc(void*) { return WaitForIslandEnd(); }
 
