@@ -95,7 +95,9 @@ int DeviceKindFromName(BluetoothPlatform& platform, const BluetoothDeviceRecord&
     if (Contains(name, {L"keyboard"})) return int(BluetoothDeviceKind::Keyboard);
     if (Contains(name, {L"iphone", L"phone", L"galaxy", L"pixel"})) return int(BluetoothDeviceKind::Phone);
     ClassicDeviceInfo device;
-    if (!platform.ClassicDevice(info.id, device) || !device.exists) return int(BluetoothDeviceKind::Other);
+    if (!platform.ClassicDevice(info.id, device) || !device.exists || !device.classKnown) {
+        return int(BluetoothDeviceKind::Other);
+    }
     switch (device.majorClass) {
         case kMajorClassPhone: return int(BluetoothDeviceKind::Phone);
         case kMajorClassAudioVideo: return int(BluetoothDeviceKind::Headphones);

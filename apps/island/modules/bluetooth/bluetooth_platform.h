@@ -22,6 +22,7 @@ enum BluetoothMajorClassValue : int { kMajorClassPhone = 2, kMajorClassAudioVide
 struct ClassicDeviceInfo {
     bool exists = false;         // the lookup gave a device object
     std::uint64_t address = 0;   // BluetoothAddress
+    bool classKnown = false;     // ClassOfDevice could be read
     int majorClass = 0;          // ClassOfDevice.MajorClass
 };
 
@@ -58,7 +59,7 @@ public:
     // A watcher connected to the handlers, not started; null when it cannot be made.
     virtual std::unique_ptr<BluetoothWatcher> CreateWatcher(const std::wstring& selector,
                                                             BluetoothWatcherHandlers handlers) = 0;
-    // BluetoothDevice.FromIdAsync with its address and class; false when a runtime call fails.
+    // BluetoothDevice.FromIdAsync with its address and class; false when the lookup or the address fails.
     virtual bool ClassicDevice(const std::wstring& id, ClassicDeviceInfo& info) = 0;
     // The present devices of the "BTHENUM" enumerator, else of the Bluetooth class; null when neither opens.
     virtual std::unique_ptr<BluetoothSetupList> PresentBluetoothDevices() = 0;

@@ -329,11 +329,11 @@ public:
         if (!ref.value || !Await(statics->FromIdAsync(ref.value, &op), op, IID_BluetoothDeviceDone, device)) return false;
         if (!device) return true;
         info.exists = true;
+        if (FAILED(device->get_BluetoothAddress(&info.address))) return false;
+        // The battery read needs only the address; the kind falls back to Other without the class.
         ComPtr<IBluetoothClassOfDevice> cls;
-        if (FAILED(device->get_BluetoothAddress(&info.address)) || FAILED(device->get_ClassOfDevice(cls.GetAddressOf())) ||
-            !cls || FAILED(cls->get_MajorClass(&info.majorClass))) {
-            return false;
-        }
+        info.classKnown = SUCCEEDED(device->get_ClassOfDevice(cls.GetAddressOf())) && cls &&
+                          SUCCEEDED(cls->get_MajorClass(&info.majorClass));
         return true;
     }
 

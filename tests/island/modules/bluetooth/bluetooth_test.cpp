@@ -224,7 +224,7 @@ TEST_F(Bluetooth, EmptyNamesAndUnknownDevices) {
 
 TEST_F(Bluetooth, AnnouncedByBothWatchersTheFirstRetryGivesUp) {
     Complete();
-    fake_->classic[L"id-m"] = {true, 0, 5};
+    fake_->classic[L"id-m"] = {true, 0, true, 5};
     EXPECT_EQ(Watcher(L"classic").added({L"id-m", L"MX Anywhere"}), S_OK);
     EXPECT_EQ(Watcher(L"le").added({L"id-m", L"MX Anywhere"}), S_OK);
     EXPECT_EQ(Slot().kind, int(BluetoothDeviceKind::Mouse));  // by its class
@@ -318,16 +318,18 @@ TEST_F(Bluetooth, KindByNameInOrderThenByClass) {
                           {L"Laptop", 1, true, 5},
                           {L"Gadget", 0, false, 5}}) {
         fake_->classic.clear();
-        if (c.known) fake_->classic[L"id"] = {true, 0, c.majorClass};
+        if (c.known) fake_->classic[L"id"] = {true, 0, true, c.majorClass};
         EXPECT_EQ(DeviceKindFromName(*fake_, {L"id", c.name}), c.want) << std::string(c.name, c.name + wcslen(c.name));
     }
-    fake_->classic[L"id"] = {true, 0, 2};
+    fake_->classic[L"id"] = {true, 0, false, 2};  // the class could not be read
+    EXPECT_EQ(DeviceKindFromName(*fake_, {L"id", L"Car Kit"}), 5);
+    fake_->classic[L"id"] = {true, 0, true, 2};
     fake_->failingLookup = L"id";
     EXPECT_EQ(DeviceKindFromName(*fake_, {L"id", L"Car Kit"}), 5);
 }
 
 TEST_F(Bluetooth, BatteryPropertyScanByLowerCasedAddress) {
-    fake_->classic[L"id-c"] = {true, 0x00AABBCCDDEEull, 4};
+    fake_->classic[L"id-c"] = {true, 0x00AABBCCDDEEull, false, 0};  // no class: the level still reads
     fake_->leBytes[L"id-c"] = {9};
     fake_->setup = {{L"", 3, 10},                                               // id unreadable: skipped
                     {L"BTHENUM\\{0000110B}_VID\\7&1&0&00AABBCCDDEE_C00000000", 3, 0xFF},  // unknown level
