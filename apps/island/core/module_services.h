@@ -3,6 +3,7 @@
 // the core with recording fakes in their place.
 #include <windows.h>
 #include <unknwn.h>
+#include <pdh.h>
 
 #include <cstdint>
 #include <string>
@@ -63,3 +64,5 @@ void FillTrayFileItem(TrayItem& item, bool byTypeOnly);
 
 // System values.
 bool QueryCapabilityInUse(const wchar_t* capability, std::wstring& appName);
+// Sum of a wildcard-instance counter over all interfaces but the loopback ones; 0 when unreadable.
+double SumNetworkCounter(PDH_HCOUNTER counter);

@@ -195,8 +195,8 @@ void UiPolls::SampleHardware(const UiPollFrame& f) {
             }
         }
         if (netQuery_ && PdhCollectQueryData(netQuery_) == ERROR_SUCCESS) {
-            copy.networkSent = float(SumNetworkValues(ReadCounterArray(sentCounter_)) * 8 / 1000000.0);
-            copy.networkReceived = float(SumNetworkValues(ReadCounterArray(receivedCounter_)) * 8 / 1000000.0);
+            copy.networkSent = float(SumNetworkCounter(sentCounter_) * 8 / 1000000.0);
+            copy.networkReceived = float(SumNetworkCounter(receivedCounter_) * 8 / 1000000.0);
         }
     }
     MEMORYSTATUSEX mem{};

@@ -65,3 +65,4 @@ bool QueryCapabilityInUse(const wchar_t*, std::wstring& app) {
     app.clear();
     return false;
 }
+double SumNetworkCounter(PDH_HCOUNTER) { return 0; }

@@ -193,3 +193,26 @@ TEST_F(IslandModulesProcess, DISABLED_AClickOnTheBannerAsksTheDockToOpenIt) {
     EXPECT_EQ(OpenRequests.front(), WPARAM(42));
     EXPECT_FALSE(Active("notification"));
 }
+
+TEST_F(IslandModulesProcess, AnApplicationUsingTheMicrophoneIsNamedUntilItStops) {
+    const std::wstring exe = L"VelmoranRecorder" + std::to_wstring(GetCurrentProcessId());
+    const std::wstring app = L"SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\CapabilityAccessManager\\ConsentStore\\"
+                             L"microphone\\NonPackaged\\C:#Tools#" + exe + L".exe";
+    HKEY key = nullptr;
+    ASSERT_EQ(RegCreateKeyExW(HKEY_CURRENT_USER, app.c_str(), 0, nullptr, 0, KEY_WRITE | KEY_WOW64_64KEY, nullptr, &key,
+                              nullptr),
+              ERROR_SUCCESS);
+    auto times = [&](std::uint64_t start, std::uint64_t stop) {
+        RegSetValueExW(key, L"LastUsedTimeStart", 0, REG_QWORD, reinterpret_cast<const BYTE*>(&start), 8);
+        RegSetValueExW(key, L"LastUsedTimeStop", 0, REG_QWORD, reinterpret_cast<const BYTE*>(&stop), 8);
+    };
+    times(133000000000000000ull, 0);
+    const bool shown = WaitUntil([&] { return Text(Section(Dump(), "system"), "microphoneUser") == exe; });
+    EXPECT_NE(Section(Dump(), "system").find("\"microphoneInUse\":true"), std::string::npos);
+    times(133000000000000000ull, 133000000100000000ull);
+    const bool gone = shown && WaitUntil([&] { return Text(Section(Dump(), "system"), "microphoneUser").empty(); });
+    RegCloseKey(key);
+    RegDeleteKeyExW(HKEY_CURRENT_USER, app.c_str(), KEY_WOW64_64KEY, 0);
+    EXPECT_TRUE(shown);
+    EXPECT_TRUE(gone);
+}

@@ -29,6 +29,7 @@ struct BitmapPixels;
 struct MediaInfo;
 struct ViewSlots;  // the views' state kept with the renderer (views/view_slots.h)
 struct LyricsLine;
+struct CalendarCache;
 
 using Microsoft::WRL::ComPtr;
 
@@ -274,6 +275,7 @@ public:
         ComPtr<IDWriteTextFormat> weatherDescriptionFormat;
         float weatherDescriptionSize = 0;
         std::unordered_map<std::wstring, BitmapSlot> bitmaps;  // per drawn image
+        std::shared_ptr<CalendarCache> calendar;  // the calendar page's locale texts
     };
     PageKit page;
 

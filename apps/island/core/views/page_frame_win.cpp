@@ -20,10 +20,6 @@ void PlaceCover(ExpandedPageContext& c, float p) {
 
 bool WeatherFresh(const WeatherInfo& weather, double now) { return weather.valid && now - weather.fetchedAt < 3600; }
 
-// FIXME: the calendar, weather and hardware modules paint these pages.
-void DrawCalendarPage(IslandRenderer&, const D2D1_RECT_F&, const IslandSettings&, const SYSTEMTIME&) {}
-void DrawHardwarePage(IslandRenderer&, const FrameSnapshot&, const D2D1_RECT_F&) {}
-
 void DrawExpandedPage(const ExpandedPageContext& c, std::uint32_t kind) {
     if (!c.renderer || !c.live || !c.settings) return;
     IslandRenderer& r = *c.renderer;

@@ -1,22 +1,11 @@
-// The module services the core calls, each doing the least its callers rely on until the
-// module that owns it exists. What is small and fully known (the focus timer) is done properly
-// here.
-#include <windows.h>
-
+// The focus timer's three menu operations. The timer has no thread: it keeps an end time and
+// the UI thread ends the period when its clock passes it.
 #include <algorithm>
-#include <cwctype>
 #include <mutex>
-#include <thread>
 
-#include "island_files.h"
 #include "island_shared.h"
 #include "live_state.h"
 #include "module_services.h"
-#include "settings_load.h"
-#include "translate.h"
-#include "clipboard/clipboard.h"
-#include "web/text.h"
-
 
 void StartFocusTimer(int minutes, bool isBreak) {
     {
@@ -56,9 +45,4 @@ void StopFocusTimer() {
         t.active = t.running = t.done = false;
     }
     SurfaceIsland();
-}
-
-bool QueryCapabilityInUse(const wchar_t*, std::wstring& appName) {
-    appName.clear();
-    return false;
 }
