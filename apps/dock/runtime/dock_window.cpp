@@ -353,6 +353,9 @@ LRESULT CALLBACK dock_wnd_proc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) noexce
                 return 0;
             }
             case WM_LBUTTONUP: run_pointer("clic", pointer_release); return 0;
+            // A click on the dock leaves the program in front where it was (WS_EX_NOACTIVATE alone is
+            // not honoured everywhere): a click on its item must see it in front to minimise it.
+            case WM_MOUSEACTIVATE: return MA_NOACTIVATE;
             case WM_MBUTTONUP: run_pointer("clic central", pointer_middle); return 0;
             case WM_MOUSEWHEEL: {
                 short delta = GET_WHEEL_DELTA_WPARAM(wp);
