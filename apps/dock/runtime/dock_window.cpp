@@ -135,12 +135,14 @@ Outcome pointer_press(App& app, PointI p) {
     return Ok{};
 }
 
-Outcome click_application(App& app, const std::string& id, const std::vector<HWND>& windows) {
+// The modifier keys come with the button message: the thread's key state follows only the keys
+// its own windows received, and keyboard input goes to the program in front.
+Outcome click_application(App& app, const std::string& id, const std::vector<HWND>& windows, WPARAM keys) {
     mark_app_notifications_seen(id);
-    if (GetKeyState(VK_SHIFT) < 0) {
+    if (keys & MK_SHIFT) {
         note_launch(app, id);
         DockAction a;
-        a.kind = GetKeyState(VK_CONTROL) < 0 ? DockAction::Kind::RunAsAdministrator : DockAction::Kind::Open;
+        a.kind = (keys & MK_CONTROL) ? DockAction::Kind::RunAsAdministrator : DockAction::Kind::Open;
         a.app_id = id;
         return a;
     }
@@ -182,13 +184,13 @@ DockAction tray_action(const App& app, std::uint8_t kind, const ItemAnchor& anch
     return a;
 }
 
-Outcome pointer_click(App& app) {
+Outcome pointer_click(App& app, WPARAM keys) {
     const DockSlot* slot = hovered(app);
     if (!slot || !slot->id) return Ok{};
     std::string id = *slot->id;
     std::vector<HWND> windows = windows_of_app(app, id);
     switch (slot->kind) {
-        case DockSlotKind::Application: return click_application(app, id, windows);
+        case DockSlotKind::Application: return click_application(app, id, windows, keys);
         case DockSlotKind::Start: {
             DockAction a;
             a.kind = DockAction::Kind::OpenStart;
@@ -212,12 +214,12 @@ Outcome pointer_click(App& app) {
     }
 }
 
-Outcome pointer_release(App& app) {
+Outcome pointer_release(App& app, WPARAM keys) {
     app.press.reset();
     std::optional<ItemDrag> drag = std::move(app.drag);
     app.drag.reset();
     ReleaseCapture();
-    if (!drag) return pointer_click(app);
+    if (!drag) return pointer_click(app, keys);
     if (drag->remove_on_drop) app.model.unpin(drag->id);
     save_dock_pins(app.model, app.config);
     if (auto s = recompose_dock(app); !s.ok()) return s;
@@ -352,7 +354,12 @@ LRESULT CALLBACK dock_wnd_proc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) noexce
                 run_event("pulsación", [p](App& app) { return pointer_press(app, p); });
                 return 0;
             }
-            case WM_LBUTTONUP: run_pointer("clic", pointer_release); return 0;
+            case WM_LBUTTONUP:
+                run_event("clic", [wp](App& app) { return pointer_release(app, wp); });
+                return 0;
+            // A click on the dock leaves the program in front where it was (WS_EX_NOACTIVATE alone is
+            // not honoured everywhere): a click on its item must see it in front to minimise it.
+            case WM_MOUSEACTIVATE: return MA_NOACTIVATE;
             case WM_MBUTTONUP: run_pointer("clic central", pointer_middle); return 0;
             case WM_MOUSEWHEEL: {
                 short delta = GET_WHEEL_DELTA_WPARAM(wp);

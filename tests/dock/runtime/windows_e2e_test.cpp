@@ -1,6 +1,7 @@
 // The real dock following the desktop's windows under Wine and Xvfb: a started program becomes a
 // running item and, once closed, a recent one saved to config.json; a full-screen window hides
-// the dock while a maximised one does not.
+// the dock while a maximised one does not; a left click on a running item minimises it, a
+// Shift-click and a middle click start another instance.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -82,6 +83,43 @@ HWND window_of(const Child& child) {
     return w;
 }
 
+// The pointer glides onto the slot's centre (the dock magnifies under it), then presses.
+void click_slot(const DockGeometry& g, std::size_t slot, DWORD down, DWORD up, bool shift = false) {
+    const ItemRect& r = g.layout.items[slot];
+    const int x = g.bar_origin.x + int(r.x + r.width / 2), y = g.bar_origin.y + int(r.y + r.height / 2);
+    for (int step = 0; step <= 10; ++step) {
+        SetCursorPos(x - 50 + step * 5, y);
+        Sleep(20);
+    }
+    SetCursorPos(x, y);
+    Sleep(300);
+    INPUT in[4] = {};
+    int n = 0;
+    if (shift) {
+        in[n].type = INPUT_KEYBOARD;
+        in[n++].ki.wVk = VK_SHIFT;
+    }
+    in[n].type = INPUT_MOUSE;
+    in[n++].mi.dwFlags = down;
+    in[n].type = INPUT_MOUSE;
+    in[n++].mi.dwFlags = up;
+    if (shift) {
+        in[n].type = INPUT_KEYBOARD;
+        in[n].ki.wVk = VK_SHIFT;
+        in[n++].ki.dwFlags = KEYEVENTF_KEYUP;
+    }
+    SendInput(UINT(n), in, sizeof(INPUT));
+    Sleep(200);
+    SetCursorPos(960, 300);
+}
+
+// Shown or not: a minimised notepad may be hidden here.
+std::size_t notepads() { return windows_of_class(L"Notepad").size(); }
+
+void close_notepads() {
+    for (const auto& w : windows_of_class(L"Notepad")) PostMessageW(w.hwnd, WM_CLOSE, 0, 0);
+}
+
 TEST(DockWindowsE2E, StartedProgramRunsThenBecomesRecent) {
     Dock dock(R"({"islandEnabled": false})");
     ASSERT_TRUE(dock.placed_at(expected({0, 0, 1, 0, 0, 0, 0, 0}).visual_window_rect)) << dock.process().err();
@@ -124,6 +162,31 @@ TEST(DockWindowsE2E, FullScreenWindowHidesTheDockMaximisedOneDoesNot) {
     DestroyWindow(cover);
     SetForegroundWindow(editor);
     EXPECT_TRUE(dock.shown(true));
+}
+
+TEST(DockWindowsE2E, ClicksMinimiseAndStartAnother) {
+    // No minimised-window items: the bar keeps its slots while notepad is minimised.
+    Dock dock(R"({"islandEnabled": false, "showMinimized": false})");
+    const DockGeometry g = expected(kThreeApps);
+    Child notepad = Child::start(system_program(L"notepad.exe"), L"");
+    HWND editor = window_of(notepad);
+    ASSERT_TRUE(editor);
+    ASSERT_TRUE(dock.placed_at(g.visual_window_rect)) << dock.process().err();
+    SetForegroundWindow(editor);
+    ASSERT_TRUE(wait_until([&] { return GetForegroundWindow() == editor; }));
+
+    // Start, File Explorer, then the running notepad: the click leaves it in front, so it minimises
+    // (without a window manager Wine may hide the window instead of making it iconic).
+    click_slot(g, 2, MOUSEEVENTF_LEFTDOWN, MOUSEEVENTF_LEFTUP);
+    EXPECT_TRUE(wait_until([&] { return IsIconic(editor) || !IsWindowVisible(editor); })) << dock.process().err();
+
+    click_slot(g, 2, MOUSEEVENTF_LEFTDOWN, MOUSEEVENTF_LEFTUP, true);
+    EXPECT_TRUE(wait_until([&] { return notepads() == 2; })) << dock.process().err();
+    click_slot(g, 2, MOUSEEVENTF_MIDDLEDOWN, MOUSEEVENTF_MIDDLEUP);
+    EXPECT_TRUE(wait_until([&] { return notepads() == 3; })) << dock.process().err();
+    // The dock's notepads are no children of the test: they would outlive it.
+    close_notepads();
+    EXPECT_TRUE(wait_until([&] { return notepads() == 0; }));
 }
 
 }  // namespace
