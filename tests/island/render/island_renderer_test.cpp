@@ -56,6 +56,8 @@ TEST_F(RendererTest, PillBodyInItsColourWithClockInk) {
     s.materialDepth = false;
     FrameSnapshot snap;
     PrepareFramePalette(r_, s, snap, 0);
+    // The idle view draws with the role brushes, which the render loop prepares each frame.
+    r_.PrepareRoleBrushes(s, r_.palette.accent);
     FramePaint paint;
     paint.settings = &s;
     paint.snapshot = &snap;
