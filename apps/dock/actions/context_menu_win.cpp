@@ -36,16 +36,29 @@ std::optional<std::string> app_user_model_id(const std::string& id, const std::v
     // PKEY_AppUserModel_ID: {9F4C2855-9F79-4B39-A8D0-E1D42DE1D5F3}, 5
     static const PROPERTYKEY kAppUserModelId = {
         {0x9F4C2855, 0x9F79, 0x4B39, {0xA8, 0xD0, 0xE1, 0xD4, 0x2D, 0xE1, 0xD5, 0xF3}}, 5};
+    // Resolved at run time from shell32: the import library binds it to propsys.dll, where Wine
+    // has only an aborting stub.
+    using StoreForWindowFn = HRESULT(WINAPI*)(HWND, REFIID, void**);
+    using ToStringAllocFn = HRESULT(WINAPI*)(REFPROPVARIANT, PWSTR*);
+    auto system_export = [](const wchar_t* dll, const char* name) -> void* {
+        HMODULE module = LoadLibraryExW(dll, nullptr, LOAD_LIBRARY_SEARCH_SYSTEM32);
+        return module ? reinterpret_cast<void*>(GetProcAddress(module, name)) : nullptr;
+    };
+    static const auto store_for_window =
+        reinterpret_cast<StoreForWindowFn>(system_export(L"shell32.dll", "SHGetPropertyStoreForWindow"));
+    static const auto to_string_alloc =
+        reinterpret_cast<ToStringAllocFn>(system_export(L"propsys.dll", "PropVariantToStringAlloc"));
+    if (!store_for_window || !to_string_alloc) return std::nullopt;
     for (HWND w : windows) {
         IPropertyStore* store = nullptr;
-        if (FAILED(SHGetPropertyStoreForWindow(w, IID_IPropertyStore, reinterpret_cast<void**>(&store))) || !store)
+        if (FAILED(store_for_window(w, IID_IPropertyStore, reinterpret_cast<void**>(&store))) || !store)
             continue;
         PROPVARIANT value;
         PropVariantInit(&value);
         std::optional<std::string> found;
         if (SUCCEEDED(store->GetValue(kAppUserModelId, &value))) {
             PWSTR text = nullptr;
-            if (SUCCEEDED(PropVariantToStringAlloc(value, &text)) && text) {
+            if (SUCCEEDED(to_string_alloc(value, &text)) && text) {
                 if (*text) found = wide_to_utf8(text);
                 CoTaskMemFree(text);
             }

@@ -3,13 +3,18 @@
 
 #include <windows.h>
 
+#include <cstdio>
 #include <filesystem>
 #include <string>
 
 #include "bar/layout.h"
+#include "base/text.h"
+#include "config/config.h"
 #include "support/dock_program.h"
+#include "support/dock_windows.h"
 #include "support/files.h"
 #include "support/process.h"
+#include "support/screen.h"
 #include "support/temp_dir.h"
 #include "support/wait.h"
 
@@ -72,7 +77,23 @@ void right_click(int x, int y) {
     SendInput(2, in, sizeof(INPUT));
 }
 
+// The menu's loop runs and its thread has the keyboard: a key sent earlier would go elsewhere.
+bool menu_takes_keys() {
+    HWND menu = shown_menu();
+    if (!menu) return false;
+    const DWORD thread = GetWindowThreadProcessId(menu, nullptr);
+    GUITHREADINFO info{};
+    info.cbSize = sizeof info;
+    if (!GetGUIThreadInfo(thread, &info) || !(info.flags & (GUI_INMENUMODE | GUI_POPUPMENUMODE))) return false;
+    HWND front = GetForegroundWindow();
+    return front && GetWindowThreadProcessId(front, nullptr) == thread;
+}
+
 void press(WORD vk) {
+    if (vk != VK_RETURN) {
+        // Only a wait: what the key should do is checked by the caller.
+        if (!wait_until(menu_takes_keys, std::chrono::seconds(20))) std::fprintf(stderr, "the menu has no keyboard yet\n");
+    }
     INPUT in[2] = {};
     in[0].type = in[1].type = INPUT_KEYBOARD;
     in[0].ki.wVk = in[1].ki.wVk = vk;
@@ -80,13 +101,75 @@ void press(WORD vk) {
     SendInput(2, in, sizeof(INPUT));
 }
 
+DockGeometry geometry_of(const std::vector<std::uint8_t>& shapes) {
+    GeometryInput in;
+    in.monitor = {0, 0, 1920, 1080};
+    in.k = 77.0f / 48.0f;
+    in.metrics = fit_dock_metrics(shapes, requested_metrics(48, 12, 9, 1), in.k, 1920, 1080, 1);
+    return compute_geometry(shapes, in);
+}
+// Start, File Explorer, one more app, the separator and the five tray items.
+const std::vector<std::uint8_t> kThreeApps = {0, 0, 0, 1, 0, 0, 0, 0, 0};
+
+bool same(const RECT& a, const ScreenRect& b) {
+    return a.left == b.left && a.top == b.top && a.right == b.right && a.bottom == b.bottom;
+}
+
+// The dock laid out for these slots: its visual window where the geometry puts it.
+bool laid_out_as(DWORD pid, const std::vector<std::uint8_t>& shapes) {
+    const ScreenRect want = geometry_of(shapes).visual_window_rect;
+    return wait_until([&] {
+        auto w = test::find_dock_window_set(pid);
+        return w.visual && IsWindowVisible(w.visual) && same(test::window_rect_of(w.visual), want);
+    }, std::chrono::seconds(60));
+}
+
+// Right clicks at the point until a menu shows.
+bool open_menu_at(int x, int y) {
+    return wait_until([&] {
+        if (shown_menu()) return true;
+        right_click(x, y);
+        return wait_until([] { return shown_menu() != nullptr; }, std::chrono::seconds(2));
+    }, std::chrono::seconds(30));
+}
+
+// The centre of slot `index` of the dock laid out for these slots.
+POINT item_centre(const std::vector<std::uint8_t>& shapes, std::size_t index) {
+    const DockGeometry g = geometry_of(shapes);
+    const ItemRect& item = g.layout.items[index];
+    return {g.bar_origin.x + LONG(item.x + item.width / 2), g.bar_origin.y + LONG(item.y + item.height / 2)};
+}
+
+std::string json_text(const std::string& s) {
+    std::string out = "\"";
+    for (char c : s) {
+        if (c == '\\' || c == '"') out.push_back('\\');
+        out.push_back(c);
+    }
+    return out + "\"";
+}
+
+// Whether the Start and File Explorer icons show where the bar puts them: their centres differ from
+// the desktop far above the dock.
+bool icons_drawn(const DockGeometry& g) {
+    test::Screenshot shot;
+    const test::Rgb desktop = shot.at(960, 200);
+    for (std::size_t i : {0u, 1u}) {
+        const ItemRect& item = g.layout.items[i];
+        const test::Rgb at = shot.at(g.bar_origin.x + int(item.x + item.width / 2), g.bar_origin.y + int(item.y + item.height / 2));
+        if (!test::near_colour(at, desktop)) return true;
+    }
+    return false;
+}
+
 // A right click on the separator gives the dock menu, its bottom centre over the pointer just above
 // the bar; "Turn Hiding &On" writes autoHide and the dock slides away.
 TEST(DockMenusBlackBox, DockMenuAtItsAnchorTurnsHidingOn) {
     MenuDock dock(R"({"islandEnabled": false})");
     ASSERT_TRUE(dock.started());
-    ASSERT_TRUE(wait_until([] { return FindWindowW(L"VelmoranWindow", nullptr) != nullptr; }, std::chrono::seconds(60)));
+    ASSERT_TRUE(laid_out_as(dock.process().pid(), {0, 0, 1, 0, 0, 0, 0, 0})) << dock.process().err();
     const DockGeometry g = default_geometry();
+    ASSERT_TRUE(wait_until([&] { return icons_drawn(g); }, std::chrono::seconds(30)));
     const ItemRect& sep = g.layout.items[2];
     const int x = g.bar_origin.x + int(sep.x + sep.width / 2), y = g.bar_origin.y + int(g.layout.thickness / 2);
     ASSERT_TRUE(wait_until([&] {
@@ -104,6 +187,9 @@ TEST(DockMenusBlackBox, DockMenuAtItsAnchorTurnsHidingOn) {
                            std::chrono::seconds(20)))
         << dock.config_text();
     EXPECT_FALSE(shown_menu());
+    // With the pointer away the bar slides off: its icons give way to the desktop behind.
+    SetCursorPos(960, 300);
+    EXPECT_TRUE(wait_until([&] { return !icons_drawn(g); }, std::chrono::seconds(30)));
 }
 
 // An item's menu opens over the item; "Quit &Velmoran" from the dock menu ends the dock with 0.
@@ -164,6 +250,61 @@ TEST(DockMenusBlackBox, UnpinFromTheItemMenu) {
         const std::string text = dock.config_text();
         return !text.empty() && text.find("notepad.exe") == std::string::npos;
     }, std::chrono::seconds(20))) << dock.config_text();
+}
+
+// The ids of a list in config.json, lower-cased; nothing while the file is unreadable.
+std::vector<std::string> pinned_in(const std::string& text, bool side) {
+    auto config = parse_config(text);
+    if (!config.ok()) return {};
+    std::vector<std::string> out;
+    for (const auto& id : side ? config.value().secondDock.pinned : config.value().pinned) out.push_back(ascii_lower(id));
+    return out;
+}
+
+bool has(const std::vector<std::string>& ids, const std::string& id) {
+    return std::find(ids.begin(), ids.end(), ascii_lower(id)) != ids.end();
+}
+
+// The largest visible side dock window's height (the side dock stands on the left edge).
+int side_dock_height() {
+    int best = 0;
+    for (const auto& w : test::windows_of_class(L"VelmoranSideWindow")) {
+        if (!IsWindowVisible(w.hwnd)) continue;
+        RECT r = test::window_rect_of(w.hwnd);
+        best = std::max(best, int(r.bottom - r.top));
+    }
+    return best;
+}
+
+// "Move to &Side Dock" moves the id from `pinned` to the side dock's list, and the side dock grows by it.
+TEST(DockMenusBlackBox, MoveToTheSideDock) {
+    const std::string path = wide_to_utf8(test::system_program(L"notepad.exe"));
+    MenuDock dock(R"({"islandEnabled": false, "secondDock": {"enabled": true}, "pinned": [)" + json_text(path) + "]}");
+    ASSERT_TRUE(dock.started());
+    ASSERT_TRUE(laid_out_as(dock.process().pid(), kThreeApps)) << dock.process().err();
+    ASSERT_TRUE(wait_until([] { return test::windows_of_class(L"VelmoranSideWindow").size() == 2; }))
+        << dock.process().err();
+    // The empty side dock settled before the move.
+    int before = 0;
+    ASSERT_TRUE(wait_until([&] {
+        const int h = side_dock_height();
+        const bool steady = h == before;
+        before = h;
+        if (steady) Sleep(500);
+        return steady && side_dock_height() == h;
+    }, std::chrono::seconds(60)));
+
+    const POINT at = item_centre(kThreeApps, 2);
+    ASSERT_TRUE(open_menu_at(at.x, at.y));
+    press('S');
+    EXPECT_TRUE(wait_until([&] {
+        const std::string text = dock.config_text();
+        return has(pinned_in(text, true), path) && !has(pinned_in(text, false), path);
+    }, std::chrono::seconds(20))) << dock.config_text();
+    EXPECT_TRUE(wait_until([&] { return side_dock_height() > before; }, std::chrono::seconds(60)))
+        << before << " " << side_dock_height();
+    // The main dock goes back to Start, File Explorer and the tray.
+    EXPECT_TRUE(laid_out_as(dock.process().pid(), {0, 0, 1, 0, 0, 0, 0, 0}));
 }
 
 }  // namespace
