@@ -171,57 +171,13 @@ std::string MakeRequestUuid() {
 }
 
 HttpResponse PostSongRequest(const WebTarget& target, const std::string& body) {
-    HttpResponse response;
     HINTERNET session = OpenWebSession(kSongUserAgent);
-    if (!session) return response;
-    if (!WinHttpSetTimeouts(session, 8000, 8000, 15000, 20000)) {
-        WinHttpCloseHandle(session);
-        return response;
-    }
-    std::string answer;
-    int status = 0;
-    bool ok = false;
-    {
-        WebRequestHandles handles;
-        static const wchar_t kHeaders[] = L"Content-Type: application/json\r\nContent-Language: en_US\r\n";
-        if (OpenWebRequest(session, L"POST", target, handles) &&
-            WinHttpSendRequest(handles.request, kHeaders, DWORD(-1L), const_cast<char*>(body.data()), DWORD(body.size()),
-                               DWORD(body.size()), 0) &&
-            WinHttpReceiveResponse(handles.request, nullptr)) {
-            DWORD code = 0, size = sizeof code;
-            if (WinHttpQueryHeaders(handles.request, WINHTTP_QUERY_STATUS_CODE | WINHTTP_QUERY_FLAG_NUMBER,
-                                    WINHTTP_HEADER_NAME_BY_INDEX, &code, &size, WINHTTP_NO_HEADER_INDEX)) {
-                status = int(code);
-                ok = true;
-                for (;;) {
-                    DWORD available = 0;
-                    if (!WinHttpQueryDataAvailable(handles.request, &available)) {
-                        ok = false;
-                        break;
-                    }
-                    if (available == 0) break;
-                    const size_t at = answer.size();
-                    answer.resize(at + available);
-                    DWORD read = 0;
-                    if (!WinHttpReadData(handles.request, answer.data() + at, available, &read)) {
-                        ok = false;
-                        break;
-                    }
-                    answer.resize(at + read);
-                    if (answer.size() > kHttpBodyLimit) {
-                        ok = false;
-                        break;
-                    }
-                }
-            }
-        }
-    }
+    if (!session) return {};
+    HttpResponse response;
+    if (WinHttpSetTimeouts(session, 8000, 8000, 15000, 20000))
+        response = ExchangeOnSession(session, L"POST", target,
+                                     L"Content-Type: application/json\r\nContent-Language: en_US\r\n", body);
     WinHttpCloseHandle(session);
-    if (ok) {
-        response.ok = true;
-        response.status = status;
-        response.body = std::move(answer);
-    }
     return response;
 }
 

@@ -34,6 +34,10 @@ struct WebRequestHandles {
 bool OpenWebRequest(HINTERNET session, const wchar_t* verb, const WebTarget& target, WebRequestHandles& out);
 // The session every module opens: the user agent, the system proxy, the four time-outs.
 HINTERNET OpenWebSession(const std::wstring& userAgent);
+// One request on an open session (left open): the verb, extra headers (or none) and a body, then
+// the status and the answer up to kHttpBodyLimit bytes. Not ok when any step fails.
+HttpResponse ExchangeOnSession(HINTERNET session, const wchar_t* verb, const WebTarget& target,
+                               const wchar_t* headers, const std::string& payload);
 
 // Writes to target + ".tmp", flushes it to disk, then renames it over the target.
 bool AtomicWriteFile(const std::wstring& target, const std::string& content);

@@ -57,17 +57,18 @@ HttpResponse HttpGet(const std::wstring& host, const std::wstring& path, const s
     return HttpGetAt(ResolveWebTarget(host, path), userAgent);
 }
 
-HttpResponse HttpGetAt(const WebTarget& target, const std::wstring& userAgent) {
+HttpResponse ExchangeOnSession(HINTERNET session, const wchar_t* verb, const WebTarget& target,
+                               const wchar_t* headers, const std::string& payload) {
     HttpResponse response;
-    HINTERNET session = OpenWebSession(userAgent);
-    if (!session) return response;
     std::string body;
     int status = 0;
     bool ok = false;
     {
         WebRequestHandles handles;
-        if (OpenWebRequest(session, L"GET", target, handles) &&
-            WinHttpSendRequest(handles.request, WINHTTP_NO_ADDITIONAL_HEADERS, 0, WINHTTP_NO_REQUEST_DATA, 0, 0, 0) &&
+        void* data = payload.empty() ? WINHTTP_NO_REQUEST_DATA : const_cast<char*>(payload.data());
+        if (OpenWebRequest(session, verb, target, handles) &&
+            WinHttpSendRequest(handles.request, headers ? headers : WINHTTP_NO_ADDITIONAL_HEADERS,
+                               headers ? DWORD(-1L) : 0, data, DWORD(payload.size()), DWORD(payload.size()), 0) &&
             WinHttpReceiveResponse(handles.request, nullptr)) {
             DWORD code = 0, size = sizeof code;
             if (WinHttpQueryHeaders(handles.request, WINHTTP_QUERY_STATUS_CODE | WINHTTP_QUERY_FLAG_NUMBER,
@@ -97,12 +98,19 @@ HttpResponse HttpGetAt(const WebTarget& target, const std::wstring& userAgent) {
             }
         }
     }
-    WinHttpCloseHandle(session);
     if (ok) {
         response.ok = true;
         response.status = status;
         response.body = std::move(body);
     }
+    return response;
+}
+
+HttpResponse HttpGetAt(const WebTarget& target, const std::wstring& userAgent) {
+    HINTERNET session = OpenWebSession(userAgent);
+    if (!session) return {};
+    HttpResponse response = ExchangeOnSession(session, L"GET", target, nullptr, {});
+    WinHttpCloseHandle(session);
     return response;
 }
 
