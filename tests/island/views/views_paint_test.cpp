@@ -900,8 +900,17 @@ TEST_F(PaintTest, LyricsPageKaraokeWithLetterGlow) {
             r_.palette.geometrySettled = true;
             DrawLyricsPage(PageAt(r_, live_, s_, now_, 0));
         }));
-        EXPECT_GT(Ink(94, 130, 426, 165, 150), 40) << glow;   // the sung half is bright
-        EXPECT_GT(Ink(94, 130, 426, 165, 40), Ink(94, 130, 426, 165, 150)) << glow;  // the rest dimmer
+        // The line starts at 94: its sung first half is bright, the rest dim.
+        int right = 0;
+        for (int x = 426; x > 94 && right == 0; --x) right = Ink(x - 1, 130, x, 165, 40) > 0 ? x : 0;
+        const int mid = (94 + right) / 2;
+        unsigned sung = 0, ahead = 0;
+        for (int y = 130; y < 165; ++y) {
+            for (int x = 94; x < mid - 12; ++x) sung = std::max(sung, Gc(Px(x, y)));
+            for (int x = mid + 12; x < right; ++x) ahead = std::max(ahead, Gc(Px(x, y)));
+        }
+        EXPECT_GT(sung, ahead + 40) << glow;
+        EXPECT_GT(ahead, 40u) << glow;
         EXPECT_GT(Ink(94, 48, 300, 80, 60), 5) << glow;  // heading
     }
     // Wrong track: no lines, the message.

@@ -274,8 +274,12 @@ void DrawLyricsPage(const ExpandedPageContext& c) {
                     const D2D1_GRADIENT_STOP stops[3] = {{0, D2D1::ColorF(1, 1, 1, 0)},
                                                          {46.0f / 52.0f, D2D1::ColorF(1, 1, 1, 0.3f * E * cv * st.appear)},
                                                          {1, D2D1::ColorF(1, 1, 1, 0)}};
+                    // Clipped to the band: outside it the gradient is clear anyway, and where stop
+                    // alpha is ignored the sheen would otherwise cover the whole line.
                     if (auto* g = r.LinearGradient(st.sheen, stops, 3, D2D1::Point2F(X - 46, y), D2D1::Point2F(X + 6, y))) {
+                        t->PushAxisAlignedClip(D2D1::RectF(X - 46, row.top, X + 6, row.bottom), D2D1_ANTIALIAS_MODE_PER_PRIMITIVE);
                         DrawIn(t, text, F, row, g);
+                        t->PopAxisAlignedClip();
                     }
                 }
             } else {
@@ -393,9 +397,13 @@ void DrawMediaLyricsView(const ExpandedPageContext& c) {
                 if (f > 0.01f) {
                     const float xw = cx - e.width / 2 - 8 + (e.width + 16) * K;
                     if (auto* g = r.LinearGradient(st.karaoke, stops, 2, D2D1::Point2F(xw - 8, y), D2D1::Point2F(xw + 8, y))) {
+                        // Clipped at the soft edge's end (clear beyond it), for renderers that drop stop alpha.
+                        t->PushAxisAlignedClip(D2D1::RectF(at.x - 16, at.y - 8, xw + 8, at.y + e.height + 8),
+                                               D2D1_ANTIALIAS_MODE_PER_PRIMITIVE);
                         g->SetOpacity(f * a);
                         t->DrawTextLayout(at, e.layout.Get(), g);
                         g->SetOpacity(1);
+                        t->PopAxisAlignedClip();
                     }
                 }
             } else {
