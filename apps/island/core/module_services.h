@@ -42,6 +42,13 @@ void MediaTransportAsync(int command);  // 0 previous, 1 play/pause, 2 next
 void SeekMediaAsync(std::int64_t position);
 void SwitchMediaSession(const std::wstring& appId);
 void PickMediaSession(const std::wstring& appId);  // wakes the media thread
+// The chip switch the expanded page slides to: app id (copied under the pick lock), serial, direction.
+struct SessionSwitchRequestView {
+    std::wstring appId;
+    int serial = 0;
+    int direction = 1;
+};
+SessionSwitchRequestView CurrentSessionSwitchRequest();
 void SetPreferredMediaSource(const std::wstring& appId);
 std::wstring PreferredMediaSource();
 void ActivateMediaSourceApp();

@@ -128,6 +128,7 @@ const std::map<std::wstring, Setter>& Fields() {
         {L"lookupInput.clipboardSuggestion", [](Target& t, const std::wstring& v) { t.result.lookupInputSet = true; t.result.lookupInput.clipboardSuggestion = v; }},
         BOOL_FIELD(L"media.active", media.active), BOOL_FIELD(L"media.playing", media.playing),
         TEXT_FIELD(L"media.title", media.title), TEXT_FIELD(L"media.artist", media.artist),
+        TEXT_FIELD(L"media.album", media.album),
         TEXT_FIELD(L"media.sourceName", media.sourceName), TEXT_FIELD(L"media.sourceAppId", media.sourceAppId),
         {L"media.thumbnail", [](Target& t, const std::wstring& v) {
              t.live.media.thumbnail = t.context.loadImage ? t.context.loadImage(v) : nullptr;

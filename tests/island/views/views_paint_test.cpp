@@ -783,3 +783,167 @@ TEST_F(PaintTest, ClockAndDateFormats) {
     // A picture that formats to no text falls back.
     EXPECT_EQ(WidgetDateText(t, L"''"), fallback);
 }
+
+namespace {
+// The expanded media or lyrics page on a 380 x 184 page at (70, 40).
+ExpandedPageContext PageAt(IslandRenderer& r, const FrameSnapshot& live, const IslandSettings& s, double now, float p) {
+    ExpandedPageContext c;
+    c.pageRect = D2D1::RectF(70, 40, 450, 224);
+    c.renderer = &r;
+    c.live = &live;
+    c.settings = &s;
+    c.now = now;
+    c.mediaReveal = 1;
+    PlaceCover(c, p);
+    return c;
+}
+}  // namespace
+
+TEST_F(PaintTest, MediaPageElementsChipsAndLyricsButton) {
+    live_.media.active = true;
+    live_.media.playing = true;
+    live_.media.title = L"Harbour Lights";
+    live_.media.artist = L"The Tides";
+    live_.media.album = L"Night Ferry";
+    live_.media.sourceName = L"Player";
+    live_.media.sourceAppId = L"b";
+    live_.media.position = 30 * 10000000LL;
+    live_.media.endTime = 200 * 10000000LL;
+    live_.media.thumbnail = Solid(8, 8, 0xFFE02020);
+    live_.mediaSessions = {{L"a", L"A", L"A", false, nullptr}, {L"b", L"B", L"B", true, nullptr}};
+    s_.mediaTabLyrics = true;
+    const auto draw = [&](float p) {
+        return Frame([&] { DrawMediaPage(PageAt(r_, live_, s_, now_, p)); });
+    };
+    ASSERT_TRUE(draw(0));
+    // Cover at (94, 60) 64 x 64: red in its middle.
+    EXPECT_GT(Rc(Px(126, 92)), 180u);
+    EXPECT_LT(Gc(Px(126, 92)), 80u);
+    EXPECT_GT(Ink(176, 74, 378, 94), 20);   // title
+    EXPECT_GT(Ink(176, 94, 378, 110, 60), 10);  // artist
+    EXPECT_GT(Ink(94, 146, 134, 162, 60), 5);   // elapsed time
+    EXPECT_GT(Ink(386, 146, 426, 162, 60), 5);  // remaining time
+    EXPECT_GT(A(Px(260, 188)), 5u);             // play/pause disc
+    EXPECT_GT(Ink(240, 168, 280, 208), 20);     // and its glyph
+    EXPECT_GT(A(Px(105, 188)), 10u);            // chip capsule
+    EXPECT_GT(A(Px(412, 188)), 5u);             // lyrics button disc
+    // Two chips, the playing one with its green dot at (133 + 9.5, 188 + 9.5).
+    const std::uint32_t dot = Px(143, 198);
+    EXPECT_GT(Gc(dot), Rc(dot) + 60);
+    // One session: no capsule.
+    live_.mediaSessions.resize(1);
+    ASSERT_TRUE(draw(0));
+    EXPECT_EQ(A(Px(92, 188)), 0u);
+    // Paused: seven dots instead of the visual, the source line says so.
+    live_.media.playing = false;
+    ASSERT_TRUE(draw(0));
+    EXPECT_GT(Ink(176, 125, 378, 139, 40), 5);
+    // Lyrics mode: no normal contents, the small cover tile at (108, 52).
+    live_.media.playing = true;
+    ASSERT_TRUE(draw(1));
+    EXPECT_EQ(Ink(176, 74, 378, 94), 0);
+    EXPECT_GT(Rc(Px(121, 65)), 180u);
+    EXPECT_LT(Rc(Px(126, 100)), 100u);
+}
+
+TEST_F(PaintTest, MediaPageProgressStyles) {
+    live_.media.active = true;
+    live_.media.playing = true;
+    live_.media.title = L"T";
+    live_.media.position = 100 * 10000000LL;
+    live_.media.endTime = 200 * 10000000LL;
+    // Track from 142 to 378 at y 154: the knob at 260.
+    for (int style : {0, 1, 2, 3}) {
+        s_.progressStyle = style;
+        ASSERT_TRUE(Frame([&] { DrawMediaPage(PageAt(r_, live_, s_, now_, 0)); }));
+        EXPECT_GT(A(Px(260, 154)), 150u) << style;  // knob
+        EXPECT_GT(A(Px(200, 154)) + A(Px(200, 152)) + A(Px(200, 156)), 60u) << style;  // played part
+        EXPECT_GT(A(Px(340, 154)), 10u) << style;  // the rest
+    }
+    // Bar at the very start: no played segment before the knob.
+    s_.progressStyle = 3;
+    live_.media.position = 0;
+    ASSERT_TRUE(Frame([&] { DrawMediaPage(PageAt(r_, live_, s_, now_, 0)); }));
+    EXPECT_EQ(A(Px(139, 154)), 0u);
+    EXPECT_GT(A(Px(142, 154)), 100u);
+    // A drag grows the slim knob (radius 6.5 instead of 4.5).
+    s_.progressStyle = 0;
+    ASSERT_TRUE(Frame([&] { DrawMediaPage(PageAt(r_, live_, s_, now_, 0)); }));
+    const unsigned rest = A(Px(142, 148));
+    PointerState.seekDragging = true;
+    PointerState.seekFraction = 0;
+    ASSERT_TRUE(Frame([&] { DrawMediaPage(PageAt(r_, live_, s_, now_, 0)); }));
+    PointerState.seekDragging = false;
+    EXPECT_GT(A(Px(142, 148)), rest + 50);
+}
+
+TEST_F(PaintTest, LyricsPageKaraokeWithLetterGlow) {
+    live_.media.active = true;
+    live_.media.playing = false;
+    live_.media.title = L"Song";
+    live_.media.artist = L"Band";
+    live_.media.position = 10 * 10000000LL;
+    live_.media.endTime = 60 * 10000000LL;
+    live_.lyrics.found = live_.lyrics.synced = true;
+    live_.lyrics.titleKey = L"Song";
+    live_.lyrics.artistKey = L"Band";
+    live_.lyrics.lines = std::make_shared<std::vector<LyricsLine>>(
+        std::vector<LyricsLine>{{0, L"First line here"}, {8000, L"WWWWWWWWWWWW"}, {12000, L"Third"}});
+    s_.karaokeLyrics = true;
+    s_.karaokeLetterGlow = true;
+    r_.palette.geometrySettled = true;
+    // Page area: lines box from (94, 84) to (426, 210), centre y 147; the current line
+    // (8 s to 12 s, half sung at 10 s) is drawn with letter glow: its ink is there.
+    for (bool glow : {true, false}) {
+        s_.karaokeLetterGlow = glow;
+        ASSERT_TRUE(Frame([&] {
+            r_.palette.geometrySettled = true;
+            DrawLyricsPage(PageAt(r_, live_, s_, now_, 0));
+        }));
+        // The line starts at 94: its sung first half is bright, the rest dim.
+        int right = 0;
+        for (int x = 426; x > 94 && right == 0; --x) right = Ink(x - 1, 130, x, 165, 40) > 0 ? x : 0;
+        const int mid = (94 + right) / 2;
+        unsigned sung = 0, ahead = 0;
+        for (int y = 130; y < 165; ++y) {
+            for (int x = 94; x < mid - 12; ++x) sung = std::max(sung, Gc(Px(x, y)));
+            for (int x = mid + 12; x < right; ++x) ahead = std::max(ahead, Gc(Px(x, y)));
+        }
+        EXPECT_GT(sung, ahead + 40) << glow;
+        EXPECT_GT(ahead, 40u) << glow;
+        EXPECT_GT(Ink(94, 48, 300, 80, 60), 5) << glow;  // heading
+    }
+    // Wrong track: no lines, the message.
+    live_.lyrics.found = false;
+    ASSERT_TRUE(Frame([&] { DrawLyricsPage(PageAt(r_, live_, s_, now_, 0)); }));
+    EXPECT_GT(Ink(94, 84, 426, 110, 40), 5);
+    EXPECT_EQ(Ink(94, 130, 426, 165, 150), 0);
+}
+
+TEST_F(PaintTest, MediaLyricsViewLinesAndMessages) {
+    live_.media.active = true;
+    live_.media.title = L"Song";
+    live_.media.artist = L"Band";
+    live_.media.position = 10 * 10000000LL;
+    live_.lyrics.found = live_.lyrics.synced = true;
+    live_.lyrics.titleKey = L"Song";
+    live_.lyrics.artistKey = L"Band";
+    live_.lyrics.lines = std::make_shared<std::vector<LyricsLine>>(
+        std::vector<LyricsLine>{{0, L"One"}, {8000, L"The current line"}, {20000, L"Three"}});
+    s_.karaokeLyrics = false;
+    s_.accentBloom = 0;
+    const auto view = [&] { return Frame([&] { DrawMediaLyricsView(PageAt(r_, live_, s_, now_, 1)); }); };
+    ASSERT_TRUE(view());
+    // The current line at cy = 117, bright.
+    EXPECT_GT(Ink(100, 105, 420, 130, 150), 30);
+    // No glow at zero bloom: a text-free point below the lines stays empty.
+    EXPECT_EQ(A(Px(260, 178)), 0u);
+    s_.accentBloom = 2;
+    ASSERT_TRUE(view());
+    EXPECT_GT(A(Px(260, 178)), 0u);
+    // Lyrics of another track: the message, not the lines.
+    live_.lyrics.titleKey = L"Other";
+    ASSERT_TRUE(view());
+    EXPECT_GT(Ink(100, 105, 420, 130, 40), 5);
+    EXPECT_EQ(Ink(100, 105, 420, 130, 150), 0);
+}

@@ -48,6 +48,11 @@ void DrawChangingText(IslandRenderer& renderer, ChangingTextState& change, const
                       MarqueeTextState& state, double delay);
 void DrawProgressTrack(IslandRenderer& renderer, const D2D1_RECT_F& rect, float fraction, float radius);
 
+// The media page (with its lyrics view at the lyrics-mode blend) and the lyrics page.
+void DrawMediaPage(const ExpandedPageContext& context);
+void DrawMediaLyricsView(const ExpandedPageContext& context);
+void DrawLyricsPage(const ExpandedPageContext& context);
+
 // The module pages' painters (each draws nothing until its module exists).
 void DrawCalendarPage(IslandRenderer& renderer, const D2D1_RECT_F& pageRect, const IslandSettings& settings,
                       const SYSTEMTIME& localTime);

@@ -38,9 +38,8 @@ void DrawExpandedPage(const ExpandedPageContext& c, std::uint32_t kind) {
         }
         case IslandPage::HardwareMonitor: DrawHardwarePage(r, *c.live, c.pageRect); break;
         case IslandPage::FileTray: DrawFileTrayPage(r, *c.live, c.pageRect, *c.settings); break;
-        // FIXME: the media and lyrics pages.
-        case IslandPage::Media:
-        case IslandPage::Lyrics:
+        case IslandPage::Media: DrawMediaPage(c); break;
+        case IslandPage::Lyrics: DrawLyricsPage(c); break;
         default: break;
     }
 }

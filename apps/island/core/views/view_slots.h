@@ -3,9 +3,11 @@
 // renderer and touched only by the UI thread.
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "render/island_renderer.h"
 #include "views/media_motion.h"
+#include "views/media_page.h"
 #include "views/visual_motion.h"
 
 // The media pill's lyric or title line.
@@ -29,7 +31,62 @@ struct PillCoverTransition {
     double alphaTime = -1;
 };
 
+// The expanded media page.
+struct CoverFlipState {
+    bool initialised = false;
+    double lastDrawn = -1, flipStart = -1;
+    std::uint64_t key = 0;
+    ComPtr<ID2D1Bitmap> outgoing;
+};
+struct SessionChipState {
+    bool initialised = false;
+    int visibleCount = 0;
+    double lastDrawn = 0, start = -1;
+    float position = 0, from = 0, to = 0;
+    float hover[3] = {}, press[3] = {};
+    BitmapSlot icons[3];
+};
+struct MediaPageState {
+    SessionSwitchFade fade;
+    CoverFlipState flip;
+    ChangingTextState artistChange, albumChange;
+    MarqueeTextState title, artist, album, source;
+    WaveEnergy wave;
+    SessionChipState chips;
+    ComPtr<ID2D1SolidColorBrush> sourceBrush;
+};
+
+// The lyrics page and the media page's lyrics view.
+struct LetterBoxCache {
+    std::wstring text;
+    IDWriteTextFormat* format = nullptr;
+    float width = 0, height = 0;
+    ComPtr<IDWriteTextLayout> layout;
+    std::vector<LetterBox> boxes;
+    bool valid = false;
+};
+struct LyricsPageState {
+    double lastDrawn = -1, appearTime = -1, fadeTime = -1, scrollStart = -1, lineChange = 0;
+    float appear = 0, fade = 0, from = 0, to = 0, position = 0;
+    std::wstring linesKey;
+    int current = 0, previous = 0;
+    ComPtr<IDWriteTextFormat> lyricFormat, shrunkFormat;
+    float lyricSize = 0, shrunkSize = 0;
+    LetterBoxCache letters;
+    GradientSlot sheen;
+};
+struct MediaLyricsViewState {
+    double lastDrawn = -1;
+    float level = 0, position = 0, velocity = 0;
+    std::wstring linesKey;
+    MarqueeTextState title;
+    GradientSlot karaoke, glow;
+};
+
 struct ViewSlots {
+    LyricsPageState lyricsPage;
+    MediaLyricsViewState lyricsView;
+    MediaPageState mediaPage;
     PillLineState line;
     PillCoverTransition cover;
     NowPlayingVisualState visual;

@@ -1,6 +1,8 @@
 // The media selection state; it lives as long as the process and nothing resets it.
 #include "media/media_selection.h"
 
+#include "module_services.h"
+
 namespace MediaSelection {
 
 std::mutex MediaSelectionMutex;
@@ -23,3 +25,12 @@ std::wstring CopyPendingSessionSwitch() {
 }
 
 }  // namespace MediaSelection
+
+SessionSwitchRequestView CurrentSessionSwitchRequest() {
+    SessionSwitchRequestView view;
+    std::lock_guard guard(MediaSelection::MediaSelectionMutex);
+    view.serial = MediaSelection::SessionSwitchSerial.load();
+    view.direction = MediaSelection::SessionSwitchDirection.load() < 0 ? -1 : 1;
+    view.appId = MediaSelection::PendingSessionSwitch;
+    return view;
+}
