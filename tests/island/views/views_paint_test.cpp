@@ -737,7 +737,12 @@ TEST_F(PaintTest, CarouselMovesToTheNextPageAndRests) {
     ASSERT_TRUE(Paint(ActivityKind::Idle, pill));
     const int cy = 132;
     ASSERT_GT(Ink(70, cy - 44, 450, cy + 20), 200);
-    CurrentPage = 1;  // the calendar, drawn by its module: empty here
+    // Where the clock's digits are bright; the calendar that slides in leaves most of them dark.
+    std::vector<std::pair<int, int>> digits;
+    for (int y = cy - 44; y < cy + 20; ++y)
+        for (int x = 70; x < 420; ++x)
+            if (std::max({Rc(Px(x, y)), Gc(Px(x, y)), Bc(Px(x, y))}) > 110) digits.emplace_back(x, y);
+    CurrentPage = 1;  // the calendar
     bool moved = false;
     int frames = 0;
     for (; frames < 300; ++frames) {
@@ -748,7 +753,10 @@ TEST_F(PaintTest, CarouselMovesToTheNextPageAndRests) {
     }
     EXPECT_TRUE(moved);
     EXPECT_LT(frames, 300);
-    EXPECT_LT(Ink(70, cy - 44, 420, cy + 20), 5);  // the clock page has left
+    std::size_t still = 0;
+    for (const auto& [x, y] : digits)
+        if (std::max({Rc(Px(x, y)), Gc(Px(x, y)), Bc(Px(x, y))}) > 110) ++still;
+    EXPECT_LT(still, digits.size() / 3) << "the clock page has not left";
     // The pill collapsing hides the carousel and opens it on its first page next time.
     ASSERT_TRUE(Paint(ActivityKind::Idle, D2D1::RectF(190, 100, 330, 144)));
     EXPECT_EQ(CurrentPage.load(), 0);
