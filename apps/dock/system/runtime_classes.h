@@ -1,5 +1,5 @@
 #pragma once
-// The Windows Runtime interfaces of radios, Focus and paired Bluetooth devices, declared here
+// The Windows Runtime interfaces of radios and Focus (devices: shell/winrt_devices.h), declared here
 // because the mingw headers have none. Under Wine these classes are not registered: activation
 // fails and the callers take their unknown values.
 #include <windows.h>
@@ -10,6 +10,7 @@
 #include <string_view>
 
 #include "shell/winrt.h"
+#include "shell/winrt_devices.h"
 
 namespace vm::winrt {
 
@@ -75,58 +76,6 @@ struct IFocusSessionManager : IInspectable {
 struct IFocusSessionManagerStatics : IInspectable {
     virtual HRESULT STDMETHODCALLTYPE GetDefault(IFocusSessionManager** manager) = 0;
     virtual HRESULT STDMETHODCALLTYPE get_IsSupported(boolean* supported) = 0;
-};
-
-// Windows.Devices.Enumeration
-inline constexpr GUID IID_IDeviceInformationStatics = {0xC17F100E, 0x3A46, 0x4A78, {0x80, 0x13, 0x76, 0x9D, 0xC9, 0xB9, 0x73, 0x90}};
-struct IDeviceInformationStatics : IInspectable {
-    virtual HRESULT STDMETHODCALLTYPE CreateFromIdAsync(HSTRING id, IAsyncOperation** operation) = 0;
-    virtual HRESULT STDMETHODCALLTYPE CreateFromIdAsyncAdditionalProperties(HSTRING id, IInspectable* properties,
-                                                                            IAsyncOperation** operation) = 0;
-    virtual HRESULT STDMETHODCALLTYPE FindAllAsync(IAsyncOperation** operation) = 0;
-    virtual HRESULT STDMETHODCALLTYPE FindAllAsyncDeviceClass(int device_class, IAsyncOperation** operation) = 0;
-    virtual HRESULT STDMETHODCALLTYPE FindAllAsyncAqsFilter(HSTRING filter, IAsyncOperation** operation) = 0;
-};
-struct IDeviceInformation : IInspectable {
-    virtual HRESULT STDMETHODCALLTYPE get_Id(HSTRING* id) = 0;
-};
-
-// Windows.Devices.Bluetooth
-inline constexpr GUID IID_IBluetoothDeviceStatics = {0x0991DF51, 0x57DB, 0x4725, {0xBB, 0xD7, 0x84, 0xF6, 0x43, 0x27, 0xEC, 0x2C}};
-inline constexpr GUID IID_IBluetoothDeviceStatics2 = {0xC29E8E2F, 0x4E14, 0x4477, {0xAA, 0x1B, 0xB8, 0xB4, 0x7E, 0x5B, 0x7E, 0xCE}};
-inline constexpr GUID IID_IBluetoothLEDeviceStatics = {0xC8CF1A19, 0xF0B6, 0x4BF0, {0x86, 0x89, 0x41, 0x30, 0x3D, 0xE2, 0xD9, 0xF4}};
-inline constexpr GUID IID_IBluetoothLEDeviceStatics2 = {0x5F12C06B, 0x3BAC, 0x43E8, {0xAD, 0x16, 0x56, 0x32, 0x71, 0xBD, 0x41, 0xC2}};
-
-struct IBluetoothClassOfDevice : IInspectable {
-    virtual HRESULT STDMETHODCALLTYPE get_RawValue(UINT32* value) = 0;
-    virtual HRESULT STDMETHODCALLTYPE get_MajorClass(int* value) = 0;
-};
-struct IBluetoothDevice : IInspectable {
-    virtual HRESULT STDMETHODCALLTYPE get_DeviceId(HSTRING* id) = 0;
-    virtual HRESULT STDMETHODCALLTYPE get_HostName(IInspectable** host) = 0;
-    virtual HRESULT STDMETHODCALLTYPE get_Name(HSTRING* name) = 0;
-    virtual HRESULT STDMETHODCALLTYPE get_ClassOfDevice(IBluetoothClassOfDevice** value) = 0;
-    virtual HRESULT STDMETHODCALLTYPE get_SdpRecords(IInspectable** records) = 0;
-    virtual HRESULT STDMETHODCALLTYPE get_RfcommServices(IInspectable** services) = 0;
-    virtual HRESULT STDMETHODCALLTYPE get_ConnectionStatus(int* status) = 0;
-    virtual HRESULT STDMETHODCALLTYPE get_BluetoothAddress(UINT64* address) = 0;
-};
-struct IBluetoothDeviceStatics : IInspectable {
-    virtual HRESULT STDMETHODCALLTYPE FromIdAsync(HSTRING id, IAsyncOperation** operation) = 0;
-};
-struct IBluetoothLEDevice : IInspectable {
-    virtual HRESULT STDMETHODCALLTYPE get_DeviceId(HSTRING* id) = 0;
-    virtual HRESULT STDMETHODCALLTYPE get_Name(HSTRING* name) = 0;
-    virtual HRESULT STDMETHODCALLTYPE get_GattServices(IInspectable** services) = 0;
-    virtual HRESULT STDMETHODCALLTYPE get_ConnectionStatus(int* status) = 0;
-    virtual HRESULT STDMETHODCALLTYPE get_BluetoothAddress(UINT64* address) = 0;
-};
-struct IBluetoothLEDeviceStatics : IInspectable {
-    virtual HRESULT STDMETHODCALLTYPE FromIdAsync(HSTRING id, IAsyncOperation** operation) = 0;
-};
-// GetDeviceSelectorFromPairingState is the first method of both second statics.
-struct IBluetoothSelectorStatics : IInspectable {
-    virtual HRESULT STDMETHODCALLTYPE GetDeviceSelectorFromPairingState(boolean paired, HSTRING* selector) = 0;
 };
 
 // Type signatures of the completion handlers waited for.

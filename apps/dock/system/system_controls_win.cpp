@@ -231,7 +231,7 @@ std::vector<std::wstring> find_device_ids(const std::optional<std::wstring>& sel
 }
 
 std::optional<std::wstring> paired_selector(const wchar_t* class_name, const GUID& statics2) {
-    auto s = statics<winrt::IBluetoothSelectorStatics>(class_name, statics2);
+    auto s = statics<winrt::IBluetoothDeviceStatics2>(class_name, statics2);
     if (!s) return std::nullopt;
     winrt::HString selector;
     if (FAILED(s->GetDeviceSelectorFromPairingState(true, selector.put()))) return std::nullopt;

@@ -10,39 +10,20 @@
 #include <string_view>
 
 #include "base/result.h"
+#include "shell/com_object.h"
 #include "shell/winrt.h"
 
 namespace vm::winrt {
 
+using vm::ComObject;
+
 struct EventToken { int64_t value; };
 
-// A callback object handed to Windows: one interface besides IUnknown, reference counted, and
-// agile, since Windows may call it on any thread.
+// A callback object handed to Windows, agile, since Windows may call it on any thread.
 template <class Iface>
-class AgileCallback : public Iface {
+class AgileCallback : public ComObject<Iface> {
 public:
-    explicit AgileCallback(const GUID& iid) : iid_(iid) {}
-    virtual ~AgileCallback() = default;
-    HRESULT STDMETHODCALLTYPE QueryInterface(REFIID riid, void** out) noexcept override {
-        if (!out) return E_POINTER;
-        if (riid == IID_IUnknown || riid == iid_ || riid == __uuidof(IAgileObject)) {
-            *out = static_cast<Iface*>(this);
-            AddRef();
-            return S_OK;
-        }
-        *out = nullptr;
-        return E_NOINTERFACE;
-    }
-    ULONG STDMETHODCALLTYPE AddRef() noexcept override { return ++refs_; }
-    ULONG STDMETHODCALLTYPE Release() noexcept override {
-        ULONG left = --refs_;
-        if (left == 0) delete this;
-        return left;
-    }
-
-private:
-    GUID iid_;
-    std::atomic<ULONG> refs_{1};
+    explicit AgileCallback(const GUID& iid) : ComObject<Iface>(iid, true) {}
 };
 
 // Windows.ApplicationModel.StartupTask

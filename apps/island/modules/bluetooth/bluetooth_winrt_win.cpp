@@ -11,6 +11,7 @@
 #include "bluetooth/bluetooth_platform.h"
 #include "island_shared.h"
 #include "shell/winrt_abi.h"
+#include "shell/winrt_devices.h"
 
 namespace {
 
@@ -18,20 +19,14 @@ using Microsoft::WRL::ComPtr;
 using vm::winrt::AgileCallback;
 using vm::winrt::EventToken;
 using vm::winrt::IAsyncOperation;
+using namespace vm::winrt;
 
 // Windows.Devices.Enumeration
-constexpr GUID IID_IDeviceInformationStatics = {0xC17F100E, 0x3A46, 0x4A78, {0x80, 0x13, 0x76, 0x9D, 0xC9, 0xB9, 0x73, 0x90}};
-constexpr GUID IID_IDeviceInformation = {0xABA0FB95, 0x4398, 0x489D, {0x8E, 0x44, 0xE6, 0x13, 0x09, 0x27, 0x01, 0x1F}};
-constexpr GUID IID_IDeviceInformationUpdate = {0x8F315305, 0xD972, 0x44B7, {0xA3, 0x7E, 0x9E, 0x82, 0x2C, 0x78, 0x21, 0x3B}};
 // TypedEventHandler<DeviceWatcher, DeviceInformation | DeviceInformationUpdate | Object>
 constexpr GUID IID_WatcherInfoHandler = {0x03C5A07B, 0x990C, 0x5D09, {0xB0, 0xB8, 0x57, 0x34, 0xEA, 0xA3, 0x82, 0x22}};
 constexpr GUID IID_WatcherUpdateHandler = {0x906F1254, 0x79AD, 0x54FC, {0x93, 0xC4, 0xCD, 0xB9, 0x9B, 0x43, 0x78, 0x99}};
 constexpr GUID IID_WatcherObjectHandler = {0x9234630F, 0x1FF4, 0x54F6, {0x9E, 0x3F, 0xAC, 0x20, 0x36, 0x9B, 0x77, 0x25}};
 // Windows.Devices.Bluetooth
-constexpr GUID IID_IBluetoothDeviceStatics = {0x0991DF51, 0x57DB, 0x4725, {0xBB, 0xD7, 0x84, 0xF6, 0x43, 0x27, 0xEC, 0x2C}};
-constexpr GUID IID_IBluetoothDeviceStatics2 = {0xC29E8E2F, 0x4E14, 0x4477, {0xAA, 0x1B, 0xB8, 0xB4, 0x7E, 0x5B, 0x7E, 0xCE}};
-constexpr GUID IID_IBluetoothLEDeviceStatics = {0xC8CF1A19, 0xF0B6, 0x4BF0, {0x86, 0x89, 0x41, 0x30, 0x3D, 0xE2, 0xD9, 0xF4}};
-constexpr GUID IID_IBluetoothLEDeviceStatics2 = {0x5F12C06B, 0x3BAC, 0x43E8, {0xAD, 0x16, 0x56, 0x32, 0x71, 0xBD, 0x41, 0xC2}};
 constexpr GUID IID_IBluetoothLEDevice3 = {0xAEE9E493, 0x44AC, 0x40DC, {0xAF, 0x33, 0xB2, 0xC1, 0x3C, 0x01, 0xCA, 0x46}};
 constexpr GUID IID_IGattCharacteristic = {0x59CB50C1, 0x5934, 0x4F68, {0xA1, 0x98, 0xEB, 0x86, 0x4F, 0xA4, 0x4E, 0x6B}};
 constexpr GUID IID_IGattDeviceService3 = {0xB293A950, 0x0C53, 0x437C, {0xA9, 0xB3, 0x5C, 0x32, 0x10, 0xC6, 0xE5, 0x69}};
@@ -41,9 +36,6 @@ constexpr GUID IID_BluetoothLEDeviceDone = {0x9156B79F, 0xC54A, 0x5277, {0x8F, 0
 constexpr GUID IID_GattServicesDone = {0x74AB0892, 0xA631, 0x5D6C, {0xB1, 0xB4, 0xBD, 0x2E, 0x1A, 0x74, 0x1A, 0x9B}};
 constexpr GUID IID_GattCharacteristicsDone = {0xD6A15475, 0x1E72, 0x5C56, {0x98, 0xE8, 0x88, 0xF4, 0xBC, 0x3E, 0x03, 0x13}};
 constexpr GUID IID_GattReadDone = {0xD8992AA0, 0xEAC2, 0x55B7, {0x92, 0xC5, 0x89, 0x48, 0x86, 0xBE, 0xB0, 0xCA}};
-// Windows.Storage.Streams
-constexpr GUID IID_IDataReaderStatics = {0x11FCBFC8, 0xF93A, 0x471B, {0xB1, 0x21, 0xF3, 0x79, 0xE3, 0x49, 0x31, 0x3C}};
-constexpr GUID IID_IBuffer = {0x905A0FE0, 0xBC53, 0x11DF, {0x8C, 0x49, 0x00, 0x1E, 0x4F, 0xC6, 0x86, 0xDA}};
 // Battery Service and Battery Level in the Bluetooth base UUID.
 constexpr GUID kBatteryService = {0x0000180F, 0x0000, 0x1000, {0x80, 0x00, 0x00, 0x80, 0x5F, 0x9B, 0x34, 0xFB}};
 constexpr GUID kBatteryLevel = {0x00002A19, 0x0000, 0x1000, {0x80, 0x00, 0x00, 0x80, 0x5F, 0x9B, 0x34, 0xFB}};
@@ -53,66 +45,9 @@ constexpr int kConnected = 1;    // BluetoothConnectionStatus.Connected
 constexpr int kUncached = 1;     // BluetoothCacheMode.Uncached
 constexpr int kGattSuccess = 0;  // GattCommunicationStatus.Success
 
-struct IDeviceWatcher : IInspectable {
-    virtual HRESULT STDMETHODCALLTYPE add_Added(IUnknown* handler, EventToken* token) = 0;
-    virtual HRESULT STDMETHODCALLTYPE remove_Added(EventToken token) = 0;
-    virtual HRESULT STDMETHODCALLTYPE add_Updated(IUnknown* handler, EventToken* token) = 0;
-    virtual HRESULT STDMETHODCALLTYPE remove_Updated(EventToken token) = 0;
-    virtual HRESULT STDMETHODCALLTYPE add_Removed(IUnknown* handler, EventToken* token) = 0;
-    virtual HRESULT STDMETHODCALLTYPE remove_Removed(EventToken token) = 0;
-    virtual HRESULT STDMETHODCALLTYPE add_EnumerationCompleted(IUnknown* handler, EventToken* token) = 0;
-    virtual HRESULT STDMETHODCALLTYPE remove_EnumerationCompleted(EventToken token) = 0;
-    virtual HRESULT STDMETHODCALLTYPE add_Stopped(IUnknown* handler, EventToken* token) = 0;
-    virtual HRESULT STDMETHODCALLTYPE remove_Stopped(EventToken token) = 0;
-    virtual HRESULT STDMETHODCALLTYPE get_Status(int* status) = 0;
-    virtual HRESULT STDMETHODCALLTYPE Start() = 0;
-    virtual HRESULT STDMETHODCALLTYPE Stop() = 0;
-};
-struct IDeviceInformationStatics : IInspectable {
-    virtual HRESULT STDMETHODCALLTYPE CreateFromIdAsync(HSTRING id, IAsyncOperation** op) = 0;
-    virtual HRESULT STDMETHODCALLTYPE CreateFromIdAsyncAdditionalProperties(HSTRING id, IInspectable* p, IAsyncOperation** op) = 0;
-    virtual HRESULT STDMETHODCALLTYPE FindAllAsync(IAsyncOperation** op) = 0;
-    virtual HRESULT STDMETHODCALLTYPE FindAllAsyncDeviceClass(int deviceClass, IAsyncOperation** op) = 0;
-    virtual HRESULT STDMETHODCALLTYPE FindAllAsyncAqsFilter(HSTRING filter, IAsyncOperation** op) = 0;
-    virtual HRESULT STDMETHODCALLTYPE FindAllAsyncAqsFilterAndAdditionalProperties(HSTRING f, IInspectable* p, IAsyncOperation** op) = 0;
-    virtual HRESULT STDMETHODCALLTYPE CreateWatcher(IDeviceWatcher** watcher) = 0;
-    virtual HRESULT STDMETHODCALLTYPE CreateWatcherDeviceClass(int deviceClass, IDeviceWatcher** watcher) = 0;
-    virtual HRESULT STDMETHODCALLTYPE CreateWatcherAqsFilter(HSTRING filter, IDeviceWatcher** watcher) = 0;
-    virtual HRESULT STDMETHODCALLTYPE CreateWatcherAqsFilterAndAdditionalProperties(HSTRING f, IInspectable* p, IDeviceWatcher** w) = 0;
-};
-struct IDeviceInformation : IInspectable {
-    virtual HRESULT STDMETHODCALLTYPE get_Id(HSTRING* value) = 0;
-    virtual HRESULT STDMETHODCALLTYPE get_Name(HSTRING* value) = 0;
-};
-struct IDeviceInformationUpdate : IInspectable {
-    virtual HRESULT STDMETHODCALLTYPE get_Id(HSTRING* value) = 0;
-};
 struct ITypedEventHandler : IUnknown {
     virtual HRESULT STDMETHODCALLTYPE Invoke(IInspectable* sender, IInspectable* args) = 0;
 };
-struct IBluetoothClassOfDevice : IInspectable {
-    virtual HRESULT STDMETHODCALLTYPE get_RawValue(UINT32* value) = 0;
-    virtual HRESULT STDMETHODCALLTYPE get_MajorClass(int* value) = 0;
-};
-struct IBluetoothDevice : IInspectable {
-    virtual HRESULT STDMETHODCALLTYPE get_DeviceId(HSTRING* value) = 0;
-    virtual HRESULT STDMETHODCALLTYPE get_HostName(IInspectable** value) = 0;
-    virtual HRESULT STDMETHODCALLTYPE get_Name(HSTRING* value) = 0;
-    virtual HRESULT STDMETHODCALLTYPE get_ClassOfDevice(IBluetoothClassOfDevice** value) = 0;
-    virtual HRESULT STDMETHODCALLTYPE get_SdpRecords(IInspectable** value) = 0;
-    virtual HRESULT STDMETHODCALLTYPE get_RfcommServices(IInspectable** value) = 0;
-    virtual HRESULT STDMETHODCALLTYPE get_ConnectionStatus(int* value) = 0;
-    virtual HRESULT STDMETHODCALLTYPE get_BluetoothAddress(UINT64* value) = 0;
-};
-struct IBluetoothDeviceStatics : IInspectable {
-    virtual HRESULT STDMETHODCALLTYPE FromIdAsync(HSTRING id, IAsyncOperation** op) = 0;
-};
-struct IBluetoothDeviceStatics2 : IInspectable {
-    virtual HRESULT STDMETHODCALLTYPE GetDeviceSelectorFromPairingState(boolean paired, HSTRING* selector) = 0;
-    virtual HRESULT STDMETHODCALLTYPE GetDeviceSelectorFromConnectionStatus(int status, HSTRING* selector) = 0;
-};
-using IBluetoothLEDeviceStatics = IBluetoothDeviceStatics;    // FromIdAsync first as well
-using IBluetoothLEDeviceStatics2 = IBluetoothDeviceStatics2;  // the same two selectors first
 struct IBluetoothLEDevice3 : IInspectable {
     virtual HRESULT STDMETHODCALLTYPE get_DeviceAccessInformation(IInspectable** value) = 0;
     virtual HRESULT STDMETHODCALLTYPE RequestAccessAsync(IAsyncOperation** op) = 0;
@@ -154,26 +89,9 @@ struct IGattCharacteristic : IInspectable {
     virtual HRESULT STDMETHODCALLTYPE ReadValueAsync(IAsyncOperation** op) = 0;
     virtual HRESULT STDMETHODCALLTYPE ReadValueWithCacheModeAsync(int mode, IAsyncOperation** op) = 0;
 };
-struct IBuffer : IInspectable {
-    virtual HRESULT STDMETHODCALLTYPE get_Capacity(UINT32* value) = 0;
-    virtual HRESULT STDMETHODCALLTYPE get_Length(UINT32* value) = 0;
-};
 struct IGattReadResult : IInspectable {
     virtual HRESULT STDMETHODCALLTYPE get_Status(int* status) = 0;
     virtual HRESULT STDMETHODCALLTYPE get_Value(IBuffer** value) = 0;
-};
-struct IDataReader : IInspectable {
-    virtual HRESULT STDMETHODCALLTYPE get_UnconsumedBufferLength(UINT32* value) = 0;
-    virtual HRESULT STDMETHODCALLTYPE get_UnicodeEncoding(int* value) = 0;
-    virtual HRESULT STDMETHODCALLTYPE put_UnicodeEncoding(int value) = 0;
-    virtual HRESULT STDMETHODCALLTYPE get_ByteOrder(int* value) = 0;
-    virtual HRESULT STDMETHODCALLTYPE put_ByteOrder(int value) = 0;
-    virtual HRESULT STDMETHODCALLTYPE get_InputStreamOptions(int* value) = 0;
-    virtual HRESULT STDMETHODCALLTYPE put_InputStreamOptions(int value) = 0;
-    virtual HRESULT STDMETHODCALLTYPE ReadByte(BYTE* value) = 0;
-};
-struct IDataReaderStatics : IInspectable {
-    virtual HRESULT STDMETHODCALLTYPE FromBuffer(IBuffer* buffer, IDataReader** reader) = 0;
 };
 
 // An owned HSTRING.

@@ -6,10 +6,10 @@
 #include <shellapi.h>
 #include <shlobj.h>
 
-#include <atomic>
 #include <mutex>
 
 #include "file_tray/file_tray.h"
+#include "shell/com_object.h"
 #include "file_tray/tray_rules.h"
 #include "island_shared.h"
 #include "module_services.h"
@@ -132,24 +132,9 @@ std::wstring TextOf(IDataObject* data, CLIPFORMAT format) {
     return text;
 }
 
-class TrayDropTarget final : public IDropTarget {
+class TrayDropTarget final : public vm::ComObject<IDropTarget> {
 public:
-    HRESULT STDMETHODCALLTYPE QueryInterface(REFIID iid, void** out) noexcept override {
-        if (!out) return E_POINTER;
-        if (iid == IID_IUnknown || iid == IID_IDropTarget) {
-            *out = static_cast<IDropTarget*>(this);
-            AddRef();
-            return S_OK;
-        }
-        *out = nullptr;
-        return E_NOINTERFACE;
-    }
-    ULONG STDMETHODCALLTYPE AddRef() noexcept override { return ++refs_; }
-    ULONG STDMETHODCALLTYPE Release() noexcept override {
-        const ULONG left = --refs_;
-        if (left == 0) delete this;
-        return left;
-    }
+    TrayDropTarget() : ComObject(IID_IDropTarget) {}
 
     HRESULT STDMETHODCALLTYPE DragEnter(IDataObject* data, DWORD, POINTL, DWORD* effect) noexcept override {
         accepting_ = isFileDrop_ = false;
@@ -240,29 +225,14 @@ private:
         return false;
     }
 
-    std::atomic<ULONG> refs_{1};
     bool accepting_ = false, isFileDrop_ = false;
     int trayPageIndex_ = -1;
 };
 
-class TrayDropSource final : public IDropSource {
+class TrayDropSource final : public vm::ComObject<IDropSource> {
 public:
-    HRESULT STDMETHODCALLTYPE QueryInterface(REFIID iid, void** out) noexcept override {
-        if (!out) return E_POINTER;
-        if (iid == IID_IUnknown || iid == IID_IDropSource) {
-            *out = static_cast<IDropSource*>(this);
-            AddRef();
-            return S_OK;
-        }
-        *out = nullptr;
-        return E_NOINTERFACE;
-    }
-    ULONG STDMETHODCALLTYPE AddRef() noexcept override { return ++refs_; }
-    ULONG STDMETHODCALLTYPE Release() noexcept override {
-        const ULONG left = --refs_;
-        if (left == 0) delete this;
-        return left;
-    }
+    TrayDropSource() : ComObject(IID_IDropSource) {}
+
     HRESULT STDMETHODCALLTYPE QueryContinueDrag(BOOL escape, DWORD keys) noexcept override {
         if (escape) return DRAGDROP_S_CANCEL;
         if (!(keys & MK_LBUTTON)) return DRAGDROP_S_DROP;
@@ -271,7 +241,6 @@ public:
     HRESULT STDMETHODCALLTYPE GiveFeedback(DWORD) noexcept override { return DRAGDROP_S_USEDEFAULTCURSORS; }
 
 private:
-    std::atomic<ULONG> refs_{1};
 };
 }  // namespace
 

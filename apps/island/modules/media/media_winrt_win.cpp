@@ -10,15 +10,21 @@
 
 #include "media/media_source.h"
 #include "shell/winrt.h"
+#include "shell/winrt_devices.h"
 
 namespace {
 
 using Microsoft::WRL::ComPtr;
 using vm::winrt::IAsyncOperation;
+using vm::winrt::IDataReader;
+using vm::winrt::IDataReaderFactory;
+using vm::winrt::IID_IDataReaderFactory;
+using vm::winrt::IID_IRandomAccessStream;
+using vm::winrt::IInputStream;
+using vm::winrt::IRandomAccessStream;
+using vm::winrt::IRandomAccessStreamReference;
 
 constexpr GUID IID_ManagerStatics = {0x2050C4EE, 0x11A0, 0x57DE, {0xAE, 0xD7, 0xC9, 0x7C, 0x70, 0x33, 0x82, 0x45}};
-constexpr GUID IID_DataReaderFactory = {0xD7527847, 0x57DA, 0x4E15, {0x91, 0x4C, 0x06, 0x80, 0x66, 0x99, 0xA0, 0x98}};
-constexpr GUID IID_RandomAccessStream = {0x905A0FE1, 0xBC53, 0x11DF, {0x8C, 0x49, 0x00, 0x1E, 0x4F, 0xC6, 0x86, 0xDA}};
 // AsyncOperationCompletedHandler<T> for the manager, the media properties, a stream with its
 // content type, UInt32 and Boolean (ids derived from the parameterised type names).
 constexpr GUID IID_ManagerCompleted = {0x10F0074E, 0x923D, 0x5510, {0x8F, 0x4A, 0xDD, 0xE3, 0x77, 0x54, 0xCA, 0x0E}};
@@ -26,49 +32,6 @@ constexpr GUID IID_PropertiesCompleted = {0x84593A3D, 0x951A, 0x55B6, {0x83, 0x5
 constexpr GUID IID_StreamCompleted = {0x3DDDECF4, 0x1D39, 0x58E8, {0x83, 0xB1, 0xDB, 0xED, 0x54, 0x1C, 0x7F, 0x35}};
 constexpr GUID IID_UInt32Completed = {0x9343B6E7, 0xE3D2, 0x5E4A, {0xAB, 0x2D, 0x2B, 0xCE, 0x49, 0x19, 0xA6, 0xA4}};
 constexpr GUID IID_BooleanCompleted = {0xC1D3D1A2, 0xAE17, 0x5A5F, {0xB5, 0xA2, 0xBD, 0xCC, 0x88, 0x44, 0x88, 0x9A}};
-
-struct IInputStream : IInspectable {};
-
-struct IRandomAccessStream : IInspectable {
-    virtual HRESULT STDMETHODCALLTYPE get_Size(UINT64* value) = 0;
-    virtual HRESULT STDMETHODCALLTYPE put_Size(UINT64 value) = 0;
-    virtual HRESULT STDMETHODCALLTYPE GetInputStreamAt(UINT64 position, IInputStream** stream) = 0;
-};
-
-struct IRandomAccessStreamReference : IInspectable {
-    virtual HRESULT STDMETHODCALLTYPE OpenReadAsync(IAsyncOperation** operation) = 0;
-};
-
-struct IDataReader : IInspectable {
-    virtual HRESULT STDMETHODCALLTYPE get_UnconsumedBufferLength(UINT32* value) = 0;
-    virtual HRESULT STDMETHODCALLTYPE get_UnicodeEncoding(int* value) = 0;
-    virtual HRESULT STDMETHODCALLTYPE put_UnicodeEncoding(int value) = 0;
-    virtual HRESULT STDMETHODCALLTYPE get_ByteOrder(int* value) = 0;
-    virtual HRESULT STDMETHODCALLTYPE put_ByteOrder(int value) = 0;
-    virtual HRESULT STDMETHODCALLTYPE get_InputStreamOptions(int* value) = 0;
-    virtual HRESULT STDMETHODCALLTYPE put_InputStreamOptions(int value) = 0;
-    virtual HRESULT STDMETHODCALLTYPE ReadByte(BYTE* value) = 0;
-    virtual HRESULT STDMETHODCALLTYPE ReadBytes(UINT32 length, BYTE* value) = 0;
-    virtual HRESULT STDMETHODCALLTYPE ReadBuffer(UINT32 length, IInspectable** buffer) = 0;
-    virtual HRESULT STDMETHODCALLTYPE ReadBoolean(boolean* value) = 0;
-    virtual HRESULT STDMETHODCALLTYPE ReadGuid(GUID* value) = 0;
-    virtual HRESULT STDMETHODCALLTYPE ReadInt16(INT16* value) = 0;
-    virtual HRESULT STDMETHODCALLTYPE ReadInt32(INT32* value) = 0;
-    virtual HRESULT STDMETHODCALLTYPE ReadInt64(INT64* value) = 0;
-    virtual HRESULT STDMETHODCALLTYPE ReadUInt16(UINT16* value) = 0;
-    virtual HRESULT STDMETHODCALLTYPE ReadUInt32(UINT32* value) = 0;
-    virtual HRESULT STDMETHODCALLTYPE ReadUInt64(UINT64* value) = 0;
-    virtual HRESULT STDMETHODCALLTYPE ReadSingle(FLOAT* value) = 0;
-    virtual HRESULT STDMETHODCALLTYPE ReadDouble(DOUBLE* value) = 0;
-    virtual HRESULT STDMETHODCALLTYPE ReadString(UINT32 length, HSTRING* value) = 0;
-    virtual HRESULT STDMETHODCALLTYPE ReadDateTime(INT64* value) = 0;
-    virtual HRESULT STDMETHODCALLTYPE ReadTimeSpan(INT64* value) = 0;
-    virtual HRESULT STDMETHODCALLTYPE LoadAsync(UINT32 count, IAsyncOperation** operation) = 0;
-};
-
-struct IDataReaderFactory : IInspectable {
-    virtual HRESULT STDMETHODCALLTYPE CreateDataReader(IInputStream* input, IDataReader** reader) = 0;
-};
 
 struct IMediaProperties : IInspectable {
     virtual HRESULT STDMETHODCALLTYPE get_Title(HSTRING* value) = 0;
@@ -219,13 +182,13 @@ public:
             return ThumbnailRead::None;
         ComPtr<IRandomAccessStream> stream;
         UINT64 size = 0;
-        if (FAILED(opened->QueryInterface(IID_RandomAccessStream, reinterpret_cast<void**>(stream.GetAddressOf()))) || FAILED(stream->get_Size(&size))) return ThumbnailRead::None;
+        if (FAILED(opened->QueryInterface(IID_IRandomAccessStream, reinterpret_cast<void**>(stream.GetAddressOf()))) || FAILED(stream->get_Size(&size))) return ThumbnailRead::None;
         if (size < 1 || size > kMaxThumbnailBytes) return ThumbnailRead::None;
         ComPtr<IInputStream> input;
         ComPtr<IDataReaderFactory> factory;
         ComPtr<IDataReader> reader;
         if (FAILED(stream->GetInputStreamAt(0, input.GetAddressOf())) ||
-            FAILED(vm::winrt::activation_factory(L"Windows.Storage.Streams.DataReader", IID_DataReaderFactory,
+            FAILED(vm::winrt::activation_factory(L"Windows.Storage.Streams.DataReader", IID_IDataReaderFactory,
                                                  reinterpret_cast<void**>(factory.GetAddressOf()))) ||
             FAILED(factory->CreateDataReader(input.Get(), reader.GetAddressOf())) || !reader)
             return ThumbnailRead::Failed;
