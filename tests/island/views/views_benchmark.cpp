@@ -2,6 +2,7 @@
 //   wine island_views_benchmark.exe [frames]
 #include <windows.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -11,6 +12,7 @@
 
 #include "island_shared.h"
 #include "render/island_renderer.h"
+#include "views/page_frame.h"
 #include "views/pill_frame.h"
 
 int main(int argc, char** argv) {
@@ -128,6 +130,71 @@ int main(int argc, char** argv) {
              [&](int i) { if (i % 30 == 0) CurrentPage = (i / 30) % 2; }))
         return 1;
     CurrentPage = 0;
+
+    // The expanded media and lyrics pages, their painters alone on a 380 x 184 page: per-frame
+    // median and 99th percentile (draw and present).
+    live.media = MediaInfo{};
+    live.media.active = live.media.playing = true;
+    live.media.title = L"Midnight Drive";
+    live.media.artist = L"The Band";
+    live.media.album = L"Night Roads";
+    live.media.sourceName = L"Player";
+    live.media.thumbnail = cover;
+    live.media.position = 12 * 10'000'000LL;
+    live.media.endTime = 200 * 10'000'000LL;
+    live.media.positionSampledAt = GetTickCount64();
+    live.mediaSessions = {{L"a", L"A", L"A", true, nullptr}, {L"b", L"B", L"B", false, nullptr}};
+    live.lyrics.lines = std::make_shared<const std::vector<LyricsLine>>(std::vector<LyricsLine>{
+        {0, L"Lights on the road"}, {10000, L"City lights are calling me home tonight"}, {16000, L"Down the line"},
+        {22000, L"Where the river bends"}, {30000, L"And the night goes on"}});
+    s.mediaTabLyrics = s.karaokeLyrics = s.karaokeLetterGlow = true;
+    s.expandedMediaTransitions = true;
+    s.progressStyle = 1;  // wavy
+    s.spectrumStyle = 2;  // plasma
+    auto page = [&](const char* name, float p, bool lyricsPage, const std::function<void(int)>& before) {
+        std::vector<double> times;
+        for (int i = 0; i < frames; ++i) {
+            const double now = 20 + i / 60.0;
+            before(i);
+            for (int k = 0; k < 4; ++k) live.audio.levels[(live.audio.count + k) % 48] = float((i * 7 + k * 13) % 10) / 10;
+            live.audio.count += 4;
+            for (int b = 0; b < 24; ++b) live.audio.bands[b] = float((i + b * 3) % 12) / 12;
+            const auto start = std::chrono::steady_clock::now();
+            if (!r.BeginFrame(all)) return false;
+            PrepareFramePalette(r, s, live, now);
+            r.PrepareRoleBrushes(s, r.palette.accent);
+            r.host.expandedMediaTransitions = s.expandedMediaTransitions;
+            r.palette.geometrySettled = true;
+            ExpandedPageContext c;
+            c.pageRect = D2D1::RectF(70, 40, 450, 224);
+            c.renderer = &r;
+            c.live = &live;
+            c.settings = &s;
+            c.now = now;
+            c.mediaReveal = 1;
+            PlaceCover(c, p);
+            if (lyricsPage) DrawLyricsPage(c);
+            else DrawMediaPage(c);
+            r.EndFrame(POINT{0, 0}, 255, all, all, true, now);
+            times.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
+        }
+        std::sort(times.begin(), times.end());
+        const auto at = [&](double q) { return times[std::min(times.size() - 1, size_t(q * double(times.size())))]; };
+        std::printf("%-18s p50 %7.3f ms  p99 %7.3f ms a frame (%d frames, draw and present)\n", name, at(0.5), at(0.99),
+                    frames);
+        return true;
+    };
+    const auto playing = [&](int i) { live.media.position = (12 * 1000 + i * 1000 / 60) * 10'000LL; };
+    if (!page("media page", 0, false, playing)) return 1;
+    // A new title every 0.5 s: the morph runs on most frames.
+    if (!page("title morph", 0, false, [&](int i) {
+            playing(i);
+            live.media.title = (i / 30) % 2 ? L"Midnight Drive" : L"Midday Ride Home";
+        }))
+        return 1;
+    live.media.title = L"Midnight Drive";
+    if (!page("lyrics page glow", 0, true, playing)) return 1;
+    if (!page("media lyrics view", 1, false, playing)) return 1;
     r.Release();
     DestroyWindow(window);
     return 0;

@@ -8,8 +8,9 @@
 #include <memory>
 
 #include "island_shared.h"
-#include "render/island_renderer.h"
 #include "render/draw_rules.h"
+#include "render/glyph_entry.h"
+#include "render/island_renderer.h"
 #include "views/media_views.h"
 #include "views/page_frame.h"
 #include "views/pill_frame.h"
@@ -954,4 +955,61 @@ TEST_F(PaintTest, MediaLyricsViewLinesAndMessages) {
     ASSERT_TRUE(view());
     EXPECT_GT(Ink(100, 105, 420, 130, 40), 5);
     EXPECT_EQ(Ink(100, 105, 420, 130, 150), 0);
+}
+
+TEST_F(PaintTest, MediaTitleMorphsLetterByLetter) {
+    live_.media.active = true;
+    live_.media.playing = false;
+    live_.media.artist = L"";
+    live_.media.position = 0;
+    live_.media.endTime = 100 * 10000000LL;
+    r_.host.expandedMediaTransitions = true;
+    const auto page = [&](const wchar_t* title, double now) {
+        live_.media.title = title;
+        return Frame([&] {
+            r_.host.expandedMediaTransitions = s_.expandedMediaTransitions;
+            DrawMediaPage(PageAt(r_, live_, s_, now, 0));
+        });
+    };
+    // Frames every 0.1 s: a gap of 0.25 s would end the morph.
+    const auto run = [&](const wchar_t* title, double from, double to) {
+        for (double t = from; t < to - 1e-9; t += 0.1) {
+            if (!page(title, t)) return false;
+        }
+        return page(title, to);
+    };
+    // The title box starts at x 176, y 74. Where "Help" ends and "Hello World" still has ink.
+    std::vector<GlyphEntry> help, world;
+    MarqueeInfo info;
+    ASSERT_TRUE(SplitTextIntoGlyphs(r_, L"Help", 20, 202, 0, true, help, info));
+    ASSERT_TRUE(SplitTextIntoGlyphs(r_, L"Hello World", 20, 202, 0, true, world, info));
+    const int tail0 = 176 + int(std::ceil(help.back().x + help.back().width)) + 2;
+    const int tail1 = 176 + int(world.back().x + world.back().width);
+    ASSERT_GT(tail1 - tail0, 20);
+    s_.expandedMediaTransitions = true;
+    ASSERT_TRUE(run(L"Hello World", 10, 10.3));
+    const int plainOld = Ink(tail0, 74, tail1, 94, 60);
+    EXPECT_GT(plainOld, 10);
+    EXPECT_EQ(Ink(176, 56, 340, 73, 30), 0);
+    // The change: at its start the old letters still stand where they were.
+    ASSERT_TRUE(page(L"Help", 10.35));
+    EXPECT_NEAR(Ink(tail0, 74, tail1, 94, 60), plainOld, plainOld / 5 + 2);
+    // Midway the unpaired old letters rise and fade above the box; the shared ones stay drawn.
+    ASSERT_TRUE(run(L"Help", 10.45, 10.75));
+    EXPECT_GT(Ink(tail0 - 10, 56, tail1 + 10, 74, 8), 0);
+    EXPECT_GT(Ink(176, 74, tail0, 94, 60), 10);
+    // After 1 s the plain new title: nothing where the old one ended, nothing above.
+    ASSERT_TRUE(run(L"Help", 10.85, 11.45));
+    EXPECT_EQ(Ink(tail0, 56, tail1, 94, 30), 0);
+    const int plainNew = Ink(176, 74, tail0, 94, 60);
+    EXPECT_GT(plainNew, 10);
+    // Hidden for a second, then a new title: shown at once, without a morph.
+    ASSERT_TRUE(page(L"Hello World", 13));
+    EXPECT_GT(Ink(tail0, 74, tail1, 94, 60), plainOld / 2);
+    EXPECT_EQ(Ink(176, 56, 340, 73, 30), 0);
+    // With transitions off the change is immediate too.
+    s_.expandedMediaTransitions = false;
+    ASSERT_TRUE(run(L"Hello World", 14, 14.2));
+    ASSERT_TRUE(page(L"Help", 14.3));
+    EXPECT_EQ(Ink(tail0, 74, tail1, 94, 30), 0);
 }

@@ -180,6 +180,8 @@ public:
     std::wstring ResolveFamily(const std::wstring& wanted);
     // x of the caret before `index`; cluster widths when hit-testing is refused.
     float CaretX(IDWriteTextLayout* layout, unsigned index);
+    // The same, false when neither hit-testing nor the cluster widths can place it.
+    bool CaretAt(IDWriteTextLayout* layout, unsigned index, float& x);
     // Left edge and width of the units [start, start + length) on the first line; from the
     // cluster widths when range hit-testing is refused.
     std::pair<float, float> TextRangeExtent(IDWriteTextLayout* layout, unsigned start, unsigned length);

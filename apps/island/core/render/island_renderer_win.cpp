@@ -508,17 +508,28 @@ float IslandRenderer::MeasureTextCached(const std::wstring& text, IDWriteTextFor
 }
 
 float IslandRenderer::CaretX(IDWriteTextLayout* layout, unsigned index) {
-    if (!layout) return 0;
+    float x = 0;
+    CaretAt(layout, index, x);
+    return x;
+}
+
+bool IslandRenderer::CaretAt(IDWriteTextLayout* layout, unsigned index, float& caret) {
+    caret = 0;
+    if (!layout) return false;
     FLOAT x = 0, y = 0;
     DWRITE_HIT_TEST_METRICS hit{};
-    if (SUCCEEDED(layout->HitTestTextPosition(index, FALSE, &x, &y, &hit)) && (index == 0 || x > 0)) return x;
+    if (SUCCEEDED(layout->HitTestTextPosition(index, FALSE, &x, &y, &hit)) && (index == 0 || x > 0)) {
+        caret = x;
+        return true;
+    }
     UINT32 count = 0;
     layout->GetClusterMetrics(nullptr, 0, &count);
     std::vector<DWRITE_CLUSTER_METRICS> metrics(count);
-    if (count == 0 || FAILED(layout->GetClusterMetrics(metrics.data(), count, &count))) return 0;
+    if (count == 0 || FAILED(layout->GetClusterMetrics(metrics.data(), count, &count))) return false;
     std::vector<ClusterWidth> clusters;
     for (const auto& m : metrics) clusters.push_back({m.width, m.length});
-    return CaretFromClusters(clusters, index);
+    caret = CaretFromClusters(clusters, index);
+    return true;
 }
 
 std::pair<float, float> IslandRenderer::TextRangeExtent(IDWriteTextLayout* layout, unsigned start, unsigned length) {

@@ -99,7 +99,8 @@ void DrawNormalContents(IslandRenderer& r, MediaPageState& st, const ExpandedPag
     ID2D1RenderTarget* t = r.Target();
 
     const std::wstring title = media.title.empty() ? std::wstring(TranslateText(L"Unknown")) : media.title;
-    DrawMarqueeText(r, title, D2D1::RectF(L + 106, T + 34, R - 72, T + 54), label, primary, c.now, 42, st.title);
+    DrawMediaTitle(r, st.morph, st.title, title, media.title.empty(), D2D1::RectF(L + 106, T + 34, R - 72, T + 54), label,
+                   primary, c.now);
     Opacity(secondary, 0.8f);
     DrawChangingText(r, st.artistChange, media.artist, D2D1::RectF(L + 106, T + 54, R - 72, T + 74), small, secondary,
                      c.now, 30, st.artist, 0.06);
@@ -387,6 +388,8 @@ void DrawMediaPage(const ExpandedPageContext& c) {
     SessionSwitchInput in{transitions, request.serial, request.direction, request.appId, c.live->media.sourceAppId};
     const SessionSwitchStep fade = StepSessionSwitch(st.fade, in, c.now, [](const std::wstring& id) { PickMediaSession(id); });
     if (fade.forget) {
+        st.morph.Stop();
+        st.morph.clock.lastDrawn = -1;
         st.flip.lastDrawn = st.flip.flipStart = -1;
         st.flip.outgoing.Reset();
         st.artistChange.changeStart = st.artistChange.lastDrawn = -1;

@@ -27,6 +27,11 @@ ComPtr<ID2D1PathGeometry> BuildRoundedTriangle(ID2D1Factory* factory, float x0);
 // Whether the notched skip glyph came from the system's geometry combine (else our outline).
 bool NotchedTriangleCombined(IslandRenderer& renderer);
 
+// The media page's title in `box`: its letter-by-letter morph while one runs, else the marquee.
+struct TitleMorphState;
+void DrawMediaTitle(IslandRenderer& renderer, TitleMorphState& morph, MarqueeTextState& plain, const std::wstring& title,
+                    bool mediaEmpty, const D2D1_RECT_F& box, IDWriteTextFormat* format, ID2D1Brush* brush, double now);
+
 // The cover's change effects.
 void DrawCoverSpin(IslandRenderer& renderer, ID2D1Bitmap* bitmap, const D2D1_RECT_F& rect, float radius, float scale,
                    float angle, float sweep, float opacity);

@@ -5,9 +5,11 @@
 #include <string>
 #include <vector>
 
+#include "render/glyph_entry.h"
 #include "render/island_renderer.h"
 #include "views/media_motion.h"
 #include "views/media_page.h"
+#include "views/title_morph.h"
 #include "views/visual_motion.h"
 
 // The media pill's lyric or title line.
@@ -46,8 +48,23 @@ struct SessionChipState {
     float hover[3] = {}, press[3] = {};
     BitmapSlot icons[3];
 };
+// The title's letter-by-letter change; the lists hold the old title's visible letters and all
+// of the new one's.
+struct TitleMorphState {
+    TitleMorphClock clock;
+    std::vector<GlyphEntry> outgoing, incoming;
+    MarqueeInfo outgoingInfo, incomingInfo;
+    double start = 0;
+    float duration = kTitleMorphSeconds, boxWidth = 0;
+    void Stop() {
+        clock.running = false;
+        outgoing.clear();
+        incoming.clear();
+    }
+};
 struct MediaPageState {
     SessionSwitchFade fade;
+    TitleMorphState morph;
     CoverFlipState flip;
     ChangingTextState artistChange, albumChange;
     MarqueeTextState title, artist, album, source;
