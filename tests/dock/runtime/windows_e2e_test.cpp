@@ -1,7 +1,7 @@
 // The real dock following the desktop's windows under Wine and Xvfb: a started program becomes a
 // running item and, once closed, a recent one saved to config.json; a full-screen window hides
-// the dock while a maximised one does not; a left click on a running item minimises it, a
-// Shift-click and a middle click start another instance.
+// the dock while a maximised one does not; a left click on a running item minimises it and a
+// second one brings it back, a Shift-click and a middle click start another instance.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -116,9 +116,14 @@ void click_slot(const DockGeometry& g, std::size_t slot, DWORD down, DWORD up, b
 // Shown or not: a minimised notepad may be hidden here.
 std::size_t notepads() { return windows_of_class(L"Notepad").size(); }
 
-void close_notepads() {
-    for (const auto& w : windows_of_class(L"Notepad")) PostMessageW(w.hwnd, WM_CLOSE, 0, 0);
-}
+// The notepads the dock starts are no children of the test: they would outlive it, so they are
+// closed whatever happens.
+struct NotepadsClosed {
+    ~NotepadsClosed() {
+        for (const auto& w : windows_of_class(L"Notepad")) PostMessageW(w.hwnd, WM_CLOSE, 0, 0);
+        EXPECT_TRUE(wait_until([] { return notepads() == 0; }));
+    }
+};
 
 TEST(DockWindowsE2E, StartedProgramRunsThenBecomesRecent) {
     Dock dock(R"({"islandEnabled": false})");
@@ -164,8 +169,9 @@ TEST(DockWindowsE2E, FullScreenWindowHidesTheDockMaximisedOneDoesNot) {
     EXPECT_TRUE(dock.shown(true));
 }
 
-TEST(DockWindowsE2E, ClicksMinimiseAndStartAnother) {
+TEST(DockWindowsE2E, ClicksMinimiseRestoreAndStartAnother) {
     // No minimised-window items: the bar keeps its slots while notepad is minimised.
+    NotepadsClosed closed;
     Dock dock(R"({"islandEnabled": false, "showMinimized": false})");
     const DockGeometry g = expected(kThreeApps);
     Child notepad = Child::start(system_program(L"notepad.exe"), L"");
@@ -175,18 +181,18 @@ TEST(DockWindowsE2E, ClicksMinimiseAndStartAnother) {
     SetForegroundWindow(editor);
     ASSERT_TRUE(wait_until([&] { return GetForegroundWindow() == editor; }));
 
-    // Start, File Explorer, then the running notepad: the click leaves it in front, so it minimises
-    // (without a window manager Wine may hide the window instead of making it iconic).
+    // Start, File Explorer, then the running notepad: the click leaves it in front, so it minimises.
     click_slot(g, 2, MOUSEEVENTF_LEFTDOWN, MOUSEEVENTF_LEFTUP);
-    EXPECT_TRUE(wait_until([&] { return IsIconic(editor) || !IsWindowVisible(editor); })) << dock.process().err();
+    ASSERT_TRUE(wait_until([&] { return IsIconic(editor) != FALSE; })) << dock.process().err();
+    // A second click brings it back, though the minimised window may still be the foreground one
+    // (as when no other window takes its place).
+    click_slot(g, 2, MOUSEEVENTF_LEFTDOWN, MOUSEEVENTF_LEFTUP);
+    EXPECT_TRUE(wait_until([&] { return !IsIconic(editor) && IsWindowVisible(editor); })) << dock.process().err();
 
     click_slot(g, 2, MOUSEEVENTF_LEFTDOWN, MOUSEEVENTF_LEFTUP, true);
     EXPECT_TRUE(wait_until([&] { return notepads() == 2; })) << dock.process().err();
     click_slot(g, 2, MOUSEEVENTF_MIDDLEDOWN, MOUSEEVENTF_MIDDLEUP);
     EXPECT_TRUE(wait_until([&] { return notepads() == 3; })) << dock.process().err();
-    // The dock's notepads are no children of the test: they would outlive it.
-    close_notepads();
-    EXPECT_TRUE(wait_until([&] { return notepads() == 0; }));
 }
 
 }  // namespace
