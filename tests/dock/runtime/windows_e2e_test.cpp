@@ -113,6 +113,11 @@ void click_slot(const DockGeometry& g, std::size_t slot, DWORD down, DWORD up, b
     SetCursorPos(960, 300);
 }
 
+std::string lower(std::string s) {
+    for (char& c : s) c = char(std::tolower(static_cast<unsigned char>(c)));
+    return s;
+}
+
 // Shown or not: a minimised notepad may be hidden here.
 std::size_t notepads() { return windows_of_class(L"Notepad").size(); }
 
@@ -193,6 +198,28 @@ TEST(DockWindowsE2E, ClicksMinimiseRestoreAndStartAnother) {
     EXPECT_TRUE(wait_until([&] { return notepads() == 2; })) << dock.process().err();
     click_slot(g, 2, MOUSEEVENTF_MIDDLEDOWN, MOUSEEVENTF_MIDDLEUP);
     EXPECT_TRUE(wait_until([&] { return notepads() == 3; })) << dock.process().err();
+}
+
+TEST(DockWindowsE2E, PinnedProgramDeletedAfterStartPrintsTheShellError) {
+    TempDir programs(L"vm-gone");
+    const std::filesystem::path exe = programs.fs_path() / L"gone.exe";
+    std::filesystem::copy_file(system_program(L"notepad.exe"), exe);
+    std::string pinned;
+    for (char c : wide_to_utf8(exe.wstring())) pinned += c == '\\' ? std::string("\\\\") : std::string(1, c);
+    Dock dock(R"({"islandEnabled": false, "pinned": [")" + pinned + R"("]})");
+    const DockGeometry g = expected(kThreeApps);
+    ASSERT_TRUE(dock.placed_at(g.visual_window_rect)) << dock.process().err();
+    std::error_code gone;
+    ASSERT_TRUE(wait_until([&] { return std::filesystem::remove(exe, gone); })) << gone.message();
+
+    // Start, File Explorer, then the pin: the click opens nothing and says why.
+    // The dock keeps app ids lower-cased.
+    const std::string line =
+        lower("velmoran: no se pudo abrir `" + wide_to_utf8(exe.wstring()) + "` (código 2 del shell)");
+    click_slot(g, 2, MOUSEEVENTF_LEFTDOWN, MOUSEEVENTF_LEFTUP);
+    EXPECT_TRUE(wait_until([&] { return lower(dock.process().err()).find(line) != std::string::npos; }))
+        << dock.process().err();
+    EXPECT_EQ(notepads(), 0u);
 }
 
 }  // namespace
