@@ -4,69 +4,16 @@
 #include <gtest/gtest.h>
 #include <windows.h>
 
-#include <atomic>
-#include <thread>
-
 #include "shell/monitor.h"
 #include "shell/system_flyouts.h"
+#include "support/fake_overflow.h"
 #include "support/wait.h"
 
 namespace vm {
 namespace {
 
-constexpr UINT kShow = WM_APP + 1, kHide = WM_APP + 2;
-std::atomic<HWND> g_overflow{nullptr};
-
-LRESULT CALLBACK keyboard_hook(int code, WPARAM wp, LPARAM lp) {
-    if (code == HC_ACTION && wp == WM_KEYDOWN) {
-        const auto* key = reinterpret_cast<const KBDLLHOOKSTRUCT*>(lp);
-        if (key->vkCode == VK_RETURN) PostMessageW(g_overflow, kShow, 0, 0);
-        if (key->vkCode == VK_ESCAPE) PostMessageW(g_overflow, kHide, 0, 0);
-    }
-    return CallNextHookEx(nullptr, code, wp, lp);
-}
-
-LRESULT CALLBACK overflow_proc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
-    if (msg == kShow) ShowWindow(hwnd, SW_SHOWNOACTIVATE);
-    if (msg == kHide) ShowWindow(hwnd, SW_HIDE);
-    return DefWindowProcW(hwnd, msg, wp, lp);
-}
-
-// A hidden 300 x 200 window of the Windows 11 overflow's class on its own thread.
-class FakeOverflow {
-public:
-    FakeOverflow() {
-        thread_ = std::thread([this] {
-            WNDCLASSW wc{};
-            wc.lpfnWndProc = overflow_proc;
-            wc.hInstance = GetModuleHandleW(nullptr);
-            wc.lpszClassName = kOverflowXamlClass;
-            RegisterClassW(&wc);
-            g_overflow = CreateWindowExW(WS_EX_TOOLWINDOW, kOverflowXamlClass, L"", WS_POPUP, 0, 0, 300, 200, nullptr,
-                                         nullptr, wc.hInstance, nullptr);
-            HHOOK hook = SetWindowsHookExW(WH_KEYBOARD_LL, keyboard_hook, wc.hInstance, 0);
-            thread_id_ = GetCurrentThreadId();
-            MSG msg;
-            while (GetMessageW(&msg, nullptr, 0, 0) > 0) DispatchMessageW(&msg);
-            if (hook) UnhookWindowsHookEx(hook);
-            DestroyWindow(g_overflow);
-            g_overflow = nullptr;
-        });
-        test::wait_until([this] { return thread_id_ != 0 && g_overflow.load() != nullptr; });
-    }
-    ~FakeOverflow() {
-        PostThreadMessageW(thread_id_, WM_QUIT, 0, 0);
-        thread_.join();
-    }
-    HWND window() const { return g_overflow; }
-
-private:
-    std::thread thread_;
-    std::atomic<DWORD> thread_id_{0};
-};
-
 TEST(TrayOverflow, PlacedBesideTheDockOnEachEdgeHeldAndClosed) {
-    FakeOverflow overflow;
+    test::FakeOverflow overflow(kOverflowXamlClass);
     ASSERT_TRUE(overflow.window());
     auto monitor = primary_monitor_info();
     ASSERT_TRUE(monitor);

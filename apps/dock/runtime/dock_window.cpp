@@ -161,8 +161,10 @@ Outcome click_application(App& app, const std::string& id, const std::vector<HWN
             return Ok{};
         }
     }
+    // A minimised window can stay the foreground one when no other window takes its place: it is
+    // not in front, so the click brings it back instead of minimising it again.
     HWND foreground = GetForegroundWindow();
-    if (std::find(windows.begin(), windows.end(), foreground) != windows.end()) {
+    if (std::find(windows.begin(), windows.end(), foreground) != windows.end() && !IsIconic(foreground)) {
         DockAction a;
         a.kind = DockAction::Kind::Minimize;
         a.windows = windows;

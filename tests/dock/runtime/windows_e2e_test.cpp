@@ -1,7 +1,9 @@
 // The real dock following the desktop's windows under Wine and Xvfb: a started program becomes a
 // running item and, once closed, a recent one saved to config.json; a full-screen window hides
-// the dock while a maximised one does not; a left click on a running item minimises it, a
-// Shift-click and a middle click start another instance.
+// the dock while a maximised one does not; a left click on a running item minimises it and a
+// second one brings it back, a Shift-click and a middle click start another instance; a pinned
+// program gone since the start reports the shell's refusal; the tray's overflow button opens the
+// overflow beside it on each edge.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -9,8 +11,10 @@
 #include "bar/layout.h"
 #include "base/text.h"
 #include "config/config.h"
+#include "shell/system_flyouts.h"
 #include "support/dock_program.h"
 #include "support/dock_windows.h"
+#include "support/fake_overflow.h"
 #include "support/files.h"
 #include "support/process.h"
 #include "support/temp_dir.h"
@@ -21,12 +25,15 @@ namespace {
 
 using namespace std::chrono_literals;
 
-// The dock's geometry for these slots on the 1920 x 1080 test screen, default sizes, bottom edge.
-DockGeometry expected(const std::vector<std::uint8_t>& shapes) {
+// The dock's geometry for these slots on the 1920 x 1080 test screen, default sizes.
+DockGeometry expected(const std::vector<std::uint8_t>& shapes, DockEdge edge = DockEdge::Bottom) {
     GeometryInput in;
     in.monitor = {0, 0, 1920, 1080};
+    in.edge = edge;
     in.k = 77.0f / 48.0f;
-    in.metrics = fit_dock_metrics(shapes, requested_metrics(48, 12, 9, 1), in.k, 1920.0f, 1080.0f, 1);
+    const bool across = is_vertical(edge);
+    in.metrics = fit_dock_metrics(shapes, requested_metrics(48, 12, 9, 1), in.k, across ? 1080.0f : 1920.0f,
+                                  across ? 1920.0f : 1080.0f, 1);
     return compute_geometry(shapes, in);
 }
 // Start, File Explorer, one more app, the separator and the five tray items.
@@ -83,12 +90,21 @@ HWND window_of(const Child& child) {
     return w;
 }
 
-// The pointer glides onto the slot's centre (the dock magnifies under it), then presses.
-void click_slot(const DockGeometry& g, std::size_t slot, DWORD down, DWORD up, bool shift = false) {
+// The slot's centre on the screen.
+ScreenPoint slot_centre(const DockGeometry& g, std::size_t slot) {
     const ItemRect& r = g.layout.items[slot];
-    const int x = g.bar_origin.x + int(r.x + r.width / 2), y = g.bar_origin.y + int(r.y + r.height / 2);
+    return bar_to_screen_rounded(g.edge, g.bar_origin, g.layout.thickness, {r.x + r.width / 2, r.y + r.height / 2});
+}
+
+// The pointer glides along the bar onto the slot's centre (the dock magnifies under it), then presses.
+void click_slot(const DockGeometry& g, std::size_t slot, DWORD down, DWORD up, bool shift = false) {
+    const ScreenPoint c = slot_centre(g, slot);
+    const int x = c.x, y = c.y;
     for (int step = 0; step <= 10; ++step) {
-        SetCursorPos(x - 50 + step * 5, y);
+        if (is_vertical(g.edge))
+            SetCursorPos(x, y - 50 + step * 5);
+        else
+            SetCursorPos(x - 50 + step * 5, y);
         Sleep(20);
     }
     SetCursorPos(x, y);
@@ -113,12 +129,22 @@ void click_slot(const DockGeometry& g, std::size_t slot, DWORD down, DWORD up, b
     SetCursorPos(960, 300);
 }
 
+std::string lower(std::string s) {
+    for (char& c : s) c = char(std::tolower(static_cast<unsigned char>(c)));
+    return s;
+}
+
 // Shown or not: a minimised notepad may be hidden here.
 std::size_t notepads() { return windows_of_class(L"Notepad").size(); }
 
-void close_notepads() {
-    for (const auto& w : windows_of_class(L"Notepad")) PostMessageW(w.hwnd, WM_CLOSE, 0, 0);
-}
+// The notepads the dock starts are no children of the test: they would outlive it, so they are
+// closed whatever happens.
+struct NotepadsClosed {
+    ~NotepadsClosed() {
+        for (const auto& w : windows_of_class(L"Notepad")) PostMessageW(w.hwnd, WM_CLOSE, 0, 0);
+        EXPECT_TRUE(wait_until([] { return notepads() == 0; }));
+    }
+};
 
 TEST(DockWindowsE2E, StartedProgramRunsThenBecomesRecent) {
     Dock dock(R"({"islandEnabled": false})");
@@ -164,8 +190,9 @@ TEST(DockWindowsE2E, FullScreenWindowHidesTheDockMaximisedOneDoesNot) {
     EXPECT_TRUE(dock.shown(true));
 }
 
-TEST(DockWindowsE2E, ClicksMinimiseAndStartAnother) {
+TEST(DockWindowsE2E, ClicksMinimiseRestoreAndStartAnother) {
     // No minimised-window items: the bar keeps its slots while notepad is minimised.
+    NotepadsClosed closed;
     Dock dock(R"({"islandEnabled": false, "showMinimized": false})");
     const DockGeometry g = expected(kThreeApps);
     Child notepad = Child::start(system_program(L"notepad.exe"), L"");
@@ -175,18 +202,117 @@ TEST(DockWindowsE2E, ClicksMinimiseAndStartAnother) {
     SetForegroundWindow(editor);
     ASSERT_TRUE(wait_until([&] { return GetForegroundWindow() == editor; }));
 
-    // Start, File Explorer, then the running notepad: the click leaves it in front, so it minimises
-    // (without a window manager Wine may hide the window instead of making it iconic).
+    // Start, File Explorer, then the running notepad: the click leaves it in front, so it minimises.
     click_slot(g, 2, MOUSEEVENTF_LEFTDOWN, MOUSEEVENTF_LEFTUP);
-    EXPECT_TRUE(wait_until([&] { return IsIconic(editor) || !IsWindowVisible(editor); })) << dock.process().err();
+    ASSERT_TRUE(wait_until([&] { return IsIconic(editor) != FALSE; })) << dock.process().err();
+    // A second click brings it back, though the minimised window may still be the foreground one
+    // (as when no other window takes its place).
+    click_slot(g, 2, MOUSEEVENTF_LEFTDOWN, MOUSEEVENTF_LEFTUP);
+    EXPECT_TRUE(wait_until([&] { return !IsIconic(editor) && IsWindowVisible(editor); })) << dock.process().err();
 
     click_slot(g, 2, MOUSEEVENTF_LEFTDOWN, MOUSEEVENTF_LEFTUP, true);
     EXPECT_TRUE(wait_until([&] { return notepads() == 2; })) << dock.process().err();
     click_slot(g, 2, MOUSEEVENTF_MIDDLEDOWN, MOUSEEVENTF_MIDDLEUP);
     EXPECT_TRUE(wait_until([&] { return notepads() == 3; })) << dock.process().err();
-    // The dock's notepads are no children of the test: they would outlive it.
-    close_notepads();
-    EXPECT_TRUE(wait_until([&] { return notepads() == 0; }));
+}
+
+TEST(DockWindowsE2E, PinnedProgramDeletedAfterStartPrintsTheShellError) {
+    TempDir programs(L"vm-gone");
+    const std::filesystem::path exe = programs.fs_path() / L"gone.exe";
+    std::filesystem::copy_file(system_program(L"notepad.exe"), exe);
+    std::string pinned;
+    for (char c : wide_to_utf8(exe.wstring())) pinned += c == '\\' ? std::string("\\\\") : std::string(1, c);
+    Dock dock(R"({"islandEnabled": false, "pinned": [")" + pinned + R"("]})");
+    const DockGeometry g = expected(kThreeApps);
+    ASSERT_TRUE(dock.placed_at(g.visual_window_rect)) << dock.process().err();
+    std::error_code gone;
+    ASSERT_TRUE(wait_until([&] { return std::filesystem::remove(exe, gone); })) << gone.message();
+
+    // Start, File Explorer, then the pin: the click opens nothing and says why.
+    // The dock keeps app ids lower-cased.
+    const std::string line =
+        lower("velmoran: no se pudo abrir `" + wide_to_utf8(exe.wstring()) + "` (código 2 del shell)");
+    click_slot(g, 2, MOUSEEVENTF_LEFTDOWN, MOUSEEVENTF_LEFTUP);
+    EXPECT_TRUE(wait_until([&] { return lower(dock.process().err()).find(line) != std::string::npos; }))
+        << dock.process().err();
+    EXPECT_EQ(notepads(), 0u);
+}
+
+POINT top_left(HWND w) {
+    const RECT r = window_rect_of(w);
+    return {r.left, r.top};
+}
+
+BYTE alpha_of(HWND w) {
+    BYTE alpha = 0;
+    return GetLayeredWindowAttributes(w, nullptr, &alpha, nullptr) ? alpha : 0;
+}
+
+TEST(DockWindowsE2E, OverflowButtonOpensTheOverflowBesideItsItemOnEachEdge) {
+    // Start, File Explorer, the separator, then the tray with the overflow button first.
+    const std::vector<std::uint8_t> shapes = {0, 0, 1, 0, 0, 0, 0, 0};
+    constexpr std::size_t kOverflowSlot = 3;
+    struct Case {
+        const char* position;
+        DockEdge edge;
+        POINT outward;  // the direction the overflow slides in from
+    } cases[] = {
+        {"bottom", DockEdge::Bottom, {0, 1}},
+        {"top", DockEdge::Top, {0, -1}},
+        {"left", DockEdge::Left, {-1, 0}},
+        {"right", DockEdge::Right, {1, 0}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.position);
+        // Under Wine a stand-in's keyboard hook hears nothing more once the dock that used it has
+        // ended, so each dock gets its own.
+        FakeOverflow overflow(kOverflowXamlClass);
+        ASSERT_TRUE(overflow.window());
+        Dock dock(std::string(R"({"islandEnabled": false, "position": ")") + c.position + "\"}");
+        const DockGeometry g = expected(shapes, c.edge);
+        ASSERT_TRUE(dock.placed_at(g.visual_window_rect)) << dock.process().err();
+
+        click_slot(g, kOverflowSlot, MOUSEEVENTF_LEFTDOWN, MOUSEEVENTF_LEFTUP);
+        // Slid in from a few pixels outward and faded in.
+        ASSERT_TRUE(wait_until([&] { return IsWindowVisible(overflow.window()) && alpha_of(overflow.window()) == 255; }))
+            << dock.process().err();
+        const POINT held = top_left(overflow.window());
+        const std::vector<POINT> moves = overflow.moves();
+        ASSERT_FALSE(moves.empty());
+        const long first = (moves.front().x - held.x) * c.outward.x + (moves.front().y - held.y) * c.outward.y;
+        EXPECT_GT(first, 0) << moves.front().x << "," << moves.front().y;
+        EXPECT_LE(first, 10) << moves.front().x << "," << moves.front().y;
+
+        // Beside the item, 6 px off its edge and centred on it along the bar; on the monitor, 6 px
+        // or more inside it.
+        const RECT box = window_rect_of(overflow.window());
+        const ItemRect& r = g.layout.items[kOverflowSlot];
+        const ScreenRect item =
+            bar_rect_to_screen(g.edge, g.bar_origin, g.layout.thickness, r.x, r.y, r.x + r.width, r.y + r.height);
+        EXPECT_TRUE(box.left >= 6 && box.top >= 6 && box.right <= 1920 - 6 && box.bottom <= 1080 - 6);
+        switch (c.edge) {
+            case DockEdge::Bottom: EXPECT_NEAR(box.bottom, item.top - 6, 1); break;
+            case DockEdge::Top: EXPECT_NEAR(box.top, item.bottom + 6, 1); break;
+            case DockEdge::Left: EXPECT_NEAR(box.left, item.right + 6, 1); break;
+            case DockEdge::Right: EXPECT_NEAR(box.right, item.left - 6, 1); break;
+        }
+        if (is_vertical(c.edge))
+            EXPECT_NEAR(box.top + box.bottom, item.top + item.bottom, 4);
+        else
+            EXPECT_NEAR(box.left + box.right, item.left + item.right, 4);
+
+        // Held there: moved away, it comes back.
+        SetWindowPos(overflow.window(), nullptr, held.x + 100, held.y + 100, 0, 0,
+                     SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+        EXPECT_TRUE(wait_until([&] {
+            const POINT now = top_left(overflow.window());
+            return now.x == held.x && now.y == held.y;
+        }));
+
+        // A second click on the button closes it.
+        click_slot(g, kOverflowSlot, MOUSEEVENTF_LEFTDOWN, MOUSEEVENTF_LEFTUP);
+        EXPECT_TRUE(wait_until([&] { return !IsWindowVisible(overflow.window()); })) << dock.process().err();
+    }
 }
 
 }  // namespace

@@ -1,12 +1,15 @@
 // The main dock's side dock child and its start-with-Windows migration, with the real
 // velmoran.exe under Wine: one side dock at a time, started again after a kill, stopped when
-// switched off, its parent id replaced when inherited; an old Run value moved at a normal start.
+// switched off, its parent id replaced when inherited; an old Run value moved at a normal start;
+// the side dock fading out while an application window is on the screen.
 #include <gtest/gtest.h>
 
 #include <set>
 
+#include "base/text.h"
 #include "config/config.h"
 #include "support/dock_program.h"
+#include "support/dock_windows.h"
 #include "support/environment.h"
 #include "support/files.h"
 #include "support/process.h"
@@ -147,6 +150,31 @@ TEST(StartWithWindows, AnOldRunValueMovesAtANormalStartOnly) {
     ASSERT_TRUE(dock.main_window()) << dock.process->err();
     EXPECT_TRUE(wait_until([] { return !run_value(); })) << dock.process->err();
     (void)run_program(velmoran_exe(), {L"--autostart", L"off"});
+}
+
+TEST(SideDockFade, OutWhileAnAppWindowIsInFrontBackWhenNone) {
+    UserFolders folders;
+    Config config;
+    config.secondDock.enabled = true;
+    config.secondDock.pinned = {wide_to_utf8(system_program(L"notepad.exe"))};
+    ASSERT_TRUE(save_config(folders.config_file(), config).ok());
+    Dock side({}, {L"--side"});
+    auto shown = [&](bool want) {
+        return wait_until([&] {
+            HWND visual = find_dock_window_set(side.process->pid(), kSide).visual;
+            return visual && (IsWindowVisible(visual) != FALSE) == want;
+        });
+    };
+    ASSERT_TRUE(shown(true)) << side.process->err();
+
+    Child notepad = Child::start(system_program(L"notepad.exe"), L"");
+    HWND editor = nullptr;
+    ASSERT_TRUE(wait_until([&] { return (editor = find_window_of_process(notepad.pid())) != nullptr; }));
+    SetForegroundWindow(editor);
+    EXPECT_TRUE(shown(false)) << side.process->err();
+    // Minimised, it leaves the screen free though it may still be the foreground window.
+    ShowWindow(editor, SW_MINIMIZE);
+    EXPECT_TRUE(shown(true)) << side.process->err();
 }
 
 }  // namespace
