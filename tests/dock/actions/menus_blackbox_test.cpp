@@ -67,9 +67,15 @@ HWND shown_menu() {
     return menu && IsWindowVisible(menu) ? menu : nullptr;
 }
 
+// The pointer comes in from beside the spot and rests there before the button, as a user's does:
+// the dock takes the item to open from its hover.
 void right_click(int x, int y) {
+    for (int step = 0; step <= 10; ++step) {
+        SetCursorPos(x - 50 + step * 5, y);
+        Sleep(20);
+    }
     SetCursorPos(x, y);
-    Sleep(0);
+    Sleep(300);
     INPUT in[2] = {};
     in[0].type = in[1].type = INPUT_MOUSE;
     in[0].mi.dwFlags = MOUSEEVENTF_RIGHTDOWN;
