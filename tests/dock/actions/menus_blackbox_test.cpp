@@ -67,9 +67,15 @@ HWND shown_menu() {
     return menu && IsWindowVisible(menu) ? menu : nullptr;
 }
 
+// The pointer comes in from beside the spot and rests there before the button, as a user's does:
+// the dock takes the item to open from its hover.
 void right_click(int x, int y) {
+    for (int step = 0; step <= 10; ++step) {
+        SetCursorPos(x - 50 + step * 5, y);
+        Sleep(20);
+    }
     SetCursorPos(x, y);
-    Sleep(0);
+    Sleep(300);
     INPUT in[2] = {};
     in[0].type = in[1].type = INPUT_MOUSE;
     in[0].mi.dwFlags = MOUSEEVENTF_RIGHTDOWN;
@@ -89,11 +95,37 @@ bool menu_takes_keys() {
     return front && GetWindowThreadProcessId(front, nullptr) == thread;
 }
 
-void press(WORD vk) {
-    if (vk != VK_RETURN) {
-        // Only a wait: what the key should do is checked by the caller.
-        if (!wait_until(menu_takes_keys, std::chrono::seconds(20))) std::fprintf(stderr, "the menu has no keyboard yet\n");
+// Under Wine the X server's focus can leave the dock's window just after its menu took it (the
+// window that was in front before takes it back late), and Wine then cancels the menu: the keyboard
+// counts only once it stayed with the menu for a few polls.
+bool menu_keeps_keys() {
+    for (int poll = 0; poll < 4; ++poll) {
+        if (!menu_takes_keys()) return false;
+        Sleep(100);
     }
+    return menu_takes_keys();
+}
+
+// Who holds the keyboard, for a failure's message.
+std::string keyboard_holder() {
+    HWND front = GetForegroundWindow();
+    wchar_t name[64] = {};
+    if (front) GetClassNameW(front, name, 64);
+    DWORD pid = 0;
+    const DWORD thread = front ? GetWindowThreadProcessId(front, &pid) : 0;
+    HWND menu = shown_menu();
+    const DWORD menu_thread = menu ? GetWindowThreadProcessId(menu, nullptr) : 0;
+    GUITHREADINFO info{};
+    info.cbSize = sizeof info;
+    if (menu_thread) GetGUIThreadInfo(menu_thread, &info);
+    char line[256];
+    std::snprintf(line, sizeof line, "front %p '%s' pid %lu thread %lu; menu %p thread %lu flags %lx\n",
+                  static_cast<void*>(front), wide_to_utf8(name).c_str(), pid, thread, static_cast<void*>(menu),
+                  menu_thread, info.flags);
+    return line;
+}
+
+void press(WORD vk) {
     INPUT in[2] = {};
     in[0].type = in[1].type = INPUT_KEYBOARD;
     in[0].ki.wVk = in[1].ki.wVk = vk;
@@ -124,13 +156,27 @@ bool laid_out_as(DWORD pid, const std::vector<std::uint8_t>& shapes) {
     }, std::chrono::seconds(60));
 }
 
-// Right clicks at the point until a menu shows.
+// A right click at the point, and time for the dock to build its menu (the first item menu reads
+// icons, documents and processes): a second click meanwhile would land outside the menu it then
+// shows and close it, so only a click that brought no menu at all is repeated.
 bool open_menu_at(int x, int y) {
     return wait_until([&] {
         if (shown_menu()) return true;
         right_click(x, y);
-        return wait_until([] { return shown_menu() != nullptr; }, std::chrono::seconds(2));
-    }, std::chrono::seconds(30));
+        return wait_until([] { return shown_menu() != nullptr; }, std::chrono::seconds(30));
+    }, std::chrono::seconds(120));
+}
+
+// A menu at the point that holds the keyboard; one cancelled before it got it is opened again (the
+// second click finds the pointer over the item again, as a user's would).
+bool open_menu_for_keys(int x, int y) {
+    return wait_until([&] {
+        if (!open_menu_at(x, y)) return false;
+        bool steady = false;
+        wait_until([&] { return (steady = menu_keeps_keys()) || !shown_menu(); }, std::chrono::seconds(20));
+        if (!steady && !shown_menu()) std::fprintf(stderr, "the menu closed before it had the keyboard; opening it again\n");
+        return steady;
+    }, std::chrono::seconds(180));
 }
 
 // The centre of slot `index` of the dock laid out for these slots.
@@ -172,11 +218,7 @@ TEST(DockMenusBlackBox, DockMenuAtItsAnchorTurnsHidingOn) {
     ASSERT_TRUE(wait_until([&] { return icons_drawn(g); }, std::chrono::seconds(30)));
     const ItemRect& sep = g.layout.items[2];
     const int x = g.bar_origin.x + int(sep.x + sep.width / 2), y = g.bar_origin.y + int(g.layout.thickness / 2);
-    ASSERT_TRUE(wait_until([&] {
-        if (shown_menu()) return true;
-        right_click(x, y);
-        return wait_until([] { return shown_menu() != nullptr; }, std::chrono::seconds(2));
-    }, std::chrono::seconds(30)));
+    ASSERT_TRUE(open_menu_for_keys(x, y));
     RECT r{};
     GetWindowRect(shown_menu(), &r);
     const int h = int(round_px(g.gap_px / 2));
@@ -201,11 +243,7 @@ TEST(DockMenusBlackBox, ItemMenuOverTheItemAndQuit) {
     const ItemRect& explorer = g.layout.items[1];
     const int x = g.bar_origin.x + int(explorer.x + explorer.width / 2);
     const int y = g.bar_origin.y + int(explorer.y + explorer.height / 2);
-    ASSERT_TRUE(wait_until([&] {
-        if (shown_menu()) return true;
-        right_click(x, y);
-        return wait_until([] { return shown_menu() != nullptr; }, std::chrono::seconds(2));
-    }, std::chrono::seconds(30)));
+    ASSERT_TRUE(open_menu_for_keys(x, y));
     RECT r{};
     GetWindowRect(shown_menu(), &r);
     // Magnified under the pointer, the item's centre stays under it.
@@ -216,14 +254,10 @@ TEST(DockMenusBlackBox, ItemMenuOverTheItemAndQuit) {
 
     const ItemRect& sep = g.layout.items[2];
     const int sx = g.bar_origin.x + int(sep.x + sep.width / 2);
-    ASSERT_TRUE(wait_until([&] {
-        if (shown_menu()) return true;
-        right_click(sx, y);
-        return wait_until([] { return shown_menu() != nullptr; }, std::chrono::seconds(2));
-    }, std::chrono::seconds(30)));
+    ASSERT_TRUE(open_menu_for_keys(sx, y));
     press('V');
     auto code = dock.process().wait(std::chrono::seconds(30));
-    ASSERT_TRUE(code);
+    ASSERT_TRUE(code) << keyboard_holder() << dock.process().err();
     EXPECT_EQ(*code, 0u);
 }
 
@@ -240,16 +274,12 @@ TEST(DockMenusBlackBox, UnpinFromTheItemMenu) {
     const DockGeometry g = compute_geometry(shapes, in);
     const ItemRect& item = g.layout.items[2];
     const int x = g.bar_origin.x + int(item.x + item.width / 2), y = g.bar_origin.y + int(item.y + item.height / 2);
-    ASSERT_TRUE(wait_until([&] {
-        if (shown_menu()) return true;
-        right_click(x, y);
-        return wait_until([] { return shown_menu() != nullptr; }, std::chrono::seconds(2));
-    }, std::chrono::seconds(30)));
+    ASSERT_TRUE(open_menu_for_keys(x, y));
     press('P');
     EXPECT_TRUE(wait_until([&] {
         const std::string text = dock.config_text();
         return !text.empty() && text.find("notepad.exe") == std::string::npos;
-    }, std::chrono::seconds(20))) << dock.config_text();
+    }, std::chrono::seconds(20))) << keyboard_holder() << dock.config_text() << dock.process().err();
 }
 
 // The ids of a list in config.json, lower-cased; nothing while the file is unreadable.
@@ -295,16 +325,69 @@ TEST(DockMenusBlackBox, MoveToTheSideDock) {
     }, std::chrono::seconds(60)));
 
     const POINT at = item_centre(kThreeApps, 2);
-    ASSERT_TRUE(open_menu_at(at.x, at.y));
+    ASSERT_TRUE(open_menu_for_keys(at.x, at.y));
     press('S');
     EXPECT_TRUE(wait_until([&] {
         const std::string text = dock.config_text();
         return has(pinned_in(text, true), path) && !has(pinned_in(text, false), path);
-    }, std::chrono::seconds(20))) << dock.config_text();
+    }, std::chrono::seconds(20))) << keyboard_holder() << dock.config_text() << dock.process().err();
     EXPECT_TRUE(wait_until([&] { return side_dock_height() > before; }, std::chrono::seconds(60)))
         << before << " " << side_dock_height();
     // The main dock goes back to Start, File Explorer and the tray.
     EXPECT_TRUE(laid_out_as(dock.process().pid(), {0, 0, 1, 0, 0, 0, 0, 0}));
+}
+
+// A notepad started for a test, ended with it; the dock shows it as one more item.
+struct RunningNotepad {
+    test::Child child = test::Child::start(test::system_program(L"notepad.exe"), L"");
+    HWND window() const {
+        HWND w = nullptr;
+        wait_until([&] { return (w = test::find_window_of_process(child.pid())) != nullptr; });
+        return w;
+    }
+};
+
+// A running notepad's item menu ends it: "&Close window" by its key, "&End task" as the last entry.
+TEST(DockMenusBlackBox, CloseWindowAndEndTaskEndANotepad) {
+    struct Case {
+        const char* name;
+        std::vector<WORD> keys;
+    };
+    const Case cases[] = {{"Close window", {'C'}}, {"End task", {VK_UP, VK_RETURN}}};
+    MenuDock dock(R"({"islandEnabled": false})");
+    ASSERT_TRUE(dock.started());
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        RunningNotepad notepad;
+        ASSERT_TRUE(notepad.child.started());
+        ASSERT_TRUE(notepad.window());
+        ASSERT_TRUE(laid_out_as(dock.process().pid(), kThreeApps)) << dock.process().err();
+        const POINT at = item_centre(kThreeApps, 2);
+        ASSERT_TRUE(open_menu_for_keys(at.x, at.y));
+        for (WORD key : c.keys) press(key);
+        EXPECT_TRUE(notepad.child.wait_exit(std::chrono::seconds(30))) << keyboard_holder() << dock.process().err();
+    }
+}
+
+// "&Pin to Dock" on a running notepad puts it into `pinned`; "Un&pin from Dock" takes it out again.
+TEST(DockMenusBlackBox, PinAndUnpinARunningNotepad) {
+    const std::string path = wide_to_utf8(test::system_program(L"notepad.exe"));
+    MenuDock dock(R"({"islandEnabled": false})");
+    ASSERT_TRUE(dock.started());
+    RunningNotepad notepad;
+    ASSERT_TRUE(notepad.window());
+    ASSERT_TRUE(laid_out_as(dock.process().pid(), kThreeApps)) << dock.process().err();
+    const POINT at = item_centre(kThreeApps, 2);
+    for (bool pinned : {true, false}) {
+        SCOPED_TRACE(pinned ? "pin" : "unpin");
+        ASSERT_TRUE(open_menu_for_keys(at.x, at.y));
+        press('P');
+        EXPECT_TRUE(wait_until([&] {
+            const std::string text = dock.config_text();
+            return parse_config(text).ok() && has(pinned_in(text, false), path) == pinned;
+        }, std::chrono::seconds(20))) << keyboard_holder() << dock.config_text() << dock.process().err();
+        ASSERT_TRUE(wait_until([] { return shown_menu() == nullptr; }, std::chrono::seconds(10)));
+    }
 }
 
 }  // namespace
