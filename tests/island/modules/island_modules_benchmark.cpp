@@ -1,8 +1,7 @@
 // Run by hand: decoding the largest image with its accent against the accent pass alone, and
 // the JSON helpers over a body of the size limit. Prints milliseconds per run.
 #include <windows.h>
-#include <wincodec.h>
-#include <wrl/client.h>
+#include <objbase.h>
 
 #include <chrono>
 #include <cstdio>
@@ -10,10 +9,9 @@
 
 #include "bitmaps/bitmaps.h"
 #include "bitmaps/image_accent.h"
+#include "support/wic_png.h"
 #include "web/http.h"
 #include "web/json.h"
-
-using Microsoft::WRL::ComPtr;
 
 namespace {
 
@@ -24,33 +22,6 @@ double MsPerRun(int runs, F f) {
     return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count() / runs;
 }
 
-std::vector<std::uint8_t> Png(UINT size, const std::vector<std::uint8_t>& bgra) {
-    ComPtr<IWICImagingFactory> factory;
-    CoCreateInstance(CLSID_WICImagingFactory, nullptr, CLSCTX_INPROC_SERVER, IID_PPV_ARGS(&factory));
-    ComPtr<IStream> stream;
-    CreateStreamOnHGlobal(nullptr, TRUE, &stream);
-    ComPtr<IWICBitmapEncoder> encoder;
-    factory->CreateEncoder(GUID_ContainerFormatPng, nullptr, &encoder);
-    encoder->Initialize(stream.Get(), WICBitmapEncoderNoCache);
-    ComPtr<IWICBitmapFrameEncode> frame;
-    encoder->CreateNewFrame(&frame, nullptr);
-    frame->Initialize(nullptr);
-    frame->SetSize(size, size);
-    WICPixelFormatGUID format = GUID_WICPixelFormat32bppBGRA;
-    frame->SetPixelFormat(&format);
-    frame->WritePixels(size, size * 4, UINT(bgra.size()), const_cast<BYTE*>(bgra.data()));
-    frame->Commit();
-    encoder->Commit();
-    HGLOBAL block = nullptr;
-    GetHGlobalFromStream(stream.Get(), &block);
-    STATSTG stat{};
-    stream->Stat(&stat, STATFLAG_NONAME);
-    const auto* p = static_cast<const std::uint8_t*>(GlobalLock(block));
-    std::vector<std::uint8_t> bytes(p, p + stat.cbSize.QuadPart);
-    GlobalUnlock(block);
-    return bytes;
-}
-
 }  // namespace
 
 int main() {
@@ -59,7 +30,7 @@ int main() {
     std::vector<std::uint8_t> pixels(size_t(size) * size * 4);
     for (size_t i = 0; i < pixels.size(); ++i) pixels[i] = std::uint8_t((i * 2654435761u) >> 13);
     for (size_t i = 3; i < pixels.size(); i += 4) pixels[i] = 255;
-    const std::vector<std::uint8_t> png = Png(size, pixels);
+    const std::vector<std::uint8_t> png = vm::test::wic_png(size, size, pixels);
     BitmapPixels out;
     const double decode = MsPerRun(5, [&] { DecodeImageBytes(png, out); });
     IslandColor accent;

@@ -2,8 +2,8 @@
 // the icon alpha rules.
 #include <gtest/gtest.h>
 
-#include <wincodec.h>
-#include <wrl/client.h>
+#include <windows.h>
+#include <objbase.h>
 
 #include <algorithm>
 #include <map>
@@ -11,8 +11,7 @@
 
 #include "bitmaps/bitmaps.h"
 #include "bitmaps/image_accent.h"
-
-using Microsoft::WRL::ComPtr;
+#include "support/wic_png.h"
 
 namespace {
 
@@ -56,33 +55,6 @@ Pixels Filled(size_t count, std::uint8_t b, std::uint8_t g, std::uint8_t r, std:
     Pixels p;
     for (size_t i = 0; i < count; ++i) p.insert(p.end(), {b, g, r, a});
     return p;
-}
-
-std::vector<std::uint8_t> EncodePng(UINT width, UINT height, const Pixels& bgra) {
-    ComPtr<IWICImagingFactory> factory;
-    CoCreateInstance(CLSID_WICImagingFactory, nullptr, CLSCTX_INPROC_SERVER, IID_PPV_ARGS(&factory));
-    ComPtr<IStream> stream;
-    CreateStreamOnHGlobal(nullptr, TRUE, &stream);
-    ComPtr<IWICBitmapEncoder> encoder;
-    factory->CreateEncoder(GUID_ContainerFormatPng, nullptr, &encoder);
-    encoder->Initialize(stream.Get(), WICBitmapEncoderNoCache);
-    ComPtr<IWICBitmapFrameEncode> frame;
-    encoder->CreateNewFrame(&frame, nullptr);
-    frame->Initialize(nullptr);
-    frame->SetSize(width, height);
-    WICPixelFormatGUID format = GUID_WICPixelFormat32bppBGRA;
-    frame->SetPixelFormat(&format);
-    frame->WritePixels(height, width * 4, UINT(bgra.size()), const_cast<BYTE*>(bgra.data()));
-    frame->Commit();
-    encoder->Commit();
-    HGLOBAL block = nullptr;
-    GetHGlobalFromStream(stream.Get(), &block);
-    STATSTG stat{};
-    stream->Stat(&stat, STATFLAG_NONAME);
-    const auto* p = static_cast<const std::uint8_t*>(GlobalLock(block));
-    std::vector<std::uint8_t> bytes(p, p + stat.cbSize.QuadPart);
-    GlobalUnlock(block);
-    return bytes;
 }
 
 struct ComScope {
@@ -144,7 +116,7 @@ TEST(ImageAccent, ALargeSaturatedImageDoesNotOverflowItsSums) {
 TEST(DecodeImageBytes, DecodesWithAccentAndRefusesWhatItCannotRead) {
     ComScope com;
     const Pixels red = Filled(4 * 3, 40, 40, 220, 255);
-    const std::vector<std::uint8_t> png = EncodePng(4, 3, red);
+    const std::vector<std::uint8_t> png = vm::test::wic_png(4, 3, red);
     BitmapPixels first, second;
     ASSERT_TRUE(DecodeImageBytes(png, first));
     EXPECT_EQ(first.width, 4u);
@@ -155,13 +127,13 @@ TEST(DecodeImageBytes, DecodesWithAccentAndRefusesWhatItCannotRead) {
     EXPECT_EQ(second.pixels, first.pixels);
     EXPECT_GT(second.id, first.id);
     EXPECT_GT(first.id, 0u);
-    ASSERT_TRUE(DecodeImageBytes(EncodePng(1, 1, Filled(1, 30, 200, 60, 255)), second));
+    ASSERT_TRUE(DecodeImageBytes(vm::test::wic_png(1, 1, Filled(1, 30, 200, 60, 255)), second));
     EXPECT_EQ(second.width, 1u);
 
     BitmapPixels kept = first;
     const std::vector<std::vector<std::uint8_t>> refused = {
-        {}, {1, 2, 3, 4, 5}, EncodePng(2049, 10, Filled(2049 * 10, 0, 0, 200, 255)),
-        EncodePng(10, 2049, Filled(2049 * 10, 0, 0, 200, 255)),
+        {}, {1, 2, 3, 4, 5}, vm::test::wic_png(2049, 10, Filled(2049 * 10, 0, 0, 200, 255)),
+        vm::test::wic_png(10, 2049, Filled(2049 * 10, 0, 0, 200, 255)),
     };
     for (const auto& bytes : refused) {
         EXPECT_FALSE(DecodeImageBytes(bytes, kept));
