@@ -32,6 +32,45 @@ static double seconds() {
     return static_cast<double>(c.QuadPart) / static_cast<double>(f.QuadPart);
 }
 
+// CPU time of one UpdateLayeredWindowIndirect of a grey picture over part of the window.
+static double present_cost(HWND hwnd, RECT part, int reps) {
+    RECT wr;
+    GetWindowRect(hwnd, &wr);
+    SIZE size{wr.right - wr.left, wr.bottom - wr.top};
+    BITMAPINFO bi{};
+    bi.bmiHeader.biSize = sizeof bi.bmiHeader;
+    bi.bmiHeader.biWidth = size.cx;
+    bi.bmiHeader.biHeight = -size.cy;
+    bi.bmiHeader.biPlanes = 1;
+    bi.bmiHeader.biBitCount = 32;
+    void* bits = nullptr;
+    HDC dc = CreateCompatibleDC(nullptr);
+    HBITMAP dib = CreateDIBSection(dc, &bi, DIB_RGB_COLORS, &bits, nullptr, 0);
+    if (!dib) return 0;
+    HGDIOBJ old = SelectObject(dc, dib);
+    std::fill_n(static_cast<uint32_t*>(bits), size.cx * size.cy, 0x80404040u);
+    bool whole = part.left == 0 && part.top == 0 && part.right == size.cx && part.bottom == size.cy;
+    double c0 = cpu_seconds();
+    for (int i = 0; i < reps; ++i) {
+        BLENDFUNCTION blend{AC_SRC_OVER, 0, 255, AC_SRC_ALPHA};
+        POINT src{0, 0};
+        UPDATELAYEREDWINDOWINFO info{};
+        info.cbSize = sizeof info;
+        info.psize = whole ? &size : nullptr;
+        info.hdcSrc = dc;
+        info.pptSrc = &src;
+        info.pblend = &blend;
+        info.dwFlags = ULW_ALPHA;
+        info.prcDirty = whole ? nullptr : &part;
+        UpdateLayeredWindowIndirect(hwnd, &info);
+    }
+    double cost = (cpu_seconds() - c0) / reps;
+    SelectObject(dc, old);
+    DeleteObject(dib);
+    DeleteDC(dc);
+    return cost;
+}
+
 int wmain(int argc, wchar_t** argv) {
     int frames = argc > 1 ? std::max(10, _wtoi(argv[1])) : 240;
     vm::comp::CompositorOptions opts;
@@ -85,11 +124,27 @@ int wmain(int argc, wchar_t** argv) {
         clock->wait_for_next_frame();
     }
     uint64_t idle = target.value()->presented_frames() - before_idle;
+    // Where a frame's CPU goes, each part alone in a loop (CPU time, so the figures hold on
+    // a loaded machine): composing the whole window's picture, and presenting one through
+    // UpdateLayeredWindowIndirect, whole and as the bar's part only.
+    const int reps = 120;
+    double c0 = cpu_seconds();
+    for (int i = 0; i < reps; ++i) {
+        float along = comp_demo::bar_left + (comp_demo::bar_right - comp_demo::bar_left) * (i % 120) / 120.0f;
+        comp_demo::place_demo_scene(*scene, along, 1);
+        if (!comp.value()->render_to_pixels(scene->root, 651, 199).ok()) return 1;
+    }
+    double compose_cpu = (cpu_seconds() - c0) / reps;
+    double present_whole = present_cost(hwnd, {0, 0, 651, 199}, reps);
+    double present_bar = present_cost(hwnd, {0, 80, 651, 199}, reps);
+
     const char* mode = clock->mode() == vm::comp::PacingMode::Timer ? "timer" : "DwmFlush";
     std::printf("comp_bench: %d frames, pacing %s\n", frames, mode);
     std::printf("  frame build while magnifying: p50 %.2f ms, p99 %.2f ms\n", median * 1000, p99 * 1000);
     std::printf("  CPU while magnifying: %.0f ms per s\n", cpu / elapsed * 1000);
     std::printf("  presents per second while magnifying: %.1f\n", animated / elapsed);
+    std::printf("  CPU per frame: compose %.2f ms (whole window), present %.2f ms whole, %.2f ms bar part\n",
+                compose_cpu * 1000, present_whole * 1000, present_bar * 1000);
     std::printf("  idle: %llu frames presented in 60 frame waits\n", static_cast<unsigned long long>(idle));
     DestroyWindow(hwnd);
     return idle == 0 ? 0 : 2;
