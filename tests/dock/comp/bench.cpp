@@ -128,13 +128,17 @@ int wmain(int argc, wchar_t** argv) {
     // a loaded machine): composing the whole window's picture, and presenting one through
     // UpdateLayeredWindowIndirect, whole and as the bar's part only.
     const int reps = 120;
+    std::vector<double> builds;
     double c0 = cpu_seconds();
     for (int i = 0; i < reps; ++i) {
         float along = comp_demo::bar_left + (comp_demo::bar_right - comp_demo::bar_left) * (i % 120) / 120.0f;
+        double t0 = seconds();
         comp_demo::place_demo_scene(*scene, along, 1);
         if (!comp.value()->render_to_pixels(scene->root, 651, 199).ok()) return 1;
+        builds.push_back(seconds() - t0);
     }
     double compose_cpu = (cpu_seconds() - c0) / reps;
+    std::sort(builds.begin(), builds.end());
     double present_whole = present_cost(hwnd, {0, 0, 651, 199}, reps);
     double present_bar = present_cost(hwnd, {0, 80, 651, 199}, reps);
 
@@ -143,6 +147,8 @@ int wmain(int argc, wchar_t** argv) {
     std::printf("  frame build while magnifying: p50 %.2f ms, p99 %.2f ms\n", median * 1000, p99 * 1000);
     std::printf("  CPU while magnifying: %.0f ms per s\n", cpu / elapsed * 1000);
     std::printf("  presents per second while magnifying: %.1f\n", animated / elapsed);
+    std::printf("  frame build without the present: p50 %.2f ms, p99 %.2f ms\n", builds[builds.size() / 2] * 1000,
+                builds[std::min(builds.size() - 1, builds.size() * 99 / 100)] * 1000);
     std::printf("  CPU per frame: compose %.2f ms (whole window), present %.2f ms whole, %.2f ms bar part\n",
                 compose_cpu * 1000, present_whole * 1000, present_bar * 1000);
     std::printf("  idle: %llu frames presented in 60 frame waits\n", static_cast<unsigned long long>(idle));
