@@ -91,6 +91,23 @@ int wmain(int argc, wchar_t** argv) {
     auto target = comp.value()->create_desktop_window_target(hwnd, true);
     auto scene = comp_demo::build_demo_scene(*comp.value(), *device.value());
     if (!target.ok() || !scene.ok()) return std::fprintf(stderr, "bench: cannot build the tree\n"), 1;
+    // A name bubble per icon, shown only under the pointer, as the dock has them.
+    std::vector<std::shared_ptr<vm::comp::SpriteVisual>> bubbles;
+    for (int i = 0; i < comp_demo::icon_count; ++i) {
+        auto surface = device.value()->create_drawing_surface(96, 30);
+        if (!surface.ok()) return std::fprintf(stderr, "bench: %s\n", surface.error().full().c_str()), 1;
+        auto d = surface.value()->begin_draw();
+        if (!d.ok()) return std::fprintf(stderr, "bench: %s\n", d.error().full().c_str()), 1;
+        d->context()->Clear(D2D1::ColorF(0.1f, 0.1f, 0.12f, 0.5f + i / 80.0f));
+        if (auto e = d->end_draw(); !e.ok()) return 1;
+        auto bubble = comp.value()->create_sprite_visual();
+        bubble->set_brush(comp.value()->create_surface_brush(surface.value()));
+        bubble->set_size({96, 30});
+        bubble->set_offset({comp_demo::bar_left + i * 30.0f, 20, 0});
+        bubble->set_is_visible(false);
+        if (!scene->root->children().insert_at_top(bubble).ok()) return 1;
+        bubbles.push_back(bubble);
+    }
     target.value()->set_root(scene->root);
     ShowWindow(hwnd, SW_SHOWNOACTIVATE);
     (void)comp.value()->commit();
@@ -104,6 +121,8 @@ int wmain(int argc, wchar_t** argv) {
         float along = comp_demo::bar_left + (comp_demo::bar_right - comp_demo::bar_left) * (i % 120) / 120.0f;
         double t0 = seconds();
         comp_demo::place_demo_scene(*scene, along, 1);
+        int under = static_cast<int>((along - comp_demo::bar_left) / (comp_demo::icon_px + comp_demo::icon_gap));
+        for (int b = 0; b < comp_demo::icon_count; ++b) bubbles[b]->set_is_visible(b == under);
         auto st = comp.value()->commit();
         costs.push_back(seconds() - t0);
         if (!st.ok()) return std::fprintf(stderr, "bench: %s\n", st.error().full().c_str()), 1;

@@ -479,6 +479,31 @@ const Image* Renderer::surface_image(DrawingSurface* s) {
     return &entry.picture;
 }
 
+// Pictures of every surface in a tree, hidden parts included, so that a picture shown later
+// (a name bubble under the pointer) is read back with the frame after its tree changed, not in
+// the middle of a sweep. Keeps them cached while they stay in the tree.
+void Renderer::prefetch_surfaces(Visual* v) {
+    if (!v) return;
+    auto take = [&](Brush* b) {
+        if (auto* sb = dynamic_cast<SurfaceBrush*>(b); sb && sb->surface()) {
+            (void)surface_image(sb->surface().get());
+        } else if (auto* ng = dynamic_cast<NineGridBrush*>(b); ng && ng->source() && ng->source()->surface()) {
+            (void)surface_image(ng->source()->surface().get());
+        }
+    };
+    if (auto* s = dynamic_cast<SpriteVisual*>(v)) {
+        take(s->brush().get());
+        if (s->shadow()) take(s->shadow()->mask().get());
+    }
+    if (auto* sv = dynamic_cast<ShapeVisual*>(v)) {
+        for (auto& shape : sv->shapes()) {
+            take(shape->fill_brush().get());
+            take(shape->stroke_brush().get());
+        }
+    }
+    for (auto& c : static_cast<ContainerVisual*>(v)->children().items()) prefetch_surfaces(c.get());
+}
+
 bool Renderer::brush_paint(Canvas& c, Brush* b, const RectF& area, const Matrix3x2& w, Paint& out) {
     if (auto* cb = dynamic_cast<ColorBrush*>(b)) {
         out = Paint::solid(cb->color());
@@ -755,6 +780,8 @@ Status Renderer::present(WindowTarget& t) {
     frame_spare = std::move(px);
     if (frame_spare.capacity() > (1u << 20)) frame_spare = {};
     std::erase_if(layer_spares, [](const std::vector<uint32_t>& v) { return v.capacity() > (1u << 20); });
+    prefetch_surfaces(t.root().get());
+    frame_error.reset();  // a picture that could not be read is tried again when it is drawn
     if (!full && changed.empty() && !forced) {
         // Nothing the eye could see moved (a spring settling below a pixel): no present.
         t.last_bounds_ = bounds;

@@ -62,6 +62,7 @@ struct Renderer {
     bool brush_paint(Canvas& c, Brush* b, const RectF& area, const Matrix3x2& w, Paint& out);
     const Image* gradient_image(GradientBrush* b, uint32_t w, uint32_t h);
     const Image* surface_image(DrawingSurface* s);
+    void prefetch_surfaces(Visual* v);
     std::optional<AlphaPlane> rasterize_alpha(Brush* mask, int w, int h);
 
     ComPtr<ID2D1Device> device;
