@@ -738,11 +738,9 @@ Status Renderer::present(WindowTarget& t) {
               std::min<int32_t>(bounds.right, ws.cx), std::min<int32_t>(bounds.bottom, ws.cy)};
     if (bounds.empty()) bounds = {};
     const size_t window_px = static_cast<size_t>(ws.cx) * static_cast<size_t>(ws.cy);
-    Shown& held = shown[&t];
-    held.last_used = frame_no;
+    std::vector<uint32_t>& shown_px = shown[&t];
     // A target made where a gone one lived starts with its first, whole frame.
-    if (t.presented_ == 0) held.px.clear();
-    std::vector<uint32_t>& shown_px = held.px;
+    if (t.presented_ == 0) shown_px.clear();
     // A new or resized window takes its whole picture once; after that only what changed.
     RectI region;
     bool full = resized || t.full_update_ || t.presented_ == 0 || shown_px.size() != window_px;

@@ -88,11 +88,7 @@ struct Renderer {
     uint64_t frame_no = 0;
     // The picture each window holds, whole-window sized; none until its first frame and after
     // a frame failed (the next one then replaces all of it). Kept while the target lives.
-    struct Shown {
-        std::vector<uint32_t> px;
-        uint64_t last_used = 0;
-    };
-    std::map<const WindowTarget*, Shown> shown;
+    std::map<const WindowTarget*, std::vector<uint32_t>> shown;
     // Storage of the last frame's picture, reused by the next one.
     std::vector<uint32_t> frame_spare;
     // Storage of offscreen pictures (clips, group opacity), reused frame after frame.
