@@ -32,6 +32,45 @@ static double seconds() {
     return static_cast<double>(c.QuadPart) / static_cast<double>(f.QuadPart);
 }
 
+// CPU time of one UpdateLayeredWindowIndirect of a grey picture over part of the window.
+static double present_cost(HWND hwnd, RECT part, int reps) {
+    RECT wr;
+    GetWindowRect(hwnd, &wr);
+    SIZE size{wr.right - wr.left, wr.bottom - wr.top};
+    BITMAPINFO bi{};
+    bi.bmiHeader.biSize = sizeof bi.bmiHeader;
+    bi.bmiHeader.biWidth = size.cx;
+    bi.bmiHeader.biHeight = -size.cy;
+    bi.bmiHeader.biPlanes = 1;
+    bi.bmiHeader.biBitCount = 32;
+    void* bits = nullptr;
+    HDC dc = CreateCompatibleDC(nullptr);
+    HBITMAP dib = CreateDIBSection(dc, &bi, DIB_RGB_COLORS, &bits, nullptr, 0);
+    if (!dib) return 0;
+    HGDIOBJ old = SelectObject(dc, dib);
+    std::fill_n(static_cast<uint32_t*>(bits), size.cx * size.cy, 0x80404040u);
+    bool whole = part.left == 0 && part.top == 0 && part.right == size.cx && part.bottom == size.cy;
+    double c0 = cpu_seconds();
+    for (int i = 0; i < reps; ++i) {
+        BLENDFUNCTION blend{AC_SRC_OVER, 0, 255, AC_SRC_ALPHA};
+        POINT src{0, 0};
+        UPDATELAYEREDWINDOWINFO info{};
+        info.cbSize = sizeof info;
+        info.psize = whole ? &size : nullptr;
+        info.hdcSrc = dc;
+        info.pptSrc = &src;
+        info.pblend = &blend;
+        info.dwFlags = ULW_ALPHA;
+        info.prcDirty = whole ? nullptr : &part;
+        UpdateLayeredWindowIndirect(hwnd, &info);
+    }
+    double cost = (cpu_seconds() - c0) / reps;
+    SelectObject(dc, old);
+    DeleteObject(dib);
+    DeleteDC(dc);
+    return cost;
+}
+
 int wmain(int argc, wchar_t** argv) {
     int frames = argc > 1 ? std::max(10, _wtoi(argv[1])) : 240;
     vm::comp::CompositorOptions opts;
@@ -52,6 +91,23 @@ int wmain(int argc, wchar_t** argv) {
     auto target = comp.value()->create_desktop_window_target(hwnd, true);
     auto scene = comp_demo::build_demo_scene(*comp.value(), *device.value());
     if (!target.ok() || !scene.ok()) return std::fprintf(stderr, "bench: cannot build the tree\n"), 1;
+    // A name bubble per icon, shown only under the pointer, as the dock has them.
+    std::vector<std::shared_ptr<vm::comp::SpriteVisual>> bubbles;
+    for (int i = 0; i < comp_demo::icon_count; ++i) {
+        auto surface = device.value()->create_drawing_surface(96, 30);
+        if (!surface.ok()) return std::fprintf(stderr, "bench: %s\n", surface.error().full().c_str()), 1;
+        auto d = surface.value()->begin_draw();
+        if (!d.ok()) return std::fprintf(stderr, "bench: %s\n", d.error().full().c_str()), 1;
+        d->context()->Clear(D2D1::ColorF(0.1f, 0.1f, 0.12f, 0.5f + i / 80.0f));
+        if (auto e = d->end_draw(); !e.ok()) return 1;
+        auto bubble = comp.value()->create_sprite_visual();
+        bubble->set_brush(comp.value()->create_surface_brush(surface.value()));
+        bubble->set_size({96, 30});
+        bubble->set_offset({comp_demo::bar_left + i * 30.0f, 20, 0});
+        bubble->set_is_visible(false);
+        if (!scene->root->children().insert_at_top(bubble).ok()) return 1;
+        bubbles.push_back(bubble);
+    }
     target.value()->set_root(scene->root);
     ShowWindow(hwnd, SW_SHOWNOACTIVATE);
     (void)comp.value()->commit();
@@ -65,6 +121,8 @@ int wmain(int argc, wchar_t** argv) {
         float along = comp_demo::bar_left + (comp_demo::bar_right - comp_demo::bar_left) * (i % 120) / 120.0f;
         double t0 = seconds();
         comp_demo::place_demo_scene(*scene, along, 1);
+        int under = static_cast<int>((along - comp_demo::bar_left) / (comp_demo::icon_px + comp_demo::icon_gap));
+        for (int b = 0; b < comp_demo::icon_count; ++b) bubbles[b]->set_is_visible(b == under);
         auto st = comp.value()->commit();
         costs.push_back(seconds() - t0);
         if (!st.ok()) return std::fprintf(stderr, "bench: %s\n", st.error().full().c_str()), 1;
@@ -85,11 +143,33 @@ int wmain(int argc, wchar_t** argv) {
         clock->wait_for_next_frame();
     }
     uint64_t idle = target.value()->presented_frames() - before_idle;
+    // Where a frame's CPU goes, each part alone in a loop (CPU time, so the figures hold on
+    // a loaded machine): composing the whole window's picture, and presenting one through
+    // UpdateLayeredWindowIndirect, whole and as the bar's part only.
+    const int reps = 120;
+    std::vector<double> builds;
+    double c0 = cpu_seconds();
+    for (int i = 0; i < reps; ++i) {
+        float along = comp_demo::bar_left + (comp_demo::bar_right - comp_demo::bar_left) * (i % 120) / 120.0f;
+        double t0 = seconds();
+        comp_demo::place_demo_scene(*scene, along, 1);
+        if (!comp.value()->render_to_pixels(scene->root, 651, 199).ok()) return 1;
+        builds.push_back(seconds() - t0);
+    }
+    double compose_cpu = (cpu_seconds() - c0) / reps;
+    std::sort(builds.begin(), builds.end());
+    double present_whole = present_cost(hwnd, {0, 0, 651, 199}, reps);
+    double present_bar = present_cost(hwnd, {0, 80, 651, 199}, reps);
+
     const char* mode = clock->mode() == vm::comp::PacingMode::Timer ? "timer" : "DwmFlush";
     std::printf("comp_bench: %d frames, pacing %s\n", frames, mode);
     std::printf("  frame build while magnifying: p50 %.2f ms, p99 %.2f ms\n", median * 1000, p99 * 1000);
     std::printf("  CPU while magnifying: %.0f ms per s\n", cpu / elapsed * 1000);
     std::printf("  presents per second while magnifying: %.1f\n", animated / elapsed);
+    std::printf("  frame build without the present: p50 %.2f ms, p99 %.2f ms\n", builds[builds.size() / 2] * 1000,
+                builds[std::min(builds.size() - 1, builds.size() * 99 / 100)] * 1000);
+    std::printf("  CPU per frame: compose %.2f ms (whole window), present %.2f ms whole, %.2f ms bar part\n",
+                compose_cpu * 1000, present_whole * 1000, present_bar * 1000);
     std::printf("  idle: %llu frames presented in 60 frame waits\n", static_cast<unsigned long long>(idle));
     DestroyWindow(hwnd);
     return idle == 0 ? 0 : 2;

@@ -135,6 +135,53 @@ TEST(CompWindowTarget, PresentsOnlyChangesAndOnlyTheirBounds) {
     EXPECT_EQ(target.presented_frames(), before + 6);
 }
 
+TEST(CompWindowTarget, ChangesNobodyCanSeePresentNothing) {
+    ASSERT_TRUE(gfx().comp && gfx().device);
+    Compositor& c = *gfx().comp;
+    Window w(make_window(40, 60, 400, 200));
+    ASSERT_TRUE(w.h);
+    ShowWindow(w.h, SW_SHOWNOACTIVATE);
+    auto t = c.create_desktop_window_target(w.h, true);
+    ASSERT_TRUE(t.ok()) << t.error().full();
+    auto root = c.create_container_visual();
+    auto under = c.create_sprite_visual(), over = c.create_sprite_visual(), aside = c.create_sprite_visual();
+    auto under_brush = c.create_color_brush(Color::argb(255, 0, 200, 0));
+    auto over_brush = c.create_color_brush(Color::argb(255, 200, 0, 0));
+    under->set_brush(under_brush);
+    over->set_brush(over_brush);
+    aside->set_brush(c.create_color_brush(Color::argb(255, 0, 0, 200)));
+    for (auto& s : {under, over}) {
+        s->set_size({50, 20});
+        s->set_offset({20, 30, 0});
+    }
+    aside->set_size({40, 40});
+    aside->set_offset({300, 120, 0});
+    for (auto& s : {under, over, aside}) ASSERT_TRUE(root->children().insert_at_top(s).ok());
+    t.value()->set_root(root);
+    WindowTarget& target = *t.value();
+    ASSERT_TRUE(c.commit().ok());
+    ASSERT_EQ(target.presented_frames(), 1u);
+
+    // Wholly covered by an opaque sprite: the picture stays the same, so no frame is shown.
+    under_brush->set_color(Color::argb(255, 0, 0, 255));
+    ASSERT_TRUE(c.commit().ok());
+    EXPECT_EQ(target.presented_frames(), 1u);
+
+    // A visible change far from the other sprite shows only itself; both stay right on screen.
+    over_brush->set_color(Color::argb(255, 250, 250, 0));
+    ASSERT_TRUE(c.commit().ok());
+    EXPECT_EQ(target.presented_frames(), 2u);
+    HDC screen = GetDC(nullptr);
+    COLORREF changed = 0, kept = 0;
+    bool shown = pump_until([&] {
+        changed = GetPixel(screen, 40 + 45, 60 + 40);
+        kept = GetPixel(screen, 40 + 320, 60 + 140);
+        return changed == RGB(250, 250, 0) && kept == RGB(0, 0, 200);
+    });
+    ReleaseDC(nullptr, screen);
+    EXPECT_TRUE(shown) << std::hex << changed << " " << kept;
+}
+
 TEST(CompWindowTarget, FramesFollowChangesThroughTheMessageQueue) {
     ASSERT_TRUE(gfx().comp && gfx().device);
     auto made = Compositor::create();  // schedules its own frames

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <tuple>
+#include <utility>
 
 namespace vm::comp::detail {
 
@@ -93,10 +95,37 @@ struct Sampler {
     }
 };
 
+// True where rounded_coverage is exactly 1 without working out a corner: the pixel centre
+// (x, y) lies at least half a pixel inside, beside the straight parts of the outline. Along a
+// row these pixels form one run, so a row needs the full test only up to its ends.
+inline bool fully_inside(const RectF& r, Vec2 radius, float x, float y) {
+    if (r.empty()) return false;
+    float rx = std::clamp(radius.x, 0.0f, r.width() / 2), ry = std::clamp(radius.y, 0.0f, r.height() / 2);
+    float ex = std::max(r.left - x, x - r.right), ey = std::max(r.top - y, y - r.bottom);
+    if (std::max(ex, ey) > -0.5f) return false;
+    if (rx > 0 && ry > 0) {
+        float dx = x - std::clamp(x, r.left + rx, r.right - rx);
+        float dy = y - std::clamp(y, r.top + ry, r.bottom - ry);
+        if (dx != 0 && dy != 0) return false;
+    }
+    return true;
+}
+
+// The run [first, last) of pixels of row y (between lo and hi) fully inside the outline.
+inline std::pair<int, int> inside_run(const RectF& r, Vec2 radius, int y, int lo, int hi) {
+    float cy = y + 0.5f;
+    int a = lo;
+    while (a < hi && !fully_inside(r, radius, a + 0.5f, cy)) ++a;
+    int b = hi;
+    while (b > a && !fully_inside(r, radius, b - 0.5f, cy)) --b;
+    return {a, b};
+}
+
 }  // namespace
 
-Canvas Canvas::make(int width, int height, Vec2 origin) {
+Canvas Canvas::make(int width, int height, Vec2 origin, std::vector<uint32_t>&& storage) {
     Canvas c;
+    c.image.px = std::move(storage);
     c.image.width = std::max(width, 0);
     c.image.height = std::max(height, 0);
     c.image.px.assign(static_cast<size_t>(c.image.width) * c.image.height, 0);
@@ -219,13 +248,25 @@ void paint_rounded(Canvas& c, const RoundedShape& s, const Paint& p, float opaci
             skip_from = static_cast<int>(std::ceil(inner.left + 0.5f));
             skip_to = static_cast<int>(std::floor(inner.right - 0.5f));
         }
+        // Pixels fully inside: covered wholly by a fill; a stroke's hollow, where nothing is drawn.
+        auto [in_from, in_to] = inside_run(s.stroke > 0 ? inner : outer, s.stroke > 0 ? inner_r : outer_r, y,
+                                           sx.first, sx.last);
+        if (s.stroke > 0 && in_from < in_to) {
+            if (skip_from >= skip_to) {
+                skip_from = in_from;
+                skip_to = in_to;
+            } else if (in_from <= skip_to && skip_from <= in_to) {
+                skip_from = std::min(skip_from, in_from);
+                skip_to = std::max(skip_to, in_to);
+            }
+        }
         for (int x = sx.first; x < sx.last; ++x) {
             if (x >= skip_from && x < skip_to) {
                 x = skip_to - 1;
                 continue;
             }
             float cx = x + 0.5f;
-            float cov = rounded_coverage(outer, outer_r, cx, cy);
+            float cov = s.stroke == 0 && x >= in_from && x < in_to ? 1.0f : rounded_coverage(outer, outer_r, cx, cy);
             if (cov <= 0) continue;
             if (s.stroke > 0) cov -= rounded_coverage(inner, inner_r, cx, cy);
             if (cov <= 0) continue;
@@ -245,11 +286,13 @@ void composite(Canvas& dst, const Image& src, int dx, int dy, float opacity, con
         float ky = sy.cover[static_cast<size_t>(y - sy.first)] * opacity;
         uint32_t* row = dst.image.px.data() + static_cast<size_t>(y) * dst.image.width;
         const uint32_t* from = src.px.data() + static_cast<size_t>(y - dy) * src.width - dx;
+        int in_from = sx.last, in_to = sx.last;
+        if (mask) std::tie(in_from, in_to) = inside_run(mask->rect, mask->radius, y, sx.first, sx.last);
         for (int x = sx.first; x < sx.last; ++x) {
             uint32_t s = from[x];
             if (!s) continue;
             float k = sx.cover[static_cast<size_t>(x - sx.first)] * ky;
-            if (mask) k *= rounded_coverage(mask->rect, mask->radius, x + 0.5f, y + 0.5f);
+            if (mask && (x < in_from || x >= in_to)) k *= rounded_coverage(mask->rect, mask->radius, x + 0.5f, y + 0.5f);
             over(row[x], s, k);
         }
     }

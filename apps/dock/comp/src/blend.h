@@ -23,7 +23,8 @@ struct Canvas {
     Image image;
     Vec2 origin;
     RectF clip;
-    static Canvas make(int width, int height, Vec2 origin);
+    // storage: pixels to reuse (its capacity), cleared to transparent.
+    static Canvas make(int width, int height, Vec2 origin, std::vector<uint32_t>&& storage = {});
 };
 
 enum class Sampling { Nearest, Linear };

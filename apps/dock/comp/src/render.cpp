@@ -64,6 +64,55 @@ int count_primitives(const Visual* v, int limit) {
     return n;
 }
 
+RectI intersect_pixels(const RectI& a, const RectI& b) {
+    RectI r{std::max(a.left, b.left), std::max(a.top, b.top), std::min(a.right, b.right), std::min(a.bottom, b.bottom)};
+    return r.empty() ? RectI{} : r;
+}
+
+// Puts the new picture of region (px covering d, zero elsewhere) into shown (stride pixels a
+// row) and returns the rectangle of pixels that changed.
+RectI update_shown(uint32_t* shown, size_t stride, const RectI& region, const RectI& d, const uint32_t* px) {
+    int32_t lo_x = region.right, hi_x = region.left, lo_y = region.bottom, hi_y = region.top;
+    // One run of a row: writes it and widens the changed rectangle by what differed.
+    auto run = [&](uint32_t* at, const uint32_t* from, int32_t x0, int32_t n, int32_t y) {
+        if (n <= 0) return;
+        int32_t first = -1;
+        if (from) {
+            if (std::memcmp(at, from, static_cast<size_t>(n) * 4) == 0) return;
+            first = 0;
+            while (at[first] == from[first]) ++first;
+            int32_t last = n - 1;
+            while (at[last] == from[last]) --last;
+            std::memcpy(at + first, from + first, static_cast<size_t>(last - first + 1) * 4);
+            lo_x = std::min(lo_x, x0 + first);
+            hi_x = std::max(hi_x, x0 + last + 1);
+        } else {
+            int32_t i = 0;
+            while (i < n && at[i] == 0) ++i;
+            if (i == n) return;
+            int32_t last = n - 1;
+            while (at[last] == 0) --last;
+            std::memset(at + i, 0, static_cast<size_t>(last - i + 1) * 4);
+            lo_x = std::min(lo_x, x0 + i);
+            hi_x = std::max(hi_x, x0 + last + 1);
+        }
+        lo_y = std::min(lo_y, y);
+        hi_y = std::max(hi_y, y + 1);
+    };
+    for (int32_t y = region.top; y < region.bottom; ++y) {
+        uint32_t* row = shown + static_cast<size_t>(y) * stride;
+        if (d.empty() || y < d.top || y >= d.bottom) {
+            run(row + region.left, nullptr, region.left, region.width(), y);
+            continue;
+        }
+        run(row + region.left, nullptr, region.left, d.left - region.left, y);
+        run(row + d.left, px + static_cast<size_t>(y - d.top) * d.width(), d.left, d.width(), y);
+        run(row + d.right, nullptr, d.right, region.right - d.right, y);
+    }
+    if (lo_x >= hi_x || lo_y >= hi_y) return {};
+    return {lo_x, lo_y, hi_x, hi_y};
+}
+
 RectF content_bounds(const Visual* v, Vec2 size, const Matrix3x2& w) {
     RectF local;
     RectF own{0, 0, size.x, size.y};
@@ -244,7 +293,7 @@ void Renderer::end_frame() {
 Result<Image> Renderer::compose(Visual* root, Vec2 parent_size, const RectI& region) {
     frame_error.reset();
     Canvas c = Canvas::make(region.width(), region.height(),
-                            {static_cast<float>(region.left), static_cast<float>(region.top)});
+                            {static_cast<float>(region.left), static_cast<float>(region.top)}, std::move(frame_spare));
     if (root) draw_visual(c, root, parent_size, Matrix3x2{}, 1, true);
     end_frame();
     if (frame_error) return *frame_error;
@@ -314,7 +363,13 @@ void Renderer::draw_visual(Canvas& c, Visual* v, Vec2 parent_size, const Matrix3
                         c.clip.bottom + c.origin.y};
         RectI bi = outer_pixels(intersect(b, clip_root));
         if (!bi.empty()) {
-            Canvas layer = Canvas::make(bi.width(), bi.height(), {static_cast<float>(bi.left), static_cast<float>(bi.top)});
+            std::vector<uint32_t> storage;
+            if (!layer_spares.empty()) {
+                storage = std::move(layer_spares.back());
+                layer_spares.pop_back();
+            }
+            Canvas layer = Canvas::make(bi.width(), bi.height(), {static_cast<float>(bi.left), static_cast<float>(bi.top)},
+                                        std::move(storage));
             draw_content(layer, v, size, w, 1);
             int dx = static_cast<int>(std::lround(bi.left - c.origin.x)), dy = static_cast<int>(std::lround(bi.top - c.origin.y));
             if (gc) {
@@ -326,6 +381,7 @@ void Renderer::draw_visual(Canvas& c, Visual* v, Vec2 parent_size, const Matrix3
             } else {
                 composite(c, layer.image, dx, dy, opacity, nullptr);
             }
+            if (layer_spares.size() < 4) layer_spares.push_back(std::move(layer.image.px));
         }
     }
     c.clip = saved_clip;
@@ -421,6 +477,31 @@ const Image* Renderer::surface_image(DrawingSurface* s) {
     img.px = std::move(px.value());
     entry = {s->stamp(), std::move(img), frame_no};
     return &entry.picture;
+}
+
+// Pictures of every surface in a tree, hidden parts included, so that a picture shown later
+// (a name bubble under the pointer) is read back with the frame after its tree changed, not in
+// the middle of a sweep. Keeps them cached while they stay in the tree.
+void Renderer::prefetch_surfaces(Visual* v) {
+    if (!v) return;
+    auto take = [&](Brush* b) {
+        if (auto* sb = dynamic_cast<SurfaceBrush*>(b); sb && sb->surface()) {
+            (void)surface_image(sb->surface().get());
+        } else if (auto* ng = dynamic_cast<NineGridBrush*>(b); ng && ng->source() && ng->source()->surface()) {
+            (void)surface_image(ng->source()->surface().get());
+        }
+    };
+    if (auto* s = dynamic_cast<SpriteVisual*>(v)) {
+        take(s->brush().get());
+        if (s->shadow()) take(s->shadow()->mask().get());
+    }
+    if (auto* sv = dynamic_cast<ShapeVisual*>(v)) {
+        for (auto& shape : sv->shapes()) {
+            take(shape->fill_brush().get());
+            take(shape->stroke_brush().get());
+        }
+    }
+    for (auto& c : static_cast<ContainerVisual*>(v)->children().items()) prefetch_surfaces(c.get());
 }
 
 bool Renderer::brush_paint(Canvas& c, Brush* b, const RectF& area, const Matrix3x2& w, Paint& out) {
@@ -641,11 +722,13 @@ Status Renderer::present(WindowTarget& t) {
     bool resized = ws.cx != t.last_window_size_.cx || ws.cy != t.last_window_size_.cy;
     uint64_t stamp = std::max(tree_stamp(t.root().get()), t.stamp());
     if (!t.force_ && !resized && stamp <= t.rendered_stamp_) return Ok{};
+    const bool forced = t.force_;
     t.force_ = false;
     t.rendered_stamp_ = stamp;
     t.last_window_size_ = ws;
     if (ws.cx <= 0 || ws.cy <= 0) {
         t.last_bounds_ = {};
+        shown.erase(&t);
         return Ok{};
     }
     RectI whole{0, 0, static_cast<int32_t>(ws.cx), static_cast<int32_t>(ws.cy)};
@@ -654,9 +737,13 @@ Status Renderer::present(WindowTarget& t) {
     bounds = {std::max<int32_t>(bounds.left, 0), std::max<int32_t>(bounds.top, 0),
               std::min<int32_t>(bounds.right, ws.cx), std::min<int32_t>(bounds.bottom, ws.cy)};
     if (bounds.empty()) bounds = {};
+    const size_t window_px = static_cast<size_t>(ws.cx) * static_cast<size_t>(ws.cy);
+    std::vector<uint32_t>& shown_px = shown[&t];
+    // A target made where a gone one lived starts with its first, whole frame.
+    if (t.presented_ == 0) shown_px.clear();
     // A new or resized window takes its whole picture once; after that only what changed.
     RectI region;
-    bool full = resized || t.full_update_ || t.presented_ == 0;
+    bool full = resized || t.full_update_ || t.presented_ == 0 || shown_px.size() != window_px;
     if (full) region = whole;
     else {
         RectI prev = t.last_bounds_;
@@ -670,17 +757,39 @@ Status Renderer::present(WindowTarget& t) {
         }
     }
 
-    // rg: the part of the window this update replaces; only what holds something in it is
-    // drawn and read back, the rest of the picture is cleared on the CPU.
-    auto show = [&](const RectI& rg, bool whole_window) -> Status {
-        uint32_t w = static_cast<uint32_t>(rg.width()), h = static_cast<uint32_t>(rg.height());
-        RectI d = whole_window ? bounds : rg;
-        std::vector<uint32_t> px;
+    // Only what holds something is composed; the rest of the region is cleared. The new
+    // picture goes into the window's kept one, noting the rectangle whose pixels changed.
+    std::vector<uint32_t> px;
+    if (!bounds.empty()) {
+        RectI d = intersect_pixels(bounds, region);
         if (!d.empty()) {
             auto got = compose(t.root().get(), {wf.right, wf.bottom}, d);
-            if (!got.ok()) return got.error();
+            if (!got.ok()) {
+                t.force_ = true;
+                return got.error();
+            }
             px = std::move(got.value().px);
         }
+    }
+    RectI d = px.empty() ? RectI{} : intersect_pixels(bounds, region);
+    if (shown_px.size() != window_px) shown_px.assign(window_px, 0);
+    RectI changed = update_shown(shown_px.data(), static_cast<size_t>(ws.cx), region, d, px.data());
+    // Storage past a few megabytes (a flight's first picture) is given back.
+    frame_spare = std::move(px);
+    if (frame_spare.capacity() > (1u << 20)) frame_spare = {};
+    std::erase_if(layer_spares, [](const std::vector<uint32_t>& v) { return v.capacity() > (1u << 20); });
+    prefetch_surfaces(t.root().get());
+    frame_error.reset();  // a picture that could not be read is tried again when it is drawn
+    if (!full && changed.empty() && !forced) {
+        // Nothing the eye could see moved (a spring settling below a pixel): no present.
+        t.last_bounds_ = bounds;
+        return Ok{};
+    }
+    if (changed.empty()) changed = region;
+
+    // rg: the part of the window this update replaces.
+    auto show = [&](const RectI& rg, bool whole_window) -> Status {
+        uint32_t w = static_cast<uint32_t>(rg.width()), h = static_cast<uint32_t>(rg.height());
         if (!mem_dc) {
             mem_dc = CreateCompatibleDC(nullptr);
             if (!mem_dc) return last_error("CreateCompatibleDC");
@@ -709,13 +818,9 @@ Status Renderer::present(WindowTarget& t) {
         }
         GdiFlush();
         auto* dst = static_cast<uint32_t*>(dib_bits);
-        for (uint32_t y = 0; y < h; ++y) std::memset(dst + static_cast<size_t>(y) * dib_w, 0, w * 4);
-        if (!px.empty()) {
-            uint32_t dw = static_cast<uint32_t>(d.width());
-            size_t ox = static_cast<size_t>(d.left - rg.left), oy = static_cast<size_t>(d.top - rg.top);
-            for (int32_t y = 0; y < d.height(); ++y)
-                std::memcpy(dst + (oy + y) * dib_w + ox, &px[static_cast<size_t>(y) * dw], dw * 4);
-        }
+        const uint32_t* from = shown_px.data() + static_cast<size_t>(rg.top) * ws.cx + rg.left;
+        for (uint32_t y = 0; y < h; ++y)
+            std::memcpy(dst + static_cast<size_t>(y) * dib_w, from + static_cast<size_t>(y) * ws.cx, w * 4);
         BLENDFUNCTION blend{AC_SRC_OVER, 0, 255, AC_SRC_ALPHA};
         POINT src{-rg.left, -rg.top};
         RECT dirty{rg.left, rg.top, rg.right, rg.bottom};
@@ -733,7 +838,7 @@ Status Renderer::present(WindowTarget& t) {
         return Ok{};
     };
 
-    Status s = show(region, full);
+    Status s = show(full ? whole : changed, full);
     if (!s.ok() && !full) {
         // A system that refuses partial updates gets whole pictures from now on.
         t.full_update_ = true;
@@ -741,6 +846,7 @@ Status Renderer::present(WindowTarget& t) {
     }
     if (!s.ok()) {
         t.force_ = true;
+        shown_px.clear();
         return s;
     }
     t.last_bounds_ = bounds;

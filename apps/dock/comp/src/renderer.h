@@ -62,6 +62,7 @@ struct Renderer {
     bool brush_paint(Canvas& c, Brush* b, const RectF& area, const Matrix3x2& w, Paint& out);
     const Image* gradient_image(GradientBrush* b, uint32_t w, uint32_t h);
     const Image* surface_image(DrawingSurface* s);
+    void prefetch_surfaces(Visual* v);
     std::optional<AlphaPlane> rasterize_alpha(Brush* mask, int w, int h);
 
     ComPtr<ID2D1Device> device;
@@ -85,6 +86,13 @@ struct Renderer {
     std::map<const void*, SurfaceEntry> surface_cache;
     std::vector<ShadowEntry> shadow_cache;
     uint64_t frame_no = 0;
+    // The picture each window holds, whole-window sized; none until its first frame and after
+    // a frame failed (the next one then replaces all of it). Kept while the target lives.
+    std::map<const WindowTarget*, std::vector<uint32_t>> shown;
+    // Storage of the last frame's picture, reused by the next one.
+    std::vector<uint32_t> frame_spare;
+    // Storage of offscreen pictures (clips, group opacity), reused frame after frame.
+    std::vector<std::vector<uint32_t>> layer_spares;
 
     // The DIB handed to UpdateLayeredWindowIndirect.
     HDC mem_dc = nullptr;

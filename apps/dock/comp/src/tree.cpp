@@ -307,7 +307,10 @@ WindowTarget::WindowTarget(std::shared_ptr<Core> core, HWND hwnd, bool) : Object
     core_->targets.push_back(this);
 }
 
-WindowTarget::~WindowTarget() { std::erase(core_->targets, this); }
+WindowTarget::~WindowTarget() {
+    std::erase(core_->targets, this);
+    if (core_->renderer) core_->renderer->shown.erase(this);
+}
 
 void WindowTarget::set_root(std::shared_ptr<Visual> v) {
     root_ = std::move(v);
