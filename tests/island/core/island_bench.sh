@@ -34,7 +34,7 @@ wine_pid() {
 }
 cpu_ticks() { awk '{print $14 + $15}' "/proc/$1/stat" 2>/dev/null || echo 0; }
 switches() { cat /proc/"$1"/task/*/status 2>/dev/null | awk '/ctxt_switches/ {s += $2} END {print s + 0}'; }
-private_kb() { awk '/^Private_(Clean|Dirty):/ {s += $2} END {print s + 0}' "/proc/$1/smaps_rollup" 2>/dev/null; }
+private_kb() { cat "/proc/$1/smaps_rollup" 2>/dev/null | awk '/^Private_(Clean|Dirty):/ {s += $2} END {print s + 0}'; }
 now() { date +%s.%N; }
 rate() { awk -v a="$1" -v b="$2" -v t="$3" -v k="${4:-1}" 'BEGIN {printf "%.1f", (b - a) * k / t}'; }
 median() { printf '%s\n' "$@" | sort -g | awk '{v[NR]=$1} END {print v[int((NR + 1) / 2)]}'; }
@@ -74,7 +74,8 @@ children+=("$ref_job")
 island=$(wine_pid "$island_job" velmoran-island.exe) || { echo "the island did not start"; exit 1; }
 ref=$(wine_pid "$ref_job" island_reference_frame.exe) || { echo "the reference program did not start"; exit 1; }
 children+=("$island" "$ref")
-sleep 8  # start-up, the first frames and the first polls
+sleep 15  # start-up, the first frames and the first polls
+[ -d "/proc/$island" ] || { echo "the island ended at once (is another one running in this Wine prefix?)"; exit 1; }
 ic=(); iw=(); rc=(); rw=()
 for n in 1 2 3; do
     a=$(cpu_ticks "$island"); b=$(switches "$island"); c=$(cpu_ticks "$ref"); d=$(switches "$ref"); t0=$(now)

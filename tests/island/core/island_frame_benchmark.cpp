@@ -41,6 +41,8 @@ void Measure(const char* label, double seconds, bool animate, bool pages = false
     }
     const double elapsed = double(GetTickCount64() - start) / 1000.0;
     std::printf("@end %s\n", label);
+    std::fflush(stdout);
+    Sleep(1500);  // the script reads /proc meanwhile
     std::printf("%-22s presents/s %.1f  cpu ms/s %.1f (own times)  loop wake-ups/s %.1f\n", label,
                 double(PresentCount.load() - presents) / elapsed, (CpuSeconds() - cpu) / elapsed * 1000,
                 double(LoopWakeCount.load() - wakes) / elapsed);
