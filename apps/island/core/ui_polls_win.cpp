@@ -134,11 +134,13 @@ void UiPolls::Run(HWND window, const IslandSettings& s, const UiPollFrame& f, do
     if (!s.brightness) brightness_.known = false;
     if (s.brightness && f.calm && now >= nextBrightness_) {
         nextBrightness_ = now + 0.25;
-        PowerReading r;
-        bool ac = false;
-        ReadPower(r, ac);
+        // The power line only matters for a sample the display gives; while its device is
+        // missing it is not read (under Wine each reading walks the power-supply files).
         std::uint8_t b[3] = {};
         if (now >= brightnessRetry_) {
+            PowerReading r;
+            bool ac = false;
+            ReadPower(r, ac);
             if (!ReadDisplayBrightness(b)) {
                 brightnessRetry_ = now + 30.0;
             } else {
