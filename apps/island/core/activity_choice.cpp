@@ -19,6 +19,12 @@ bool MediaExpandBlocked(const MediaInfo& media, const std::vector<std::wstring>&
 
 std::vector<ActivityKind> CollectActivities(const FrameSnapshot& s, const IslandSettings& o, double now) {
     std::vector<ActivityKind> kinds;
+    CollectActivities(s, o, now, kinds);
+    return kinds;
+}
+
+void CollectActivities(const FrameSnapshot& s, const IslandSettings& o, double now, std::vector<ActivityKind>& kinds) {
+    kinds.clear();
     auto add = [&](bool on, ActivityKind k) {
         if (on) kinds.push_back(k);
     };
@@ -37,7 +43,6 @@ std::vector<ActivityKind> CollectActivities(const FrameSnapshot& s, const Island
     add(o.timerModule && ((s.timer.done && now < s.timer.doneUntil) || s.timer.active), ActivityKind::Timer);
     add(o.media && s.media.active && !MediaExpandBlocked(s.media, o.mediaExpandBlocklist), ActivityKind::Media);
     if (kinds.empty()) kinds.push_back(ActivityKind::Idle);
-    return kinds;
 }
 
 bool StepLiveState(IslandLiveState& shared, FrameSnapshot& snapshot, double now) {

@@ -12,6 +12,9 @@ bool IsTransientKind(ActivityKind kind);
 
 // Kinds on show in priority order; never empty (Idle alone when nothing is live).
 std::vector<ActivityKind> CollectActivities(const FrameSnapshot& snapshot, const IslandSettings& settings, double now);
+// The same into a list the caller keeps, so a frame allocates nothing.
+void CollectActivities(const FrameSnapshot& snapshot, const IslandSettings& settings, double now,
+                       std::vector<ActivityKind>& kinds);
 
 // Timer completion and the expiry sweep on the shared record, mirrored into the snapshot;
 // true when the timer has just finished (the caller surfaces the island).

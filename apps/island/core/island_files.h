@@ -38,7 +38,17 @@ public:
 int ParseStateInt(std::wstring_view text);
 
 // -1 the monitor under the pointer, n >= 1 the n-th monitor, else (and on failure) the primary.
+// Answered from a kept list of the monitors (read again after a display change, or after 1 s).
 HMONITOR MonitorFromIndex(int index);
+struct IslandMonitor {
+    HMONITOR handle = nullptr;
+    RECT work{};
+    double dpiFactor = 1.0;
+};
+// The same for a pointer position already known; false when no monitor is known.
+bool MonitorFromIndexAt(int index, POINT cursor, IslandMonitor& out);
+// The window procedure calls this on display, work-area and DPI changes.
+void NoteDisplayChanged();
 // Effective horizontal DPI / 96 of a monitor; 1 when the system cannot tell.
 double MonitorDpiFactor(HMONITOR monitor);
 std::wstring UserLocaleName();

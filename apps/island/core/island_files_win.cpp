@@ -4,7 +4,9 @@
 // is used only when shcore.dll is already loaded; without it the factor is 1.
 #include "island_files.h"
 
+#include <atomic>
 #include <climits>
+#include <mutex>
 #include <vector>
 
 #include "base/win.h"
@@ -37,12 +39,103 @@ std::string ReadWholeFile(const std::wstring& path) {
     return bytes;
 }
 
+// Every monitor query asks the window server (under Wine each one costs a round trip), and the
+// island asks several per frame, so the monitors are kept here and read again when the window
+// procedure reports a display change or a second has passed.
+struct MonitorEntry {
+    HMONITOR handle = nullptr;
+    RECT bounds{}, work{};
+    bool primary = false;
+    double dpiFactor = 1.0;
+};
+struct MonitorList {
+    std::mutex lock;
+    std::vector<MonitorEntry> entries;
+    ULONGLONG readAt = 0;
+    unsigned generation = ~0u;
+};
+MonitorList& Monitors() {
+    static MonitorList list;
+    return list;
+}
+std::atomic<unsigned> DisplayGeneration{0};
+
+double QueryDpiFactor(HMONITOR monitor) {
+    using GetDpiForMonitorFn = HRESULT(WINAPI*)(HMONITOR, int, UINT*, UINT*);
+    static GetDpiForMonitorFn getDpi = [] {
+        HMODULE shcore = GetModuleHandleW(L"shcore.dll");
+        return shcore ? reinterpret_cast<GetDpiForMonitorFn>(reinterpret_cast<void*>(GetProcAddress(shcore, "GetDpiForMonitor"))) : nullptr;
+    }();
+    if (!getDpi || !monitor) return 1.0;
+    UINT x = 0, y = 0;
+    if (FAILED(getDpi(monitor, 0 /* MDT_EFFECTIVE_DPI */, &x, &y)) || x == 0) return 1.0;
+    return x / 96.0;
+}
+
 BOOL CALLBACK CollectMonitorProc(HMONITOR monitor, HDC, LPRECT, LPARAM data) {
-    reinterpret_cast<std::vector<HMONITOR>*>(data)->push_back(monitor);
+    MonitorEntry e;
+    e.handle = monitor;
+    MONITORINFO mi{};
+    mi.cbSize = sizeof mi;
+    if (GetMonitorInfoW(monitor, &mi)) {
+        e.bounds = mi.rcMonitor;
+        e.work = mi.rcWork;
+        e.primary = (mi.dwFlags & MONITORINFOF_PRIMARY) != 0;
+    }
+    e.dpiFactor = QueryDpiFactor(monitor);
+    reinterpret_cast<std::vector<MonitorEntry>*>(data)->push_back(e);
     return TRUE;
 }
 
-HMONITOR PrimaryMonitor() { return MonitorFromPoint(POINT{0, 0}, MONITOR_DEFAULTTOPRIMARY); }
+// The list, read again when stale. The caller holds the list's lock.
+const std::vector<MonitorEntry>& FreshMonitors(MonitorList& list) {
+    const ULONGLONG tick = GetTickCount64();
+    const unsigned generation = DisplayGeneration.load();
+    if (list.generation != generation || list.entries.empty() || tick - list.readAt >= 1000) {
+        std::vector<MonitorEntry> entries;
+        EnumDisplayMonitors(nullptr, nullptr, CollectMonitorProc, reinterpret_cast<LPARAM>(&entries));
+        list.entries = std::move(entries);
+        list.readAt = tick;
+        list.generation = generation;
+    }
+    return list.entries;
+}
+
+const MonitorEntry* PrimaryEntry(const std::vector<MonitorEntry>& entries) {
+    for (const MonitorEntry& e : entries) {
+        if (e.primary) return &e;
+    }
+    return entries.empty() ? nullptr : &entries.front();
+}
+
+// As MonitorFromPoint with MONITOR_DEFAULTTONEAREST, from the kept rectangles.
+const MonitorEntry* NearestEntry(const std::vector<MonitorEntry>& entries, POINT p) {
+    const MonitorEntry* best = nullptr;
+    long long bestDistance = LLONG_MAX;
+    for (const MonitorEntry& e : entries) {
+        const long long dx = p.x < e.bounds.left ? e.bounds.left - p.x : p.x >= e.bounds.right ? p.x - e.bounds.right + 1 : 0;
+        const long long dy = p.y < e.bounds.top ? e.bounds.top - p.y : p.y >= e.bounds.bottom ? p.y - e.bounds.bottom + 1 : 0;
+        const long long d = dx * dx + dy * dy;
+        if (d < bestDistance) {
+            bestDistance = d;
+            best = &e;
+        }
+    }
+    return best;
+}
+
+const MonitorEntry* EntryFromIndex(const std::vector<MonitorEntry>& entries, int index, const POINT* cursor) {
+    if (index == -1) {
+        POINT p{};
+        if (cursor) p = *cursor;
+        if (cursor || GetCursorPos(&p)) {
+            if (const MonitorEntry* e = NearestEntry(entries, p)) return e;
+        }
+        return PrimaryEntry(entries);
+    }
+    if (index >= 1 && size_t(index) <= entries.size()) return &entries[index - 1];
+    return PrimaryEntry(entries);
+}
 
 }  // namespace
 
@@ -104,30 +197,36 @@ void WriteStateInt(std::wstring_view key, int value) {
     WritePrivateProfileStringW(kStateSection, std::wstring(key).c_str(), std::to_wstring(value).c_str(), path.c_str());
 }
 
+void NoteDisplayChanged() { ++DisplayGeneration; }
+
 HMONITOR MonitorFromIndex(int index) {
-    if (index == -1) {
-        POINT p{};
-        if (GetCursorPos(&p)) return MonitorFromPoint(p, MONITOR_DEFAULTTONEAREST);
-        return PrimaryMonitor();
-    }
-    if (index >= 1) {
-        std::vector<HMONITOR> monitors;
-        EnumDisplayMonitors(nullptr, nullptr, CollectMonitorProc, reinterpret_cast<LPARAM>(&monitors));
-        if (size_t(index) <= monitors.size() && monitors[index - 1]) return monitors[index - 1];
-    }
-    return PrimaryMonitor();
+    MonitorList& list = Monitors();
+    std::lock_guard guard(list.lock);
+    const MonitorEntry* e = EntryFromIndex(FreshMonitors(list), index, nullptr);
+    return e ? e->handle : MonitorFromPoint(POINT{0, 0}, MONITOR_DEFAULTTOPRIMARY);
+}
+
+bool MonitorFromIndexAt(int index, POINT cursor, IslandMonitor& out) {
+    MonitorList& list = Monitors();
+    std::lock_guard guard(list.lock);
+    const MonitorEntry* e = EntryFromIndex(FreshMonitors(list), index, &cursor);
+    if (!e) return false;
+    out.handle = e->handle;
+    out.work = e->work;
+    out.dpiFactor = e->dpiFactor;
+    return true;
 }
 
 double MonitorDpiFactor(HMONITOR monitor) {
-    using GetDpiForMonitorFn = HRESULT(WINAPI*)(HMONITOR, int, UINT*, UINT*);
-    static GetDpiForMonitorFn getDpi = [] {
-        HMODULE shcore = GetModuleHandleW(L"shcore.dll");
-        return shcore ? reinterpret_cast<GetDpiForMonitorFn>(reinterpret_cast<void*>(GetProcAddress(shcore, "GetDpiForMonitor"))) : nullptr;
-    }();
-    if (!getDpi || !monitor) return 1.0;
-    UINT x = 0, y = 0;
-    if (FAILED(getDpi(monitor, 0 /* MDT_EFFECTIVE_DPI */, &x, &y)) || x == 0) return 1.0;
-    return x / 96.0;
+    if (!monitor) return 1.0;
+    {
+        MonitorList& list = Monitors();
+        std::lock_guard guard(list.lock);
+        for (const MonitorEntry& e : FreshMonitors(list)) {
+            if (e.handle == monitor) return e.dpiFactor;
+        }
+    }
+    return QueryDpiFactor(monitor);
 }
 
 std::wstring UserLocaleName() {

@@ -22,6 +22,8 @@ int RoundHalfAway(double x);
 
 // The work rectangle of the island's monitor (MonitorFromIndex; "follow" tracks the pointer).
 IslandRectI IslandWorkArea(int targetMonitor);
+// The same with the pointer position the frame has already read.
+IslandRectI IslandWorkAreaAt(int targetMonitor, int cursorX, int cursorY);
 // The wake rectangle from the published settings, read under SettingsMutex; the mouse hook
 // thread and the frame use it.
 IslandRectI GetIslandWakeRect();

@@ -16,6 +16,12 @@ IslandRectI IslandWorkArea(int targetMonitor) {
     return {mi.rcWork.left, mi.rcWork.top, mi.rcWork.right, mi.rcWork.bottom};
 }
 
+IslandRectI IslandWorkAreaAt(int targetMonitor, int cursorX, int cursorY) {
+    IslandMonitor m;
+    if (!MonitorFromIndexAt(targetMonitor, POINT{cursorX, cursorY}, m)) return IslandWorkArea(targetMonitor);
+    return {m.work.left, m.work.top, m.work.right, m.work.bottom};
+}
+
 IslandRectI GetIslandWakeRect() {
     IslandSettings fields;
     {

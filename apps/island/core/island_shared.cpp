@@ -85,6 +85,7 @@ DWORD GetParentProcessId() {
 }
 
 std::atomic<std::uint64_t> PresentCount{0};
+std::atomic<std::uint64_t> LoopWakeCount{0};
 
 namespace {
 std::mutex HitRectMutex;

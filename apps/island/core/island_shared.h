@@ -77,6 +77,8 @@ extern std::atomic<bool> PagesAnimating;
 extern std::atomic<double> PagesAnimatingAt;
 // Successful presents of the island window, for the frame benchmark.
 extern std::atomic<std::uint64_t> PresentCount;
+// Waits the render loop has come back from, for the benchmark.
+extern std::atomic<std::uint64_t> LoopWakeCount;
 
 // Published by every settings load.
 extern std::atomic<int> EffectiveLyricsOffsetMs;

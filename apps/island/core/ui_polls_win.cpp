@@ -134,11 +134,13 @@ void UiPolls::Run(HWND window, const IslandSettings& s, const UiPollFrame& f, do
     if (!s.brightness) brightness_.known = false;
     if (s.brightness && f.calm && now >= nextBrightness_) {
         nextBrightness_ = now + 0.25;
-        PowerReading r;
-        bool ac = false;
-        ReadPower(r, ac);
+        // The power line only matters for a sample the display gives; while its device is
+        // missing it is not read (under Wine each reading walks the power-supply files).
         std::uint8_t b[3] = {};
         if (now >= brightnessRetry_) {
+            PowerReading r;
+            bool ac = false;
+            ReadPower(r, ac);
             if (!ReadDisplayBrightness(b)) {
                 brightnessRetry_ = now + 30.0;
             } else {
@@ -159,7 +161,7 @@ void UiPolls::Run(HWND window, const IslandSettings& s, const UiPollFrame& f, do
         lastTopmost_ = now;
         if (!FullscreenSuppressed && !ManuallyHiddenFlag && !AutoHiddenFlag) KeepTopmost(window, s, f);
     }
-    FollowDpi();
+    FollowDpi(f.cursor);
 }
 
 void UiPolls::SampleHardware(const UiPollFrame& f) {
@@ -286,14 +288,16 @@ void UiPolls::KeepTopmost(HWND window, const IslandSettings& s, const UiPollFram
     }
 }
 
-void UiPolls::FollowDpi() {
+void UiPolls::FollowDpi(POINT cursor) {
     int target;
     {
         std::lock_guard guard(SettingsMutex);
         target = PublishedSettings().targetMonitor;
     }
-    HMONITOR m = MonitorFromIndex(target);
-    const double factor = MonitorDpiFactor(m ? m : MonitorFromPoint(POINT{0, 0}, MONITOR_DEFAULTTOPRIMARY));
+    IslandMonitor found;
+    const bool known = MonitorFromIndexAt(target, cursor, found);
+    HMONITOR m = known ? found.handle : MonitorFromIndex(target);
+    const double factor = known ? found.dpiFactor : MonitorDpiFactor(m ? m : MonitorFromPoint(POINT{0, 0}, MONITOR_DEFAULTTOPRIMARY));
     if (dpiKnown_ && m == monitor_ && factor == dpiFactor_) return;
     dpiKnown_ = true;
     monitor_ = m;

@@ -14,6 +14,7 @@ struct UiPollFrame {
     bool visibleWanted = false;
     bool hardwarePageOnShow = false, gameOverlayOnShow = false;
     PixelRect pillScreen;  // empty: the window's rectangle
+    POINT cursor{};        // the pointer as this frame read it
 };
 
 bool IsSnippingToolForeground();
@@ -30,7 +31,7 @@ private:
     void SampleHardware(const UiPollFrame& f);
     void SampleFrameRate();
     void KeepTopmost(HWND window, const IslandSettings& s, const UiPollFrame& f);
-    void FollowDpi();
+    void FollowDpi(POINT cursor);
     void WatchAudioEndpoint();
 
     double nextBattery_ = 0, nextPrivacy_ = 0, nextBrightness_ = 0, nextHardware_ = 0, lastTopmost_ = -1e9;

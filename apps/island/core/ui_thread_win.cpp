@@ -108,10 +108,7 @@ private:
     void LowerTimer() {
         if (timerRaised_) { timeEndPeriod(1); timerRaised_ = false; }
     }
-    void WaitStop(DWORD ms, bool wakeOnInput) {
-        if (wakeOnInput) MsgWaitForMultipleObjects(1, &StopEvent, FALSE, ms, QS_ALLINPUT);
-        else WaitForSingleObject(StopEvent, ms);
-    }
+    void WaitStop(DWORD ms, bool wakeOnInput) { Wait(ms, wakeOnInput); }
     void HideWindow() {
         ShowWindow(window_, SW_HIDE);
         backdrops_.Hide();
@@ -142,7 +139,79 @@ private:
     double lastZOrder_ = -1e9;
     FrameSnapshot snapshot_;
     UiPolls polls_;
+    FrameInputs inputs_;
+    ContentSignature signature_;
+    // What the previous wait saw: a wait that ran out found neither the stop event nor a
+    // message, so the next pass need not ask for either (each ask is a server call).
+    bool waitTimedOut_ = false;
+    IslandSettings settings_;
+    std::vector<ActivityKind> kinds_;
+    // The local time, read again once the UTC second has moved on.
+    SYSTEMTIME localTime_{};
+    unsigned long long localSecond_ = ~0ull;
+    // The clock's text and the pill widths measured from it, made again only when they change.
+    std::wstring clockText_;
+    long long clockKey_ = -1;
+    struct MeasureKey {
+        std::wstring clock;
+        bool weatherValid = false, weatherFresh = false, mic = false, cam = false;
+        int weatherCode = 0;
+        float temperature = 0;
+        bool operator==(const MeasureKey&) const = default;
+    } measureKey_;
+    bool measured_ = false;
+    float idlePillWidth_ = 72, mediaClockSlot_ = 0;
+    const SYSTEMTIME& LocalTimeNow();
+    void RefreshClock(const IslandSettings& s, bool settingsChanged);
+    void RefreshMeasures(const IslandSettings& s, double now, bool settingsChanged);
+    DWORD Wait(DWORD ms, bool wakeOnInput) {
+        const DWORD r = wakeOnInput ? MsgWaitForMultipleObjects(1, &StopEvent, FALSE, ms, QS_ALLINPUT)
+                                    : WaitForSingleObject(StopEvent, ms);
+        waitTimedOut_ = wakeOnInput && r == WAIT_TIMEOUT;
+        LoopWakeCount.fetch_add(1, std::memory_order_relaxed);
+        return r;
+    }
 };
+
+const SYSTEMTIME& RenderLoop::LocalTimeNow() {
+    FILETIME utc;
+    GetSystemTimeAsFileTime(&utc);
+    const unsigned long long second = ((unsigned long long)utc.dwHighDateTime << 32 | utc.dwLowDateTime) / 10000000ull;
+    if (second != localSecond_) {
+        localSecond_ = second;
+        GetLocalTime(&localTime_);
+    }
+    return localTime_;
+}
+
+void RenderLoop::RefreshClock(const IslandSettings& s, bool settingsChanged) {
+    const SYSTEMTIME& t = LocalTimeNow();
+    const long long key = ((t.wHour * 60LL + t.wMinute) * 60 + (s.showSeconds ? t.wSecond : 0)) * 8 +
+                          (s.clockFollowsSystem ? 4 : 0) + (s.clock24h ? 2 : 0) + (s.showSeconds ? 1 : 0);
+    if (key == clockKey_ && !settingsChanged) return;
+    clockKey_ = key;
+    clockText_ = FormatClockTime(t, s.clockFollowsSystem, s.clock24h, s.showSeconds);
+}
+
+void RenderLoop::RefreshMeasures(const IslandSettings& s, double now, bool settingsChanged) {
+    const WeatherInfo& w = snapshot_.weather;
+    const bool fresh = w.valid && now - w.fetchedAt < 3600;
+    const bool same = measured_ && !settingsChanged && measureKey_.clock == clockText_ &&
+                      measureKey_.weatherValid == w.valid && measureKey_.weatherFresh == fresh &&
+                      measureKey_.weatherCode == w.weatherCode && measureKey_.temperature == w.temperature &&
+                      measureKey_.mic == snapshot_.system.microphoneInUse && measureKey_.cam == snapshot_.system.cameraInUse;
+    if (same) return;
+    measureKey_.clock = clockText_;
+    measureKey_.weatherValid = w.valid;
+    measureKey_.weatherFresh = fresh;
+    measureKey_.weatherCode = w.weatherCode;
+    measureKey_.temperature = w.temperature;
+    measureKey_.mic = snapshot_.system.microphoneInUse;
+    measureKey_.cam = snapshot_.system.cameraInUse;
+    measured_ = true;
+    idlePillWidth_ = MeasureIdlePill(renderer_, clockText_, snapshot_, s, now).pillWidth;
+    mediaClockSlot_ = MeasureMediaPillClock(renderer_, clockText_, s).clockSlotWidth;
+}
 
 void RenderLoop::Run() {
     while (Pass()) {
@@ -150,11 +219,13 @@ void RenderLoop::Run() {
 }
 
 bool RenderLoop::Pass() {
-    if (WaitForSingleObject(StopEvent, 0) == WAIT_OBJECT_0) return false;
+    const bool quiet = waitTimedOut_;
+    waitTimedOut_ = false;
+    if (!quiet && WaitForSingleObject(StopEvent, 0) == WAIT_OBJECT_0) return false;
     const Clock::time_point passStart = Clock::now();
     // 2. Messages; the show request restarts the bounce here, not in the window procedure.
     MSG msg;
-    while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
+    while (!quiet && PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
         if (msg.message == WM_ISLAND_SHOW) {
             springs_.RestartShow();
             memory_.lastShowTime = SecondsSinceStart();
@@ -222,7 +293,8 @@ bool RenderLoop::Pass() {
     // The flag is taken before the settings are copied: a load published after this copy sets
     // it again for the next pass, so every published load gets drawn.
     const bool repaintWanted = RepaintFlag.exchange(false);
-    IslandSettings settings = GetSettingsSnapshot();
+    GetSettingsSnapshot(settings_);
+    const IslandSettings& settings = settings_;
     if (!springsInit_) {
         springs_.Init(settings.scale, settings.autoHideIdleSeconds == -1);
         springsInit_ = true;
@@ -254,7 +326,7 @@ bool RenderLoop::Pass() {
     if (TextEntryActive && (!settings.quickLookup || !snapshot_.lookup.active || now >= snapshot_.lookup.endTime)) {
         EndTextEntry(window_);
     }
-    const std::vector<ActivityKind> kinds = CollectActivities(snapshot_, settings, now);
+    CollectActivities(snapshot_, settings, now, kinds_);
     LyricsPageAvailable = settings.media && settings.lyrics && snapshot_.media.active;
 
     // 11. State machine.
@@ -264,16 +336,18 @@ bool RenderLoop::Pass() {
         FullscreenSuppressed = settings.autoHideFullscreen && IsForegroundFullscreen(window_);
         if (was && !FullscreenSuppressed) ShownOverFullscreen = false;
     }
-    const IslandRectI work = IslandWorkArea(settings.targetMonitor);
     POINT cursor{};
     GetCursorPos(&cursor);
+    const IslandRectI work = IslandWorkAreaAt(settings.targetMonitor, cursor.x, cursor.y);
     const IslandRectI hoverRect = IslandHoverRect(settings, work, float(springs_.DrawWidth()),
                                                   float(springs_.DrawHeight()), float(springs_.show.x));
     const bool hover = hoverRect.Contains(cursor.x, cursor.y) || TrayDragActive;
-    const std::wstring clock = PillClockText(settings);
-    FrameInputs in;
+    RefreshClock(settings, repaintWanted);
+    RefreshMeasures(settings, now, repaintWanted);
+    const std::wstring& clock = clockText_;
+    FrameInputs& in = inputs_;
     in.now = now;
-    in.kinds = kinds;
+    in.kinds.swap(kinds_);
     in.snapshot = &snapshot_;
     in.settings = &settings;
     in.hover = hover;
@@ -284,20 +358,26 @@ bool RenderLoop::Pass() {
     in.fullscreenSuppressed = FullscreenSuppressed;
     in.shownOverFullscreen = ShownOverFullscreen;
     in.justShown = justShown;
-    in.idlePillWidth = MeasureIdlePill(renderer_, snapshot_, settings, now).pillWidth;
-    in.mediaClockSlot = MeasureMediaPillClock(renderer_, settings).clockSlotWidth;
-    in.ctrlDown = (GetKeyState(VK_CONTROL) & 0x8000) != 0;
+    in.idlePillWidth = idlePillWidth_;
+    in.mediaClockSlot = mediaClockSlot_;
+    // Key states count only over the pill; away from it they are not asked.
+    in.ctrlDown = hover && (GetKeyState(VK_CONTROL) & 0x8000) != 0;
     in.textEntryActive = TextEntryActive;
     in.currentPageIndex = CurrentPageIndex(settings);
     in.lyricsPageAvailable = LyricsPageAvailable;
     in.currentWidth = springs_.width.x;
     in.pillOpacityOverride = PillOpacityOverrideValue;
     // The panel grows to the suggestion rows the lookup view draws.
-    in.lookupPanelHeight = renderer_.LookupPanelHeight(
-        snapshot_.lookup.phase, snapshot_.lookup.definition, snapshot_.lookup.example, snapshot_.lookup.subtitle, settings,
-        int(BuildLookupSuggestions(snapshot_.recentLookups, LookupInput).size()), GetLookupQuery(LookupInput).empty());
-    in.leftButtonInPill = (GetAsyncKeyState(VK_LBUTTON) & 0x8000) && hover;
+    in.lookupPanelHeight = 100;
+    if (!in.kinds.empty() && in.kinds[0] == ActivityKind::Lookup) {
+        in.lookupPanelHeight = renderer_.LookupPanelHeight(
+            snapshot_.lookup.phase, snapshot_.lookup.definition, snapshot_.lookup.example, snapshot_.lookup.subtitle,
+            settings, int(BuildLookupSuggestions(snapshot_.recentLookups, LookupInput).size()),
+            GetLookupQuery(LookupInput).empty());
+    }
+    in.leftButtonInPill = hover && (GetAsyncKeyState(VK_LBUTTON) & 0x8000);
     FrameDecision d = DecideFrame(in, memory_);
+    in.kinds.swap(kinds_);
     if (d.clearExpandedByClick) ExpandedByClick = false;
     if (d.restartShow) springs_.RestartShow();
     SpectrumWanted = d.spectrumWanted;
@@ -318,6 +398,7 @@ bool RenderLoop::Pass() {
         pf.visibleWanted = d.visibleWanted;
         pf.hardwarePageOnShow = d.hardwarePageOnShow;
         pf.gameOverlayOnShow = d.gameOverlayOnShow;
+        pf.cursor = cursor;
         polls_.Run(window_, settings, pf, now);
     }
     // 14. Click-through.
@@ -330,9 +411,8 @@ bool RenderLoop::Pass() {
     }
 
     // 13. Repaint decision.
-    SYSTEMTIME lt{};
-    GetLocalTime(&lt);
-    ContentSignature sig;
+    const SYSTEMTIME& lt = LocalTimeNow();
+    ContentSignature& sig = signature_;
     sig.thumbnailId = snapshot_.media.thumbnailId;
     sig.iconId = snapshot_.media.iconId;
     sig.mediaTitle = snapshot_.media.title;
@@ -345,6 +425,7 @@ bool RenderLoop::Pass() {
     sig.progress = snapshot_.progress.percent;
     sig.notificationIconId = snapshot_.notification.icon ? snapshot_.notification.icon->id : 0;
     sig.clipboardIconId = snapshot_.clipboard.sourceIcon ? snapshot_.clipboard.sourceIcon->id : 0;
+    sig.cpu = sig.memoryLoad = sig.disk = -1;
     if (d.gameOverlayOnShow || d.hardwarePageOnShow) {
         sig.cpu = snapshot_.system.cpu;
         sig.memoryLoad = snapshot_.system.memoryLoad;

@@ -1,7 +1,9 @@
 // Benchmark, not a test: presents per second, CPU per second and wake-ups per second of the
 // island, settled (the idle pill shown, the system polls running on their schedules) and while
-// animating. CPU is this process's own time; wake-ups are the context switches Linux counts for
-// the Wine process's threads (read through Wine's Z: drive; "n/a" elsewhere). Run it under Wine
+// animating. CPU is this process's own time; "loop wake-ups" are the render loop's returns from
+// its waits. Before and after each phase it prints "@begin <phase>" and "@end <phase>", at which
+// tests/island/core/island_bench.sh reads the Wine process's figures from Linux (CPU of every
+// thread, context switches, private memory). Run that script, or this program alone under Wine
 // with an X display:
 //   build/wine-run.sh build/testbin/island_frame_benchmark.exe
 #include <windows.h>
@@ -9,7 +11,6 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
-#include <string>
 
 #include "island_lifecycle.h"
 #include "island_shared.h"
@@ -23,28 +24,12 @@ double CpuSeconds() {
     return seconds(kernel) + seconds(user);
 }
 
-// Context switches of every thread of this process as Linux counts them; -1 when unreadable.
-long long Wakeups() {
-    std::error_code ec;
-    long long total = 0;
-    bool any = false;
-    for (const auto& task : std::filesystem::directory_iterator(L"Z:\\proc\\self\\task", ec)) {
-        std::ifstream status(task.path() / L"status");
-        std::string line;
-        while (std::getline(status, line)) {
-            if (line.rfind("voluntary_ctxt_switches:", 0) == 0 || line.rfind("nonvoluntary_ctxt_switches:", 0) == 0) {
-                total += std::stoll(line.substr(line.find(':') + 1));
-                any = true;
-            }
-        }
-    }
-    return any ? total : -1;
-}
-
 void Measure(const char* label, double seconds, bool animate, bool pages = false) {
+    std::printf("@begin %s\n", label);
+    std::fflush(stdout);
     const std::uint64_t presents = PresentCount.load();
+    const std::uint64_t wakes = LoopWakeCount.load();
     const double cpu = CpuSeconds();
-    const long long wakeups = Wakeups();
     const ULONGLONG start = GetTickCount64();
     bool inside = false;
     if (!animate) Sleep(DWORD(seconds * 1000));  // one sleep: the benchmark itself wakes once
@@ -55,11 +40,13 @@ void Measure(const char* label, double seconds, bool animate, bool pages = false
         Sleep(400);
     }
     const double elapsed = double(GetTickCount64() - start) / 1000.0;
-    const long long woke = Wakeups();
-    char wake[32] = "n/a";
-    if (wakeups >= 0 && woke >= 0) std::snprintf(wake, sizeof wake, "%.1f", double(woke - wakeups) / elapsed);
-    std::printf("%-10s presents/s %.1f  cpu ms/s %.1f  wake-ups/s %s\n", label,
-                double(PresentCount.load() - presents) / elapsed, (CpuSeconds() - cpu) / elapsed * 1000, wake);
+    std::printf("@end %s\n", label);
+    std::fflush(stdout);
+    Sleep(1500);  // the script reads /proc meanwhile
+    std::printf("%-22s presents/s %.1f  cpu ms/s %.1f (own times)  loop wake-ups/s %.1f\n", label,
+                double(PresentCount.load() - presents) / elapsed, (CpuSeconds() - cpu) / elapsed * 1000,
+                double(LoopWakeCount.load() - wakes) / elapsed);
+    std::fflush(stdout);
 }
 
 }  // namespace
@@ -77,7 +64,7 @@ int main() {
         return 1;
     }
     Sleep(3000);
-    Measure("settled, polls running", 5, false);
+    for (const char* run : {"settled (1)", "settled (2)", "settled (3)"}) Measure(run, 5, false);
     Measure("animating", 5, true);
     // Hovered: the widget carousel; its page spring presents frames while it moves, and the
     // presents stop once it rests.
@@ -87,6 +74,12 @@ int main() {
     Sleep(6000);  // slow frames advance the spring by at most 0.05 s each
     Measure("carousel at rest", 5, false);
     SetCursorPos(5, 1070);
+    // Hidden by hand: the loop waits without a time-out.
+    ManuallyHiddenFlag = true;
+    PostMessageW(IslandWindow.load(), WM_NULL, 0, 0);
+    Sleep(1000);
+    Measure("hidden", 5, false);
+    ManuallyHiddenFlag = false;
     StopIsland();
     std::error_code ec;
     std::filesystem::remove_all(appdata, ec);

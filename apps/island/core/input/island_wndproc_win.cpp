@@ -14,6 +14,7 @@
 #include "input/text_entry.h"
 #include "test_live_state.h"
 #include "island_backdrop.h"
+#include "island_files.h"
 #include "island_shared.h"
 #include "live_state.h"
 #include "module_services.h"
@@ -218,9 +219,13 @@ LRESULT CALLBACK IslandWndProc(HWND w, UINT m, WPARAM wp, LPARAM lp) noexcept {
         case WM_COPYDATA: return CopyData(wp, lp);
         case WM_DISPLAYCHANGE:
         case WM_DPICHANGED:
+            NoteDisplayChanged();
             RepaintFlag = true;
             PostMessageW(w, WM_ISLAND_SHOW, 0, 0);
             return 0;
+        case WM_SETTINGCHANGE:
+            if (wp == SPI_SETWORKAREA) NoteDisplayChanged();
+            break;
         case WM_NCHITTEST: return HitTest(w, lp);
         case WM_KEYDOWN:
             if (TextEntryActive) {

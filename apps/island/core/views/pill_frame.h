@@ -39,3 +39,8 @@ std::wstring PillClockText(const IslandSettings& settings);
 IdlePillMetrics MeasureIdlePill(IslandRenderer& renderer, const FrameSnapshot& snapshot,
                                 const IslandSettings& settings, double now);
 MediaPillClockMetrics MeasureMediaPillClock(IslandRenderer& renderer, const IslandSettings& settings);
+// The same with the clock's text already made for this frame.
+IdlePillMetrics MeasureIdlePill(IslandRenderer& renderer, const std::wstring& clockText, const FrameSnapshot& snapshot,
+                                const IslandSettings& settings, double now);
+MediaPillClockMetrics MeasureMediaPillClock(IslandRenderer& renderer, const std::wstring& clockText,
+                                            const IslandSettings& settings);

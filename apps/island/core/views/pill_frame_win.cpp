@@ -73,6 +73,15 @@ MediaPillClockMetrics MeasureMediaPillClock(IslandRenderer& r, const IslandSetti
     return MediaPillClockWidths(PillClockText(s), s, PillMeasure(r, s));
 }
 
+IdlePillMetrics MeasureIdlePill(IslandRenderer& r, const std::wstring& clockText, const FrameSnapshot& snapshot,
+                                const IslandSettings& s, double now) {
+    return IdlePillWidths(clockText, snapshot, s, now, PillMeasure(r, s));
+}
+
+MediaPillClockMetrics MeasureMediaPillClock(IslandRenderer& r, const std::wstring& clockText, const IslandSettings& s) {
+    return MediaPillClockWidths(clockText, s, PillMeasure(r, s));
+}
+
 IslandColor AccentTarget(const IslandSettings& s, const FrameSnapshot& live) {
     if (s.accentColorMode == 0 && live.media.thumbnail && !live.media.thumbnail->empty()) {
         const float* a = live.media.thumbnail->accent;
