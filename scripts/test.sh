@@ -45,8 +45,9 @@ done
 # Islands the tests start send their web requests (weather, lookups) to a closed loopback port
 # unless a test points them at its own bench: nothing reaches the network.
 export VELMORAN_TEST_WEB="${VELMORAN_TEST_WEB:-http://127.0.0.1:9}"
-# A test that fails on a loaded machine gets two more tries; a real fault fails all three.
-ctest --test-dir "$build" -j "$jobs" --output-on-failure --timeout 300 --repeat until-pass:3 "$@"
+# A test that fails on a loaded machine gets two more tries; a real fault fails all three
+# (VELMORAN_TEST_REPEAT, e.g. until-fail:20, runs a test again and again to catch a rare fault).
+ctest --test-dir "$build" -j "$jobs" --output-on-failure --timeout 300 --repeat "${VELMORAN_TEST_REPEAT:-until-pass:3}" "$@"
 rc=$?
 if [ -s "$wine_root/leftovers.log" ]; then
   echo "Programs the tests left running (ended after their test):"

@@ -18,6 +18,7 @@
 #include "runtime/dock_shell.h"
 #include "bar/geometry.h"
 #include "bar/recompose.h"
+#include "runtime/reconcile_rules.h"
 #include "runtime/screen_space.h"
 #include "runtime/spring.h"
 
@@ -91,6 +92,7 @@ struct App : DockGeometry {
     DockModel model;
     std::vector<TrackedWindow> windows;
     WindowIdCache window_ids;
+    WindowPollGate window_poll;
     std::vector<DockSlot> slots;
     std::vector<HWND> minimized_windows;
     std::vector<WindowPicture> minimized_snapshots;

@@ -56,8 +56,8 @@ enum class BusyFollowUp { Nothing, RearmTimer, RepostOnce };
 inline constexpr std::intptr_t kReloadReposted = 0x564D;
 
 inline BusyFollowUp busy_follow_up_for_timer(unsigned id) {
-    // Timer 22 repeats by itself; every other dock timer is one-shot.
-    return id == 22 ? BusyFollowUp::Nothing : BusyFollowUp::RearmTimer;
+    // Timers 9 (the window poll) and 22 repeat by themselves; every other dock timer is one-shot.
+    return id == 9 || id == 22 ? BusyFollowUp::Nothing : BusyFollowUp::RearmTimer;
 }
 
 inline BusyFollowUp busy_follow_up_for_reload(std::intptr_t lparam) {

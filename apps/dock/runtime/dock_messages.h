@@ -31,6 +31,7 @@ enum TimerId : unsigned {
     TIMER_HIDING = 6,
     TIMER_TASKBAR_PINS = 7,
     TIMER_APPBAR = 8,
+    TIMER_WINDOW_POLL = 9,
     TIMER_DODGE = 21,
     TIMER_SNAPSHOT = 22,
     TIMER_SNAPSHOT_SOON = 23,
@@ -49,6 +50,7 @@ inline constexpr unsigned timer_period(unsigned id) {
         case TIMER_HIDING: return 300;
         case TIMER_TASKBAR_PINS: return 400;
         case TIMER_APPBAR: return 500;
+        case TIMER_WINDOW_POLL: return 1000;
         case TIMER_DODGE: return 120;
         case TIMER_SNAPSHOT: return 2000;
         case TIMER_SNAPSHOT_SOON: return 450;
@@ -59,6 +61,6 @@ inline constexpr unsigned timer_period(unsigned id) {
 }
 
 // Without a shell hook the windows are re-read on this slow poll instead.
-inline constexpr unsigned kWindowPollPeriod = 1000;
+inline constexpr unsigned kWindowPollPeriod = timer_period(TIMER_WINDOW_POLL);
 
 }  // namespace vm

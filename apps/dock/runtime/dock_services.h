@@ -180,6 +180,8 @@ std::optional<DockAction> run_menu_command(MenuTarget target, std::uint32_t comm
 // --- Window reconciliation ---
 Status reconcile_windows(App& app);
 Status track_foreground(App& app);
+struct WindowPollStamp;
+WindowPollStamp window_poll_stamp(const App& app);
 Status dodge_overlapping_windows(App& app);
 void refresh_tray_status(App& app);
 std::vector<HWND> windows_of_app(const App& app, const std::string& id);

@@ -244,15 +244,11 @@ void run_pointer(const char* label, Outcome (*handler)(App&)) {
 
 void handle_timer(HWND hwnd, unsigned id) {
     BorrowResult r = BorrowResult::Ran;
-    if (id != TIMER_SNAPSHOT) KillTimer(hwnd, id);
+    if (id != TIMER_SNAPSHOT && id != TIMER_WINDOW_POLL) KillTimer(hwnd, id);
     switch (id) {
         case TIMER_RECOMPOSE: r = on_recompose(); break;
-        case TIMER_READ_WINDOWS:
-            r = on_reconcile_windows("lectura de ventanas");
-            // Without a shell hook nothing tells the dock about new or closed windows: poll.
-            if (!dock_globals().shell_hook_registered.load() && hwnd == dock_globals().dock_window.load())
-                SetTimer(hwnd, TIMER_READ_WINDOWS, kWindowPollPeriod, nullptr);
-            break;
+        case TIMER_READ_WINDOWS: r = on_reconcile_windows("lectura de ventanas"); break;
+        case TIMER_WINDOW_POLL: r = on_window_poll(); break;
         case TIMER_HIDE_TASKBAR: r = on_hide_taskbar(); break;
         case TIMER_TRIM_MEMORY: r = on_trim_memory(); break;
         case TIMER_RECYCLE_BIN: start_recycle_bin_query(); break;

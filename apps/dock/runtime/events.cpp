@@ -263,6 +263,13 @@ BorrowResult on_drop_done() {
     });
 }
 
+BorrowResult on_window_poll() {
+    return run_event("lectura de ventanas", [](App& app) -> Outcome {
+        if (!app.window_poll.must_read(window_poll_stamp(app))) return Ok{};
+        return reconcile_windows(app);
+    });
+}
+
 BorrowResult on_settings_changed() { return run_event("ajustes", reload_settings); }
 
 }  // namespace vm

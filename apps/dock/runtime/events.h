@@ -45,6 +45,9 @@ BorrowResult on_attention(HWND window);
 BorrowResult on_drag_end();
 BorrowResult on_hiding();
 BorrowResult on_hide_taskbar();
+// The slow poll that stands in for the shell hook: the windows are read in full only when the
+// cheap stamp says something changed.
+BorrowResult on_window_poll();
 BorrowResult on_active_window();
 BorrowResult on_overlap_check();
 BorrowResult on_reconcile_windows(std::string_view label);

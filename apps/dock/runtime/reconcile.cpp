@@ -113,9 +113,13 @@ Status reconcile_windows(App& app) {
         if (auto index = take_launched_window(app.pending_launches, previous, app.windows, now))
             hide_for_opening(app, app.windows[*index]);
 
-    if (!app.snapshot_timer_armed && !is_side_mode()) {
+    // The foreground window's picture is kept fresh only while there are windows to take it of.
+    if (!app.snapshot_timer_armed && !is_side_mode() && !app.windows.empty()) {
         app.snapshot_timer_armed = true;
         arm_timer(app.input_window, TIMER_SNAPSHOT);
+    } else if (app.snapshot_timer_armed && app.windows.empty()) {
+        app.snapshot_timer_armed = false;
+        KillTimer(app.input_window, TIMER_SNAPSHOT);
     }
 
     const std::vector<HWND> closed = closed_windows(previous, app.windows, closed_now);
@@ -176,6 +180,20 @@ Status reconcile_windows(App& app) {
     }
     app.windows_read_once = true;
     return track_foreground(app);
+}
+
+WindowPollStamp window_poll_stamp(const App& app) {
+    WindowPollStamp stamp;
+    EnumWindows(
+        [](HWND hwnd, LPARAM out) -> BOOL {
+            reinterpret_cast<std::vector<HWND>*>(out)->push_back(hwnd);
+            return TRUE;
+        },
+        reinterpret_cast<LPARAM>(&stamp.windows));
+    stamp.foreground = GetForegroundWindow();
+    for (const TrackedWindow& w : app.windows)
+        stamp.tracked_state.push_back(std::uint8_t((IsWindowVisible(w.hwnd) ? 1 : 0) | (IsIconic(w.hwnd) ? 2 : 0)));
+    return stamp;
 }
 
 Status track_foreground(App& app) {

@@ -53,6 +53,36 @@ struct ModelChange {
 // front of the recent list.
 ModelChange follow_windows(DockModel& model, const std::vector<TrackedWindow>& windows);
 
+// What the slow window poll (no shell hook) reads each time: the top-level windows in order, the
+// foreground window, and per tracked window whether it is visible and minimised. Reading every
+// window in full sends several calls per window into the window system, so the poll reads them
+// only when this changed, or as a safety net every kFullReadEvery polls (a window shown in the
+// background, a new title).
+struct WindowPollStamp {
+    std::vector<HWND> windows;
+    HWND foreground = nullptr;
+    std::vector<std::uint8_t> tracked_state;  // bit 0 visible, bit 1 minimised
+    bool operator==(const WindowPollStamp&) const = default;
+};
+inline constexpr int kFullReadEvery = 30;
+class WindowPollGate {
+public:
+    // Whether this poll must read the windows in full.
+    bool must_read(WindowPollStamp now) {
+        const bool changed = !last_ || *last_ != now;
+        last_ = std::move(now);
+        if (changed || ++quiet_polls_ >= kFullReadEvery) {
+            quiet_polls_ = 0;
+            return true;
+        }
+        return false;
+    }
+
+private:
+    std::optional<WindowPollStamp> last_;
+    int quiet_polls_ = 0;
+};
+
 // A launch bounce without an end finishes the 0.7 s jump it is in once its app runs.
 void settle_launch_bounces(std::map<std::string, Bounce>& bounces, const std::vector<std::string>& running,
                            DockClock::time_point now);

@@ -339,7 +339,7 @@ Status run_dock() {
         } else {
             // Where the platform has no shell hook, window changes are found by a slow poll.
             write_stderr_line("velmoran: sin gancho del shell; se leen las ventanas cada segundo");
-            SetTimer(visual, TIMER_READ_WINDOWS, kWindowPollPeriod, nullptr);
+            SetTimer(visual, TIMER_WINDOW_POLL, kWindowPollPeriod, nullptr);
         }
     }
     g.hooks[0] = SetWinEventHook(EVENT_SYSTEM_MINIMIZESTART, EVENT_SYSTEM_MINIMIZEEND, nullptr, win_event_proc, 0, 0,

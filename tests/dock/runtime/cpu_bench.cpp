@@ -8,7 +8,9 @@
 #include <atomic>
 #include <cstdint>
 #include <cstdio>
+#include <string>
 #include <thread>
+#include <vector>
 
 #include "config/config.h"
 #include "support/dock_program.h"
@@ -82,7 +84,8 @@ void measure_pointer_sweep(Started& dock) {
 }
 
 // The slowest answer of the dock's window to WM_NULL, in milliseconds, while config.json
-// reloads that change the island's settings and "TaskbarCreated" keep arriving (the island on).
+// reloads that change the island's settings and "TaskbarCreated" keep arriving (the island on);
+// the 99th percentile of the answers is printed beside it (one slow answer can be the machine's).
 double slowest_null_answer_during_reload_storm(UserFolders& folders, HWND main) {
     const UINT changed = RegisterWindowMessageW(L"Velmoran.ConfigChanged");
     const UINT taskbar_created = RegisterWindowMessageW(L"TaskbarCreated");
@@ -101,19 +104,23 @@ double slowest_null_answer_during_reload_storm(UserFolders& folders, HWND main) 
     });
     LARGE_INTEGER frequency, before, after;
     QueryPerformanceFrequency(&frequency);
-    double slowest = 0;
+    std::vector<double> answers;
     const double until = wall_seconds() + 10;
     while (wall_seconds() < until) {
         DWORD_PTR result = 0;
         QueryPerformanceCounter(&before);
         SendMessageTimeoutW(main, WM_NULL, 0, 0, SMTO_NORMAL, 10000, &result);
         QueryPerformanceCounter(&after);
-        slowest = std::max(slowest, double(after.QuadPart - before.QuadPart) * 1000.0 / double(frequency.QuadPart));
+        answers.push_back(double(after.QuadPart - before.QuadPart) * 1000.0 / double(frequency.QuadPart));
         Sleep(5);
     }
     storming = false;
     storm.join();
-    return slowest;
+    std::sort(answers.begin(), answers.end());
+    if (answers.empty()) return 0;
+    std::printf("WM_NULL answers during the storm: p50 %.1f ms, p99 %.1f ms\n", answers[answers.size() / 2],
+                answers[answers.size() * 99 / 100]);
+    return answers.back();
 }
 
 std::uint64_t last_write(const std::wstring& path) {
@@ -143,7 +150,9 @@ void window_poll_section(Started& dock, const std::wstring& config_file) {
 
 }  // namespace
 
-int main() {
+int main(int argc, char** argv) {
+    // "storm": only the WM_NULL answers during the reload storm (to compare builds side by side).
+    const bool storm_only = argc > 1 && std::string(argv[1]) == "storm";
     UserFolders folders;
     auto dock = start_captured(velmoran_exe(), {});
     if (!dock) return 1;
@@ -153,6 +162,13 @@ int main() {
         return 1;
     }
     Sleep(5000);  // start-up work settles
+    if (storm_only) {
+        const double slowest = slowest_null_answer_during_reload_storm(folders, FindWindowW(L"VelmoranWindow", nullptr));
+        stop_dock(*dock);
+        std::printf("dock slowest WM_NULL answer during reloads and TaskbarCreated (island on): %.1f ms (goal under 50)\n",
+                    slowest);
+        return 0;
+    }
 
     double c0 = cpu_seconds(dock->process()), t0 = wall_seconds();
     Sleep(10000);

@@ -192,5 +192,31 @@ TEST(Reconcile, TrayMapping) {
     EXPECT_EQ(volume_percent(1e30f), 4294967295u);
 }
 
+// The slow window poll reads the windows in full only when its cheap stamp changed, and now and
+// then anyway; an unchanged stamp between those costs no full read.
+TEST(Reconcile, WindowPollReadsInFullOnlyOnAChangeOrAsASafetyNet) {
+    const HWND a = reinterpret_cast<HWND>(0x10), b = reinterpret_cast<HWND>(0x20);
+    const WindowPollStamp rest{{a, b}, a, {1}};
+    WindowPollGate gate;
+    EXPECT_TRUE(gate.must_read(rest));  // nothing to compare with yet
+    int reads = 0;
+    for (int i = 1; i < kFullReadEvery; ++i) reads += gate.must_read(rest);
+    EXPECT_EQ(reads, 0);
+    EXPECT_TRUE(gate.must_read(rest));  // the safety net
+    const WindowPollStamp changes[] = {
+        {{a}, a, {1}},        // a window closed
+        {{b, a}, a, {1}},     // the order changed
+        {{a, b}, b, {1}},     // another window in front
+        {{a, b}, a, {3}},     // a tracked window minimised
+        {{a, b}, a, {0}},     // a tracked window hidden
+        {{a, b}, a, {1, 1}},  // one more tracked window
+    };
+    for (const WindowPollStamp& changed : changes) {
+        EXPECT_FALSE(gate.must_read(rest));
+        EXPECT_TRUE(gate.must_read(changed));
+        EXPECT_TRUE(gate.must_read(rest));  // and back
+    }
+}
+
 }  // namespace
 }  // namespace vm

@@ -142,7 +142,8 @@ TEST(RunAppCell, BusyRule) {
 TEST(RunAppCell, LostReactionsAreTriedAgain) {
     for (unsigned id : {1u, 2u, 3u, 4u, 5u, 6u, 7u, 8u, 21u, 23u, 24u, 25u})
         EXPECT_EQ(busy_follow_up_for_timer(id), BusyFollowUp::RearmTimer) << id;
-    EXPECT_EQ(busy_follow_up_for_timer(22), BusyFollowUp::Nothing);  // repeats by itself
+    for (unsigned id : {9u, 22u})
+        EXPECT_EQ(busy_follow_up_for_timer(id), BusyFollowUp::Nothing) << id;  // repeats by itself
     EXPECT_EQ(busy_follow_up_for_reload(0), BusyFollowUp::RepostOnce);
     EXPECT_EQ(busy_follow_up_for_reload(kReloadReposted), BusyFollowUp::Nothing);
 }

@@ -1,0 +1,125 @@
+// Starts one program for the dock-wide benchmark (tools/dock-wide-bench.sh) and keeps it running
+// while the script reads its Linux process from /proc:
+//   wide_bench_launch.exe dock|plain|<program path> <stop file>
+// "dock" is velmoran.exe with scratch user folders (island on), "plain" the plain window. For
+// those two it prints "first_frame_ms <ms>": from the start of the process to the first change of
+// the bottom rows of the screen, where both draw. Then "ready"; once <stop file> exists (or after
+// ten minutes) it closes the program.
+#include <algorithm>
+#include <cstdio>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "config/config.h"
+#include "support/dock_program.h"
+#include "support/environment.h"
+#include "support/process.h"
+#include "support/wait.h"
+
+using namespace vm;
+using namespace vm::test;
+
+namespace {
+
+// The bottom rows of the screen, read in one blit.
+class BottomRows {
+public:
+    BottomRows() : width_(GetSystemMetrics(SM_CXSCREEN)), height_(130), top_(GetSystemMetrics(SM_CYSCREEN) - 130) {
+        screen_ = GetDC(nullptr);
+        memory_ = CreateCompatibleDC(screen_);
+        BITMAPINFO info{};
+        info.bmiHeader.biSize = sizeof info.bmiHeader;
+        info.bmiHeader.biWidth = width_;
+        info.bmiHeader.biHeight = -height_;
+        info.bmiHeader.biPlanes = 1;
+        info.bmiHeader.biBitCount = 32;
+        bitmap_ = CreateDIBSection(memory_, &info, DIB_RGB_COLORS, &bits_, nullptr, 0);
+        SelectObject(memory_, bitmap_);
+    }
+    ~BottomRows() {
+        DeleteDC(memory_);
+        DeleteObject(bitmap_);
+        ReleaseDC(nullptr, screen_);
+    }
+    std::vector<unsigned char> read() {
+        BitBlt(memory_, 0, 0, width_, height_, screen_, 0, top_, SRCCOPY);
+        GdiFlush();
+        const auto* p = static_cast<const unsigned char*>(bits_);
+        return {p, p + std::size_t(width_) * height_ * 4};
+    }
+
+private:
+    int width_, height_, top_;
+    HDC screen_ = nullptr, memory_ = nullptr;
+    HBITMAP bitmap_ = nullptr;
+    void* bits_ = nullptr;
+};
+
+double now_ms() {
+    LARGE_INTEGER f, c;
+    QueryPerformanceFrequency(&f);
+    QueryPerformanceCounter(&c);
+    return double(c.QuadPart) * 1000.0 / double(f.QuadPart);
+}
+
+void close_windows_of(DWORD pid) {
+    struct Target {
+        DWORD pid;
+    } target{pid};
+    EnumWindows(
+        [](HWND hwnd, LPARAM lp) -> BOOL {
+            DWORD owner = 0;
+            GetWindowThreadProcessId(hwnd, &owner);
+            if (owner == reinterpret_cast<Target*>(lp)->pid) PostMessageW(hwnd, WM_CLOSE, 0, 0);
+            return TRUE;
+        },
+        reinterpret_cast<LPARAM>(&target));
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (argc < 3) {
+        std::fprintf(stderr, "usage: wide_bench_launch dock|plain|<program> <stop file>\n");
+        return 2;
+    }
+    const std::string arg = argv[1];
+    const std::wstring what(arg.begin(), arg.end());
+    const std::string stop_arg = argv[2];
+    const std::wstring stop_file(stop_arg.begin(), stop_arg.end());
+    const bool dock = what == L"dock", plain = what == L"plain";
+    UserFolders folders;
+    const std::wstring exe = dock ? velmoran_exe() : plain ? helper_path(L"plain_window.exe") : what;
+
+    BottomRows rows;
+    const std::vector<unsigned char> before = rows.read();
+    const double start = now_ms();
+    auto program = start_captured(exe, {});
+    if (!program) {
+        std::fprintf(stderr, "could not start the program\n");
+        return 1;
+    }
+    if (dock || plain) {
+        double first = -1;
+        while (now_ms() - start < 60000 && WaitForSingleObject(program->process(), 0) == WAIT_TIMEOUT) {
+            if (rows.read() != before) {
+                first = now_ms() - start;
+                break;
+            }
+            Sleep(2);
+        }
+        std::printf("first_frame_ms %.1f\n", first);
+    }
+    if (dock) wait_until([&] { return windows_of_class(L"VelmoranWindow", program->pid()).size() == 2; });
+    std::printf("ready\n");
+    std::fflush(stdout);
+    // The launcher's own polling is not measured: the script reads the program's process only.
+    for (int i = 0; i < 3000 && GetFileAttributesW(stop_file.c_str()) == INVALID_FILE_ATTRIBUTES; ++i) Sleep(200);
+    if (dock) stop_dock(*program);
+    else {
+        close_windows_of(program->pid());
+        if (!program->wait(std::chrono::seconds(10))) program->terminate();
+    }
+    return 0;
+}
