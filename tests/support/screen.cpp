@@ -4,21 +4,17 @@
 
 #include <cstdlib>
 
+#include "base/win.h"
+
 namespace vm::test {
 
 Screenshot::Screenshot() {
     width_ = GetSystemMetrics(SM_CXSCREEN);
     height_ = GetSystemMetrics(SM_CYSCREEN);
-    BITMAPINFO bi{};
-    bi.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
-    bi.bmiHeader.biWidth = width_;
-    bi.bmiHeader.biHeight = -height_;
-    bi.bmiHeader.biPlanes = 1;
-    bi.bmiHeader.biBitCount = 32;
     void* bits = nullptr;
     HDC screen = GetDC(nullptr);
     HDC mem = CreateCompatibleDC(screen);
-    HBITMAP dib = CreateDIBSection(screen, &bi, DIB_RGB_COLORS, &bits, nullptr, 0);
+    HBITMAP dib = vm::create_top_down_dib(screen, width_, height_, &bits);
     HGDIOBJ old = SelectObject(mem, dib);
     BitBlt(mem, 0, 0, width_, height_, screen, 0, 0, SRCCOPY);
     GdiFlush();

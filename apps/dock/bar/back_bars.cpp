@@ -3,6 +3,7 @@
 #include <utility>
 
 #include "bar/placement.h"
+#include "base/win.h"
 
 namespace vm {
 
@@ -51,15 +52,8 @@ namespace {
 void paint_pixels(BackBar& bar, std::int32_t w, std::int32_t h, std::uint32_t colour) {
     HDC screen = GetDC(nullptr);
     HDC mem = CreateCompatibleDC(screen);
-    BITMAPINFO bi = {};
-    bi.bmiHeader.biSize = sizeof(bi.bmiHeader);
-    bi.bmiHeader.biWidth = w;
-    bi.bmiHeader.biHeight = -h;  // top-down
-    bi.bmiHeader.biPlanes = 1;
-    bi.bmiHeader.biBitCount = 32;
-    bi.bmiHeader.biCompression = BI_RGB;
     void* bits = nullptr;
-    HBITMAP dib = CreateDIBSection(screen, &bi, DIB_RGB_COLORS, &bits, nullptr, 0);
+    HBITMAP dib = vm::create_top_down_dib(screen, w, h, &bits);
     if (dib && bits) {
         HGDIOBJ old = SelectObject(mem, dib);
         const std::uint32_t px = back_bar_pixel(colour);

@@ -8,6 +8,7 @@
 #include <chrono>
 #include <cmath>
 
+#include "base/win.h"
 #include "panel_close/close_button.h"
 #include "runtime/dock_services.h"
 #include "shell/system_flyouts.h"
@@ -101,15 +102,8 @@ void paint(HWND window, const ScreenRect& rect) {
     const std::vector<std::uint8_t> pixels = paint_close_button(size, s.light, s.hovered);
     HDC screen = GetDC(nullptr);
     HDC memory = CreateCompatibleDC(screen);
-    BITMAPINFO bi{};
-    bi.bmiHeader.biSize = sizeof bi.bmiHeader;
-    bi.bmiHeader.biWidth = size;
-    bi.bmiHeader.biHeight = -size;
-    bi.bmiHeader.biPlanes = 1;
-    bi.bmiHeader.biBitCount = 32;
-    bi.bmiHeader.biCompression = BI_RGB;
     void* bits = nullptr;
-    HBITMAP dib = memory ? CreateDIBSection(screen, &bi, DIB_RGB_COLORS, &bits, nullptr, 0) : nullptr;
+    HBITMAP dib = memory ? vm::create_top_down_dib(screen, size, size, &bits) : nullptr;
     if (dib && bits) {
         std::copy(pixels.begin(), pixels.end(), static_cast<std::uint8_t*>(bits));
         HGDIOBJ old = SelectObject(memory, dib);

@@ -21,6 +21,7 @@
 #include "bar/recompose.h"
 #include "bar/scene.h"
 #include "base/text.h"
+#include "base/win.h"
 #include "previews/preview_layout.h"
 #include "runtime/dock_globals.h"
 #include "runtime/dock_services.h"
@@ -186,13 +187,7 @@ void read_icon(HICON icon, PreviewItem& item) {
     BITMAP bm{};
     if (info.hbmColor && GetObjectW(info.hbmColor, sizeof bm, &bm) && bm.bmWidth >= 1 && bm.bmWidth <= 256 &&
         bm.bmHeight >= 1) {
-        BITMAPINFO bi{};
-        bi.bmiHeader.biSize = sizeof bi.bmiHeader;
-        bi.bmiHeader.biWidth = bm.bmWidth;
-        bi.bmiHeader.biHeight = -bm.bmHeight;
-        bi.bmiHeader.biPlanes = 1;
-        bi.bmiHeader.biBitCount = 32;
-        bi.bmiHeader.biCompression = BI_RGB;
+        BITMAPINFO bi = vm::top_down_bgra_info(bm.bmWidth, bm.bmHeight);
         std::vector<std::uint8_t> pixels(std::size_t(bm.bmWidth) * bm.bmHeight * 4);
         HDC screen = GetDC(nullptr);
         const int rows = GetDIBits(screen, info.hbmColor, 0, bm.bmHeight, pixels.data(), &bi, DIB_RGB_COLORS);
@@ -317,15 +312,8 @@ void render_window_previews(HWND window) {
     if (bw < 1 || bh < 1) return;
     HDC screen = GetDC(nullptr);
     HDC memory = CreateCompatibleDC(screen);
-    BITMAPINFO bi{};
-    bi.bmiHeader.biSize = sizeof bi.bmiHeader;
-    bi.bmiHeader.biWidth = bw;
-    bi.bmiHeader.biHeight = -bh;
-    bi.bmiHeader.biPlanes = 1;
-    bi.bmiHeader.biBitCount = 32;
-    bi.bmiHeader.biCompression = BI_RGB;
     void* bits = nullptr;
-    HBITMAP dib = memory ? CreateDIBSection(screen, &bi, DIB_RGB_COLORS, &bits, nullptr, 0) : nullptr;
+    HBITMAP dib = memory ? vm::create_top_down_dib(screen, bw, bh, &bits) : nullptr;
     if (dib) {
         HGDIOBJ old = SelectObject(memory, dib);
         const RECT whole{0, 0, bw, bh};

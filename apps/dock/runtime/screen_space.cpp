@@ -7,6 +7,7 @@
 
 #include <atomic>
 
+#include "base/win.h"
 #include "shell/network_state.h"
 #include <cstring>
 
@@ -126,14 +127,7 @@ struct DibCapture {
         if (!screen) return false;
         memory = CreateCompatibleDC(screen);
         if (!memory) return false;
-        BITMAPINFO info{};
-        info.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
-        info.bmiHeader.biWidth = width;
-        info.bmiHeader.biHeight = -height;
-        info.bmiHeader.biPlanes = 1;
-        info.bmiHeader.biBitCount = 32;
-        info.bmiHeader.biCompression = BI_RGB;
-        bitmap = CreateDIBSection(screen, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
+        bitmap = vm::create_top_down_dib(screen, width, height, &bits);
         if (!bitmap || !bits) return false;
         previous = SelectObject(memory, bitmap);
         return true;

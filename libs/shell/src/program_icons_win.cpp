@@ -174,15 +174,8 @@ struct Dib {
     uint8_t* bits = nullptr;
 };
 bool make_dib(Dib& dib, uint32_t width, uint32_t height) {
-    BITMAPINFO bi{};
-    bi.bmiHeader.biSize = sizeof bi.bmiHeader;
-    bi.bmiHeader.biWidth = LONG(width);
-    bi.bmiHeader.biHeight = -LONG(height);
-    bi.bmiHeader.biPlanes = 1;
-    bi.bmiHeader.biBitCount = 32;
-    bi.bmiHeader.biCompression = BI_RGB;
     void* bits = nullptr;
-    dib.bitmap.h = CreateDIBSection(nullptr, &bi, DIB_RGB_COLORS, &bits, nullptr, 0);
+    dib.bitmap.h = vm::create_top_down_dib(nullptr, int(width), int(height), &bits);
     dib.bits = static_cast<uint8_t*>(bits);
     if (!dib.bitmap.h || !bits) return false;
     std::fill_n(dib.bits, size_t(width) * height * 4, uint8_t(0));
@@ -288,13 +281,7 @@ Result<BgraBitmap, ShellIconError> shell_item_icon(const std::string& id, uint32
         out.width = uint32_t(info.bmWidth);
         out.height = uint32_t(info.bmHeight);
         out.pixels.assign(size_t(out.width) * out.height * 4, 0);
-        BITMAPINFO bi{};
-        bi.bmiHeader.biSize = sizeof bi.bmiHeader;
-        bi.bmiHeader.biWidth = info.bmWidth;
-        bi.bmiHeader.biHeight = -info.bmHeight;
-        bi.bmiHeader.biPlanes = 1;
-        bi.bmiHeader.biBitCount = 32;
-        bi.bmiHeader.biCompression = BI_RGB;
+        BITMAPINFO bi = vm::top_down_bgra_info(info.bmWidth, info.bmHeight);
         HDC screen = GetDC(nullptr);
         const int rows = GetDIBits(screen, hbitmap, 0, UINT(info.bmHeight), out.pixels.data(), &bi, DIB_RGB_COLORS);
         ReleaseDC(nullptr, screen);

@@ -11,6 +11,7 @@
 #include <cwchar>
 #include <vector>
 
+#include "base/win.h"
 #include "comp/compositor.h"
 #include "comp/frame_clock.h"
 #include "demo_scene.h"
@@ -37,15 +38,9 @@ static double present_cost(HWND hwnd, RECT part, int reps) {
     RECT wr;
     GetWindowRect(hwnd, &wr);
     SIZE size{wr.right - wr.left, wr.bottom - wr.top};
-    BITMAPINFO bi{};
-    bi.bmiHeader.biSize = sizeof bi.bmiHeader;
-    bi.bmiHeader.biWidth = size.cx;
-    bi.bmiHeader.biHeight = -size.cy;
-    bi.bmiHeader.biPlanes = 1;
-    bi.bmiHeader.biBitCount = 32;
     void* bits = nullptr;
     HDC dc = CreateCompatibleDC(nullptr);
-    HBITMAP dib = CreateDIBSection(dc, &bi, DIB_RGB_COLORS, &bits, nullptr, 0);
+    HBITMAP dib = vm::create_top_down_dib(dc, size.cx, size.cy, &bits);
     if (!dib) return 0;
     HGDIOBJ old = SelectObject(dc, dib);
     std::fill_n(static_cast<uint32_t*>(bits), size.cx * size.cy, 0x80404040u);

@@ -5,6 +5,7 @@
 #include <chrono>
 #include <cstdio>
 
+#include "base/win.h"
 #include "panel/panel_window.h"
 #include "runtime/dock_globals.h"
 #include "runtime/dock_services.h"
@@ -30,14 +31,8 @@ double empty_present_ms(int width, int height, int rounds) {
     for (int i = 0; i < rounds; ++i) {
         HDC screen = GetDC(nullptr);
         HDC memory = CreateCompatibleDC(screen);
-        BITMAPINFO bi{};
-        bi.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
-        bi.bmiHeader.biWidth = width;
-        bi.bmiHeader.biHeight = -height;
-        bi.bmiHeader.biPlanes = 1;
-        bi.bmiHeader.biBitCount = 32;
         void* bits = nullptr;
-        HBITMAP dib = CreateDIBSection(memory, &bi, DIB_RGB_COLORS, &bits, nullptr, 0);
+        HBITMAP dib = vm::create_top_down_dib(memory, width, height, &bits);
         HGDIOBJ old = SelectObject(memory, dib);
         POINT dst{0, 0}, src{0, 0};
         SIZE size{width, height};

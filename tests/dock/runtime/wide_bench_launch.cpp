@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "base/win.h"
 #include "config/config.h"
 #include "support/dock_program.h"
 #include "support/environment.h"
@@ -28,13 +29,7 @@ public:
     BottomRows() : width_(GetSystemMetrics(SM_CXSCREEN)), height_(130), top_(GetSystemMetrics(SM_CYSCREEN) - 130) {
         screen_ = GetDC(nullptr);
         memory_ = CreateCompatibleDC(screen_);
-        BITMAPINFO info{};
-        info.bmiHeader.biSize = sizeof info.bmiHeader;
-        info.bmiHeader.biWidth = width_;
-        info.bmiHeader.biHeight = -height_;
-        info.bmiHeader.biPlanes = 1;
-        info.bmiHeader.biBitCount = 32;
-        bitmap_ = CreateDIBSection(memory_, &info, DIB_RGB_COLORS, &bits_, nullptr, 0);
+        bitmap_ = vm::create_top_down_dib(memory_, width_, height_, &bits_);
         SelectObject(memory_, bitmap_);
     }
     ~BottomRows() {

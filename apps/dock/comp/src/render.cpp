@@ -798,15 +798,8 @@ Status Renderer::present(WindowTarget& t) {
         uint64_t need = static_cast<uint64_t>(w) * h, have = static_cast<uint64_t>(dib_w) * dib_h;
         if (dib_w < w || dib_h < h || (have > 4 * need && have > (1u << 20))) {
             uint32_t nw = (w + 63) / 64 * 64, nh = (h + 63) / 64 * 64;
-            BITMAPINFO bi{};
-            bi.bmiHeader.biSize = sizeof bi.bmiHeader;
-            bi.bmiHeader.biWidth = static_cast<LONG>(nw);
-            bi.bmiHeader.biHeight = -static_cast<LONG>(nh);
-            bi.bmiHeader.biPlanes = 1;
-            bi.bmiHeader.biBitCount = 32;
-            bi.bmiHeader.biCompression = BI_RGB;
             void* bits = nullptr;
-            HBITMAP nb = CreateDIBSection(mem_dc, &bi, DIB_RGB_COLORS, &bits, nullptr, 0);
+            HBITMAP nb = vm::create_top_down_dib(mem_dc, static_cast<int>(nw), static_cast<int>(nh), &bits);
             if (!nb || !bits) return last_error("CreateDIBSection");
             HGDIOBJ prev = SelectObject(mem_dc, nb);
             if (!old_bitmap) old_bitmap = prev;

@@ -10,6 +10,7 @@
 #include <optional>
 #include <tuple>
 
+#include "base/win.h"
 #include "render/text_fit.h"
 
 namespace {
@@ -100,15 +101,8 @@ bool IslandRenderer::EnsureBitmap(int width, int height) {
         ReleaseDC(nullptr, screen);
         if (!dc_) return false;
     }
-    BITMAPINFO bi{};
-    bi.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
-    bi.bmiHeader.biWidth = cw;
-    bi.bmiHeader.biHeight = -ch;
-    bi.bmiHeader.biPlanes = 1;
-    bi.bmiHeader.biBitCount = 32;
-    bi.bmiHeader.biCompression = BI_RGB;
     void* bits = nullptr;
-    HBITMAP dib = CreateDIBSection(nullptr, &bi, DIB_RGB_COLORS, &bits, nullptr, 0);
+    HBITMAP dib = vm::create_top_down_dib(nullptr, cw, ch, &bits);
     if (!dib) return false;
     dib_ = dib;
     bits_ = static_cast<std::uint32_t*>(bits);

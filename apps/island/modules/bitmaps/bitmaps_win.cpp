@@ -7,6 +7,7 @@
 
 #include <cstring>
 
+#include "base/win.h"
 #include "bitmaps/image_accent.h"
 #include "settings_load.h"
 
@@ -88,15 +89,8 @@ SharedPixels IconToBitmapPixels(HICON icon, int size) {
     HDC dc = CreateCompatibleDC(screen);
     ReleaseDC(nullptr, screen);
     if (!dc) return nullptr;
-    BITMAPINFO info{};
-    info.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
-    info.bmiHeader.biWidth = size;
-    info.bmiHeader.biHeight = -size;
-    info.bmiHeader.biPlanes = 1;
-    info.bmiHeader.biBitCount = 32;
-    info.bmiHeader.biCompression = BI_RGB;
     void* bits = nullptr;
-    HBITMAP dib = CreateDIBSection(dc, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
+    HBITMAP dib = vm::create_top_down_dib(dc, size, size, &bits);
     if (!dib || !bits) {
         if (dib) DeleteObject(dib);
         DeleteDC(dc);

@@ -6,6 +6,7 @@
 #include <memory>
 
 #include "app_windows/app_windows.h"
+#include "base/win.h"
 #include "clipboard/clipboard_text.h"
 #include "island_shared.h"
 #include "live_state.h"
@@ -58,15 +59,8 @@ SharedPixels ThumbnailOfClipboardBitmap(HWND window) {
         HDC source = CreateCompatibleDC(screen);
         HDC target = CreateCompatibleDC(screen);
         ReleaseDC(nullptr, screen);
-        BITMAPINFO bi{};
-        bi.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
-        bi.bmiHeader.biWidth = size.width;
-        bi.bmiHeader.biHeight = -size.height;
-        bi.bmiHeader.biPlanes = 1;
-        bi.bmiHeader.biBitCount = 32;
-        bi.bmiHeader.biCompression = BI_RGB;
         void* bits = nullptr;
-        HBITMAP dib = source && target ? CreateDIBSection(target, &bi, DIB_RGB_COLORS, &bits, nullptr, 0) : nullptr;
+        HBITMAP dib = source && target ? vm::create_top_down_dib(target, size.width, size.height, &bits) : nullptr;
         if (dib && bits) {
             HGDIOBJ oldSource = SelectObject(source, bitmap);
             HGDIOBJ oldTarget = SelectObject(target, dib);

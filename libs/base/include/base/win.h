@@ -20,6 +20,25 @@ std::optional<std::wstring> get_env(const wchar_t* name);
 std::wstring module_path(HMODULE module = nullptr);
 std::wstring module_dir(HMODULE module = nullptr);
 
+// The header of a 32-bit picture of width x height whose rows run from the top, as DIB sections
+// and GetDIBits take it.
+inline BITMAPINFO top_down_bgra_info(int width, int height) {
+    BITMAPINFO info{};
+    info.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
+    info.bmiHeader.biWidth = width;
+    info.bmiHeader.biHeight = -height;
+    info.bmiHeader.biPlanes = 1;
+    info.bmiHeader.biBitCount = 32;
+    info.bmiHeader.biCompression = BI_RGB;
+    return info;
+}
+
+// A 32-bit top-down DIB section of width x height (link gdi32); null when it cannot be made.
+inline HBITMAP create_top_down_dib(HDC dc, int width, int height, void** bits) {
+    const BITMAPINFO info = top_down_bgra_info(width, height);
+    return CreateDIBSection(dc, &info, DIB_RGB_COLORS, bits, nullptr, 0);
+}
+
 // Move-only owner of a kernel handle (INVALID_HANDLE_VALUE and null both mean none).
 class UniqueHandle {
 public:
