@@ -10,6 +10,7 @@
 #include "bar/layout.h"
 #include "support/dock_program.h"
 #include "support/files.h"
+#include "support/input.h"
 #include "support/process.h"
 #include "support/temp_dir.h"
 #include "support/wait.h"
@@ -57,23 +58,13 @@ POINT overflow_item_centre() {
     return {g.bar_origin.x + int(item.x + item.width / 2), g.bar_origin.y + int(item.y + item.height / 2)};
 }
 
+// Glides there (the dock takes the hover from the motion), then clicks.
 void click_at(POINT p) {
-    SetCursorPos(p.x, p.y);
-    Sleep(300);  // lets the dock take the hover before the press
-    INPUT in[2]{};
-    in[0].type = in[1].type = INPUT_MOUSE;
-    in[0].mi.dwFlags = MOUSEEVENTF_LEFTDOWN;
-    in[1].mi.dwFlags = MOUSEEVENTF_LEFTUP;
-    SendInput(2, in, sizeof(INPUT));
+    test::glide_to(p);
+    test::send_buttons();
 }
 
-void press_escape() {
-    INPUT in[2]{};
-    in[0].type = in[1].type = INPUT_KEYBOARD;
-    in[0].ki.wVk = in[1].ki.wVk = VK_ESCAPE;
-    in[1].ki.dwFlags = KEYEVENTF_KEYUP;
-    SendInput(2, in, sizeof(INPUT));
-}
+void press_escape() { test::send_key(VK_ESCAPE); }
 
 HWND close_button(DWORD pid) {
     for (const auto& w : test::windows_of_class(L"VelmoranPanelClose", pid))
@@ -123,9 +114,7 @@ test::Child open_flyout(TrayDock& dock) {
     return flyout;
 }
 
-// FIXME: the click on the overflow item does not reach the dock in a hand-made Wine slot; off until
-// checked under the test command.
-TEST(CloseButtonBlackBox, DISABLED_OverTheOverflowEscapeAndOutsideClicksCloseBoth) {
+TEST(CloseButtonBlackBox, OverTheOverflowEscapeAndOutsideClicksCloseBoth) {
     TrayDock dock;
     ASSERT_TRUE(wait_until([] { return FindWindowW(L"VelmoranWindow", nullptr) != nullptr; }, 60s))
         << dock.process().err();

@@ -12,6 +12,7 @@
 #include "support/dock_program.h"
 #include "support/dock_windows.h"
 #include "support/files.h"
+#include "support/input.h"
 #include "support/process.h"
 #include "support/temp_dir.h"
 #include "support/wait.h"
@@ -86,31 +87,8 @@ HWND window_of(const Child& child) {
 // The pointer glides onto the slot's centre (the dock magnifies under it), then presses.
 void click_slot(const DockGeometry& g, std::size_t slot, DWORD down, DWORD up, bool shift = false) {
     const ItemRect& r = g.layout.items[slot];
-    const int x = g.bar_origin.x + int(r.x + r.width / 2), y = g.bar_origin.y + int(r.y + r.height / 2);
-    for (int step = 0; step <= 10; ++step) {
-        SetCursorPos(x - 50 + step * 5, y);
-        Sleep(20);
-    }
-    SetCursorPos(x, y);
-    Sleep(300);
-    INPUT in[4] = {};
-    int n = 0;
-    if (shift) {
-        in[n].type = INPUT_KEYBOARD;
-        in[n++].ki.wVk = VK_SHIFT;
-    }
-    in[n].type = INPUT_MOUSE;
-    in[n++].mi.dwFlags = down;
-    in[n].type = INPUT_MOUSE;
-    in[n++].mi.dwFlags = up;
-    if (shift) {
-        in[n].type = INPUT_KEYBOARD;
-        in[n].ki.wVk = VK_SHIFT;
-        in[n++].ki.dwFlags = KEYEVENTF_KEYUP;
-    }
-    SendInput(UINT(n), in, sizeof(INPUT));
-    Sleep(200);
-    SetCursorPos(960, 300);
+    click_after_glide({g.bar_origin.x + int(r.x + r.width / 2), g.bar_origin.y + int(r.y + r.height / 2)}, down, up,
+                      shift);
 }
 
 // Shown or not: a minimised notepad may be hidden here.
