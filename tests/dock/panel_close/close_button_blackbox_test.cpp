@@ -104,11 +104,13 @@ std::string describe(DWORD pid) {
     return out;
 }
 
-// Clicks the overflow item, then opens the stand-in flyout as Windows would.
+// Opens the stand-in flyout, then clicks the overflow item: the dock looks for a flyout only for a
+// few seconds after the click, less than a helper program may take to start on a loaded machine.
 test::Child open_flyout(TrayDock& dock) {
-    click_at(overflow_item_centre());
     test::Child flyout = test::Child::start(test::helper_path(L"shell_fake_window.exe"),
                                             L"ControlCenterWindow Flyout");
+    EXPECT_TRUE(wait_until([] { return flyout_window() != nullptr; }, 60s));
+    click_at(overflow_item_centre());
     EXPECT_TRUE(wait_until([&] { return at_the_corner(dock.process().pid()); }, 30s))
         << dock.process().err() << describe(dock.process().pid());
     return flyout;

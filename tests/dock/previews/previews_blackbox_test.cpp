@@ -68,9 +68,10 @@ TEST(PreviewsBlackBox, HoverAndClickWithoutThumbnailsOpenNoPopup) {
     // A click that wrongly starts another notepad must not outlive the test.
     test::EndProgramsOfClasses launched({L"Notepad"});
     const std::wstring notepad = test::system_program(L"notepad.exe");
-    // No minimised-window items: the bar keeps its slots while both notepads are minimised.
+    // No minimised-window items: the bar keeps its slots while both notepads are minimised; no genie:
+    // a window comes back at once.
     PreviewsDock dock(R"({"islandEnabled": false, "windowPreviews": true, "clickShowsWindows": true,)"
-                      R"( "showMinimized": false, "pinned": ["c:\\windows\\system32\\notepad.exe"]})");
+                      R"( "showMinimized": false, "genie": false, "pinned": ["c:\\windows\\system32\\notepad.exe"]})");
     ASSERT_TRUE(wait_until([] { return FindWindowW(L"VelmoranWindow", nullptr) != nullptr; }, 60s))
         << dock.process().err();
     test::Child first = test::Child::start(notepad, L"");
@@ -93,16 +94,28 @@ TEST(PreviewsBlackBox, HoverAndClickWithoutThumbnailsOpenNoPopup) {
     ShowWindow(a, SW_MINIMIZE);
     ShowWindow(b, SW_MINIMIZE);
     ASSERT_TRUE(wait_until([&] { return IsIconic(a) && IsIconic(b); }));
+    // Windows puts another window in front of a minimised one; Wine without a window manager keeps
+    // the minimised window in front, and a click on its item would minimise it again.
+    // A tool window: the dock lists no item for it.
+    HWND other = CreateWindowExW(WS_EX_TOOLWINDOW, L"STATIC", L"", WS_POPUP | WS_VISIBLE, 900, 100, 300, 200, nullptr,
+                                 nullptr, nullptr, nullptr);
+    ASSERT_TRUE(other);
+    ASSERT_TRUE(wait_until([&] {
+        SetForegroundWindow(other);
+        return GetForegroundWindow() == other;
+    }));
     ASSERT_TRUE(wait_until([&] {
         test::click_after_glide(item);
         const bool back = wait_until([&] {
             HWND fg = GetForegroundWindow();
             return (fg == a || fg == b) && !IsIconic(fg);
-        }, 3s);
+        }, 10s);
         EXPECT_FALSE(previews_popup_shown());
         return back;
-    }, 60s)) << "the windows stayed minimised";
+    }, 120s)) << "the windows stayed minimised; in front " << GetForegroundWindow() << " (" << a << ", " << b
+              << "), minimised " << IsIconic(a) << IsIconic(b) << "\n" << dock.process().err();
     EXPECT_TRUE(dock.running()) << dock.process().err();
+    DestroyWindow(other);
 }
 
 }  // namespace
