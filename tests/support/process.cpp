@@ -221,4 +221,25 @@ HWND find_window_of_process(DWORD pid) {
     return d.found;
 }
 
+void EndProgramsOfClasses::end_now() {
+    std::vector<DWORD> pids;
+    for (const auto& name : classes_)
+        for (const auto& w : windows_of_class(name.c_str())) {
+            DWORD pid = 0;
+            GetWindowThreadProcessId(w.hwnd, &pid);
+            if (pid && pid != GetCurrentProcessId()) {
+                pids.push_back(pid);
+                PostMessageW(w.hwnd, WM_CLOSE, 0, 0);
+            }
+        }
+    for (DWORD pid : pids) {
+        UniqueHandle process(OpenProcess(SYNCHRONIZE | PROCESS_TERMINATE, FALSE, pid));
+        if (!process.valid()) continue;
+        if (WaitForSingleObject(process.get(), 10000) != WAIT_OBJECT_0) {
+            TerminateProcess(process.get(), 1);
+            WaitForSingleObject(process.get(), 10000);
+        }
+    }
+}
+
 }  // namespace vm::test

@@ -94,4 +94,19 @@ std::vector<WindowInfo> windows_of_class(const wchar_t* class_name, DWORD pid = 
 // The first visible, titled, unowned top-level window of the process.
 HWND find_window_of_process(DWORD pid);
 
+// Ends, when it goes out of scope, every program that shows a top-level window of one of these
+// classes: programs a dock started are no children of the test and would outlive it. Each is asked
+// to close, and terminated when it does not.
+class EndProgramsOfClasses {
+public:
+    explicit EndProgramsOfClasses(std::vector<std::wstring> classes) : classes_(std::move(classes)) {}
+    EndProgramsOfClasses(const EndProgramsOfClasses&) = delete;
+    EndProgramsOfClasses& operator=(const EndProgramsOfClasses&) = delete;
+    ~EndProgramsOfClasses() { end_now(); }
+    void end_now();
+
+private:
+    std::vector<std::wstring> classes_;
+};
+
 }  // namespace vm::test

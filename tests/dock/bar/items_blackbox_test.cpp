@@ -15,6 +15,7 @@
 #include "shell/program_icons_record.h"
 #include "support/dock_program.h"
 #include "support/files.h"
+#include "support/input.h"
 #include "support/process.h"
 #include "support/screen.h"
 #include "support/temp_dir.h"
@@ -187,13 +188,13 @@ TEST(DockItemsBlackBox, AutoHideSlidesAwayAndBack) {
     EXPECT_TRUE(wait_until([&] { return !dock_shown(g); }));
 }
 
-// FIXME: passes, then its process does not end (something the click started keeps the test's
-// output open since the window work landed); off until that program is found.
-TEST(DockItemsBlackBox, DISABLED_LaunchedAppBouncesThenStops) {
+TEST(DockItemsBlackBox, LaunchedAppBouncesThenStops) {
+    // The notepad the click starts belongs to the dock, not to the test.
+    test::EndProgramsOfClasses launched({L"Notepad"});
     const std::string notepad = utf8(test::system_program(L"notepad.exe"));
     ItemsDock dock(R"({"islandEnabled": false, "pinned": [)" + json_text(notepad) + "]}");
     ASSERT_TRUE(dock.started());
-    // Start, File Explorer and Notepad in some order, then the separator and the tray.
+    // Start, File Explorer (always first), the pinned Notepad, then the separator and the tray.
     const std::vector<std::uint8_t> shapes = {0, 0, 0, 1, 0, 0, 0, 0, 0};
     GeometryInput in;
     in.monitor = {0, 0, 1920, 1080};
@@ -201,32 +202,16 @@ TEST(DockItemsBlackBox, DISABLED_LaunchedAppBouncesThenStops) {
     in.metrics = fit_dock_metrics(shapes, requested_metrics(48, 12, 9, 1), in.k, 1920, 1080, 1);
     const DockGeometry g = compute_geometry(shapes, in);
     ASSERT_TRUE(wait_until([&] { return dock_shown(g); }, std::chrono::seconds(60)));
-    // The pinned app comes before File Explorer.
-    const Box slot = slot_box(g, 1);
+    const Box slot = slot_box(g, 2);
     const int cx = (slot.left + slot.right) / 2, cy = (slot.top + slot.bottom) / 2;
     const Box above_icon{cx - 6, g.bar_origin.y - 12, cx + 6, g.bar_origin.y - 2};
-    SetCursorPos(cx, cy);
-    Sleep(300);
-    INPUT click[2] = {};
-    click[0].type = click[1].type = INPUT_MOUSE;
-    click[0].mi.dwFlags = MOUSEEVENTF_LEFTDOWN;
-    click[1].mi.dwFlags = MOUSEEVENTF_LEFTUP;
-    SendInput(2, click, sizeof(INPUT));
-    SetCursorPos(cx, 300);
+    test::click_after_glide({cx, cy});
     // Lifted above the bar while it bounces, resting again once its window is there.
     EXPECT_TRUE(wait_until([&] { return count_pixels(Screenshot(), above_icon, not_black) > 10; },
                            std::chrono::seconds(10)));
     EXPECT_TRUE(wait_until([&] { return count_pixels(Screenshot(), above_icon, not_black) == 0; },
                            std::chrono::seconds(30)));
-    // What the click launched holds the test's output open: it is closed before the test ends.
-    HWND w = nullptr;
-    wait_until([&] { return (w = FindWindowW(L"Notepad", nullptr)) != nullptr; }, std::chrono::seconds(10));
-    for (const wchar_t* launched : {L"Notepad", L"CabinetWClass", L"ExploreWClass"}) {
-        while ((w = FindWindowW(launched, nullptr)) != nullptr) {
-            PostMessageW(w, WM_CLOSE, 0, 0);
-            if (!wait_until([&] { return !IsWindow(w); }, std::chrono::seconds(10))) break;
-        }
-    }
+    EXPECT_TRUE(wait_until([] { return FindWindowW(L"Notepad", nullptr) != nullptr; })) << dock.err();
 }
 
 std::string solid_png(std::uint32_t side) {

@@ -8,6 +8,7 @@
 #include "panel_close/close_button_win.h"
 #include "runtime/dock_services.h"
 #include "shell/system_flyouts.h"
+#include "support/input.h"
 #include "support/wait.h"
 
 namespace vm {
@@ -15,48 +16,17 @@ namespace {
 
 using namespace std::chrono_literals;
 
-// A bounded batch: a frame that takes longer than its timer period would keep the queue full.
-void pump() {
-    MSG msg;
-    for (int n = 0; n < 64 && PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE); ++n) {
-        TranslateMessage(&msg);
-        DispatchMessageW(&msg);
-    }
-}
-
-bool pump_until(const std::function<bool()>& condition, std::chrono::milliseconds deadline = 30s) {
-    return test::wait_until([&] {
-        pump();
-        return condition();
-    }, deadline);
-}
-
-// Pumps for a while; used only to show that something does not happen.
-void pump_for(std::chrono::milliseconds span) {
-    const auto end = std::chrono::steady_clock::now() + span;
-    while (std::chrono::steady_clock::now() < end) {
-        pump();
-        Sleep(5);
-    }
-}
+using test::pump;
+using test::pump_for;
+using test::pump_until;
 
 void click_at(POINT p) {
     SetCursorPos(p.x, p.y);
     pump_for(50ms);
-    INPUT in[2]{};
-    in[0].type = in[1].type = INPUT_MOUSE;
-    in[0].mi.dwFlags = MOUSEEVENTF_LEFTDOWN;
-    in[1].mi.dwFlags = MOUSEEVENTF_LEFTUP;
-    SendInput(2, in, sizeof(INPUT));
+    test::send_buttons();
 }
 
-void press_escape() {
-    INPUT in[2]{};
-    in[0].type = in[1].type = INPUT_KEYBOARD;
-    in[0].ki.wVk = in[1].ki.wVk = VK_ESCAPE;
-    in[1].ki.dwFlags = KEYEVENTF_KEYUP;
-    SendInput(2, in, sizeof(INPUT));
-}
+void press_escape() { test::send_key(VK_ESCAPE); }
 
 RECT button_rect() {
     RECT r{};

@@ -12,6 +12,7 @@
 #include "previews/previews_popup.h"
 #include "runtime/dock_messages.h"
 #include "bar/recompose.h"
+#include "support/input.h"
 #include "support/wait.h"
 
 namespace vm {
@@ -61,39 +62,14 @@ LRESULT CALLBACK owner_proc(HWND w, UINT m, WPARAM wp, LPARAM lp) {
     return DefWindowProcW(w, m, wp, lp);
 }
 
-// A bounded batch: a frame that takes longer than its timer period would keep the queue full.
-void pump() {
-    MSG msg;
-    for (int n = 0; n < 64 && PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE); ++n) {
-        TranslateMessage(&msg);
-        DispatchMessageW(&msg);
-    }
-}
-
-bool pump_until(const std::function<bool()>& condition, std::chrono::milliseconds deadline = 30s) {
-    return test::wait_until([&] {
-        pump();
-        return condition();
-    }, deadline);
-}
-
-// Pumps for a while; used only to show that something does not happen.
-void pump_for(std::chrono::milliseconds span) {
-    const auto end = std::chrono::steady_clock::now() + span;
-    while (std::chrono::steady_clock::now() < end) {
-        pump();
-        Sleep(5);
-    }
-}
+using test::pump;
+using test::pump_for;
+using test::pump_until;
 
 void click_at(POINT p) {
     SetCursorPos(p.x, p.y);
     pump_for(60ms);
-    INPUT in[2]{};
-    in[0].type = in[1].type = INPUT_MOUSE;
-    in[0].mi.dwFlags = MOUSEEVENTF_LEFTDOWN;
-    in[1].mi.dwFlags = MOUSEEVENTF_LEFTUP;
-    SendInput(2, in, sizeof(INPUT));
+    test::send_buttons();
 }
 
 class PreviewsPopup : public testing::Test {

@@ -9,6 +9,7 @@
 #include "bar/layout.h"
 #include "support/dock_program.h"
 #include "support/files.h"
+#include "support/input.h"
 #include "support/process.h"
 #include "support/temp_dir.h"
 #include "support/wait.h"
@@ -45,7 +46,7 @@ private:
     std::unique_ptr<test::Started> dock_;
 };
 
-// Start, the pinned program (pins come before File Explorer), File Explorer, a separator, the tray.
+// Start, File Explorer (always first), the pinned program, a separator, the tray.
 POINT pinned_item_centre() {
     const std::vector<std::uint8_t> shapes = {0, 0, 0, 1, 0, 0, 0, 0, 0};
     GeometryInput in;
@@ -53,26 +54,8 @@ POINT pinned_item_centre() {
     in.k = 77.0f / 48.0f;
     in.metrics = fit_dock_metrics(shapes, requested_metrics(48, 12, 9, 1), in.k, 1920, 1080, 1);
     const DockGeometry g = compute_geometry(shapes, in);
-    const ItemRect& item = g.layout.items[1];
+    const ItemRect& item = g.layout.items[2];
     return {g.bar_origin.x + int(item.x + item.width / 2), g.bar_origin.y + int(item.y + item.height / 2)};
-}
-
-void move_to(POINT p) {
-    SetCursorPos(p.x - 3, p.y);
-    INPUT in{};
-    in.type = INPUT_MOUSE;
-    in.mi.dx = 3;
-    in.mi.dwFlags = MOUSEEVENTF_MOVE;
-    SendInput(1, &in, sizeof in);
-    Sleep(300);  // lets the dock take the hover before a press
-}
-
-void click() {
-    INPUT in[2]{};
-    in[0].type = in[1].type = INPUT_MOUSE;
-    in[0].mi.dwFlags = MOUSEEVENTF_LEFTDOWN;
-    in[1].mi.dwFlags = MOUSEEVENTF_LEFTUP;
-    SendInput(2, in, sizeof(INPUT));
 }
 
 bool previews_popup_shown() {
@@ -81,11 +64,14 @@ bool previews_popup_shown() {
     return false;
 }
 
-// FIXME: the clicks do not reach the item in a hand-made Wine slot; off until checked under the test command.
-TEST(PreviewsBlackBox, DISABLED_HoverAndClickWithoutThumbnailsOpenNoPopup) {
+TEST(PreviewsBlackBox, HoverAndClickWithoutThumbnailsOpenNoPopup) {
+    // A click that wrongly starts another notepad must not outlive the test.
+    test::EndProgramsOfClasses launched({L"Notepad"});
     const std::wstring notepad = test::system_program(L"notepad.exe");
+    // No minimised-window items: the bar keeps its slots while both notepads are minimised; no genie:
+    // a window comes back at once.
     PreviewsDock dock(R"({"islandEnabled": false, "windowPreviews": true, "clickShowsWindows": true,)"
-                      R"( "pinned": ["c:\\windows\\system32\\notepad.exe"]})");
+                      R"( "showMinimized": false, "genie": false, "pinned": ["c:\\windows\\system32\\notepad.exe"]})");
     ASSERT_TRUE(wait_until([] { return FindWindowW(L"VelmoranWindow", nullptr) != nullptr; }, 60s))
         << dock.process().err();
     test::Child first = test::Child::start(notepad, L"");
@@ -98,7 +84,7 @@ TEST(PreviewsBlackBox, DISABLED_HoverAndClickWithoutThumbnailsOpenNoPopup) {
     }));
     const POINT item = pinned_item_centre();
     // Resting on the item longer than the previews' wait opens nothing.
-    move_to(item);
+    test::glide_to(item);
     const auto until = std::chrono::steady_clock::now() + 1500ms;
     while (std::chrono::steady_clock::now() < until) {
         EXPECT_FALSE(previews_popup_shown());
@@ -108,17 +94,28 @@ TEST(PreviewsBlackBox, DISABLED_HoverAndClickWithoutThumbnailsOpenNoPopup) {
     ShowWindow(a, SW_MINIMIZE);
     ShowWindow(b, SW_MINIMIZE);
     ASSERT_TRUE(wait_until([&] { return IsIconic(a) && IsIconic(b); }));
+    // Windows puts another window in front of a minimised one; Wine without a window manager keeps
+    // the minimised window in front, and a click on its item would minimise it again.
+    // A tool window: the dock lists no item for it.
+    HWND other = CreateWindowExW(WS_EX_TOOLWINDOW, L"STATIC", L"", WS_POPUP | WS_VISIBLE, 900, 100, 300, 200, nullptr,
+                                 nullptr, nullptr, nullptr);
+    ASSERT_TRUE(other);
     ASSERT_TRUE(wait_until([&] {
-        move_to(item);
-        click();
+        SetForegroundWindow(other);
+        return GetForegroundWindow() == other;
+    }));
+    ASSERT_TRUE(wait_until([&] {
+        test::click_after_glide(item);
         const bool back = wait_until([&] {
             HWND fg = GetForegroundWindow();
             return (fg == a || fg == b) && !IsIconic(fg);
-        }, 3s);
+        }, 10s);
         EXPECT_FALSE(previews_popup_shown());
         return back;
-    }, 60s)) << "the windows stayed minimised";
+    }, 120s)) << "the windows stayed minimised; in front " << GetForegroundWindow() << " (" << a << ", " << b
+              << "), minimised " << IsIconic(a) << IsIconic(b) << "\n" << dock.process().err();
     EXPECT_TRUE(dock.running()) << dock.process().err();
+    DestroyWindow(other);
 }
 
 }  // namespace

@@ -16,6 +16,7 @@
 #include "support/dock_windows.h"
 #include "support/fake_overflow.h"
 #include "support/files.h"
+#include "support/input.h"
 #include "support/process.h"
 #include "support/temp_dir.h"
 #include "support/wait.h"

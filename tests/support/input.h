@@ -1,0 +1,29 @@
+#pragma once
+// Input as a user gives it, sent through SendInput, and the message pump of tests whose windows
+// live in the test process.
+#include <windows.h>
+
+#include <chrono>
+#include <functional>
+
+namespace vm::test {
+
+// Dispatches what the test thread's queue holds.
+void pump();
+// Polls with a deadline while this thread's windows keep receiving their messages.
+bool pump_until(const std::function<bool()>& condition, std::chrono::milliseconds deadline = std::chrono::seconds(30));
+// Pumps for a while; only to show that something does not happen.
+void pump_for(std::chrono::milliseconds span);
+
+// A button press and release where the pointer is; with Shift held when asked.
+void send_buttons(DWORD down = MOUSEEVENTF_LEFTDOWN, DWORD up = MOUSEEVENTF_LEFTUP, bool shift = false);
+void send_key(WORD key);
+
+// The pointer glides onto the point from 50 px to its left in small steps, as a hand moves it, so
+// a window in another process (the dock) follows the motion and takes the hover before a press.
+void glide_to(POINT p);
+// Glides onto the point, presses and releases there, then leaves the pointer well away from it.
+void click_after_glide(POINT p, DWORD down = MOUSEEVENTF_LEFTDOWN, DWORD up = MOUSEEVENTF_LEFTUP,
+                       bool shift = false);
+
+}  // namespace vm::test
