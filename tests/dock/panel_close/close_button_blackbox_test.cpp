@@ -132,43 +132,37 @@ test::Child open_flyout(TrayDock& dock) {
     return flyout;
 }
 
-TEST(CloseButtonBlackBox, OverTheOverflowEscapeAndOutsideClicksCloseBoth) {
-    TrayDock dock;
-    ASSERT_TRUE(wait_until([] { return FindWindowW(L"VelmoranWindow", nullptr) != nullptr; }, 60s))
-        << dock.process().err();
-    const DWORD pid = dock.process().pid();
-    {
-        test::Child flyout = open_flyout(dock);
-        if (HasFatalFailure() || !at_the_corner(pid)) return;
-        press_escape();
-        EXPECT_TRUE(wait_until([] { return flyout_window() == nullptr; }, 30s));
-        EXPECT_TRUE(wait_until([&] { return close_button(pid) == nullptr; }, 30s));
-    }
-    ASSERT_TRUE(wait_until([&] { return flyout_window() == nullptr && close_button(pid) == nullptr; }, 30s));
-    {
-        test::Child flyout = open_flyout(dock);
-        if (!at_the_corner(pid)) return;
-        click_at({1700, 300});
-        EXPECT_TRUE(wait_until([] { return flyout_window() == nullptr; }, 30s));
-        EXPECT_TRUE(wait_until([&] { return close_button(pid) == nullptr; }, 30s));
-    }
-}
-
-// FIXME: in the real dock a click inside the stand-in flyout hides it and the button at once (the
-// same click in a window of the test's own process keeps both); off until that is found.
-TEST(CloseButtonBlackBox, DISABLED_AClickInsideTheFlyoutKeepsBoth) {
+// One flyout per dock: after a close the dock still watches for a flyout until the wait after the
+// show has run out, so a stand-in opened again meanwhile gets the button at once and the overflow
+// click that follows is a click outside it.
+TEST(CloseButtonBlackBox, OverTheOverflowEscapeClosesBoth) {
     TrayDock dock;
     ASSERT_TRUE(wait_until([] { return FindWindowW(L"VelmoranWindow", nullptr) != nullptr; }, 60s))
         << dock.process().err();
     const DWORD pid = dock.process().pid();
     test::Child flyout = open_flyout(dock);
-    if (!at_the_corner(pid)) return;
+    ASSERT_TRUE(at_the_corner(pid)) << describe(pid);
+    press_escape();
+    EXPECT_TRUE(wait_until([] { return flyout_window() == nullptr; }, 30s));
+    EXPECT_TRUE(wait_until([&] { return close_button(pid) == nullptr; }, 30s));
+}
+
+TEST(CloseButtonBlackBox, AClickInsideKeepsBothAndOneOutsideClosesBoth) {
+    TrayDock dock;
+    ASSERT_TRUE(wait_until([] { return FindWindowW(L"VelmoranWindow", nullptr) != nullptr; }, 60s))
+        << dock.process().err();
+    const DWORD pid = dock.process().pid();
+    test::Child flyout = open_flyout(dock);
+    ASSERT_TRUE(at_the_corner(pid)) << describe(pid);
     RECT f{};
     GetWindowRect(flyout_window(), &f);
     click_at({(f.left + f.right) / 2, (f.top + f.bottom) / 2});
     Sleep(500);  // room for a wrong close to show
     EXPECT_TRUE(flyout_window() != nullptr) << describe(pid);
     EXPECT_TRUE(close_button(pid) != nullptr) << describe(pid);
+    click_at({1700, 300});
+    EXPECT_TRUE(wait_until([] { return flyout_window() == nullptr; }, 30s));
+    EXPECT_TRUE(wait_until([&] { return close_button(pid) == nullptr; }, 30s));
 }
 
 }  // namespace
