@@ -1,10 +1,14 @@
-// The real dock under Wine and Xvfb: its right-click menus at their anchors, chosen by keys.
+// The real dock under Wine and Xvfb: its right-click menus at their anchors, chosen by keys, and
+// drops from another process made by the drag helper.
 #include <gtest/gtest.h>
 
 #include <windows.h>
+#include <ole2.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
+#include <optional>
 #include <string>
 
 #include "bar/layout.h"
@@ -388,6 +392,100 @@ TEST(DockMenusBlackBox, PinAndUnpinARunningNotepad) {
         }, std::chrono::seconds(20))) << keyboard_holder() << dock.config_text() << dock.process().err();
         ASSERT_TRUE(wait_until([] { return shown_menu() == nullptr; }, std::chrono::seconds(10)));
     }
+}
+
+// The drag helper beside the tests drags from the empty desktop onto the point and lets go once the
+// dock's answer there settled: the effect the dock gave on the drop (none when the drag was
+// cancelled); nothing when the helper failed. Its lines (the effects offered on the way) go to `log`.
+std::optional<DWORD> drag_onto(const wchar_t* kind, const std::wstring& value, POINT to, std::string& log) {
+    const test::RunResult r = test::run_program(test::helper_path(L"drag_helper.exe"),
+                                                {kind, value, L"960", L"300", std::to_wstring(to.x), std::to_wstring(to.y)},
+                                                std::chrono::seconds(90));
+    log += r.err;
+    if (r.timed_out) return std::nullopt;
+    if (r.exit_code == 1) return DWORD(DROPEFFECT_NONE);
+    if (r.exit_code < 100) return std::nullopt;
+    return r.exit_code - 100;
+}
+
+std::vector<std::wstring> notepad_titles() {
+    std::vector<std::wstring> out;
+    for (const auto& w : test::windows_of_class(L"Notepad")) {
+        wchar_t title[256] = {};
+        GetWindowTextW(w.hwnd, title, 256);
+        out.push_back(title);
+    }
+    return out;
+}
+
+// The notepads the dock starts are no children of the test: asked to close at its end, whatever
+// happened, and ended when they do not.
+struct ClosesNotepads {
+    ~ClosesNotepads() {
+        for (const auto& w : test::windows_of_class(L"Notepad")) PostMessageW(w.hwnd, WM_CLOSE, 0, 0);
+        if (wait_until([] { return test::windows_of_class(L"Notepad").empty(); }, std::chrono::seconds(30))) return;
+        for (const auto& w : test::windows_of_class(L"Notepad")) {
+            DWORD pid = 0;
+            GetWindowThreadProcessId(w.hwnd, &pid);
+            if (HANDLE h = OpenProcess(PROCESS_TERMINATE, FALSE, pid)) {
+                TerminateProcess(h, 1);
+                CloseHandle(h);
+            }
+        }
+    }
+};
+
+// Onto a pinned notepad from another process: a text-only drag gets no effect and opens nothing;
+// a file is taken as a copy and opens in a notepad the dock starts.
+TEST(DockDropsBlackBox, TextGetsNoEffectAFileOpensWithTheApp) {
+    test::TempDir folder;
+    const std::wstring file = folder / L"dropped-note.txt";
+    ASSERT_TRUE(test::write_file(file, "dropped"));
+    const std::string path = wide_to_utf8(test::system_program(L"notepad.exe"));
+    MenuDock dock(R"({"islandEnabled": false, "pinned": [)" + json_text(path) + "]}");
+    ASSERT_TRUE(dock.started());
+    ASSERT_TRUE(laid_out_as(dock.process().pid(), kThreeApps)) << dock.process().err();
+    ClosesNotepads closes;
+    const POINT at = item_centre(kThreeApps, 2);
+
+    std::string log;
+    EXPECT_EQ(drag_onto(L"text", L"only text", at, log), std::optional<DWORD>(DROPEFFECT_NONE))
+        << log << dock.process().err();
+    EXPECT_TRUE(notepad_titles().empty());
+
+    EXPECT_EQ(drag_onto(L"file", file, at, log), std::optional<DWORD>(DROPEFFECT_COPY)) << log << dock.process().err();
+    EXPECT_TRUE(wait_until([] {
+        for (const auto& title : notepad_titles())
+            if (title.find(L"dropped-note") != std::wstring::npos) return true;
+        return false;
+    }, std::chrono::seconds(60))) << test::windows_of_class(L"Notepad").size() << " notepads; " << log
+                                  << dock.process().err();
+}
+
+// A program let go in the gap between two pins is linked and pinned there at once, in config.json.
+TEST(DockDropsBlackBox, AProgramDroppedBetweenThePinsIsPinnedThere) {
+    const std::string first = wide_to_utf8(test::system_program(L"notepad.exe"));
+    const std::string second = wide_to_utf8(test::system_program(L"clock.exe"));
+    const std::wstring dropped = test::system_program(L"winver.exe");
+    MenuDock dock(R"({"islandEnabled": false, "pinned": [)" + json_text(first) + ", " + json_text(second) + "]}");
+    ASSERT_TRUE(dock.started());
+    // Start, File Explorer, the two pins, the separator and the five tray items.
+    const std::vector<std::uint8_t> shapes = {0, 0, 0, 0, 1, 0, 0, 0, 0, 0};
+    ASSERT_TRUE(laid_out_as(dock.process().pid(), shapes)) << dock.process().err();
+    // Half way between the pins' centres: outside both icons' margins once the dock magnifies.
+    const POINT a = item_centre(shapes, 2), b = item_centre(shapes, 3);
+    const POINT between{(a.x + b.x) / 2, a.y};
+
+    std::string log;
+    EXPECT_EQ(drag_onto(L"file", dropped, between, log), std::optional<DWORD>(DROPEFFECT_LINK))
+        << log << dock.process().err();
+    // The dropped program stands between the two pins (File Explorer's own pin may come first).
+    const std::vector<std::string> want = {ascii_lower(first), ascii_lower(wide_to_utf8(dropped)), ascii_lower(second)};
+    EXPECT_TRUE(wait_until([&] {
+        std::vector<std::string> pins = pinned_in(dock.config_text(), false);
+        std::erase_if(pins, [&](const std::string& id) { return std::find(want.begin(), want.end(), id) == want.end(); });
+        return pins == want;
+    }, std::chrono::seconds(20))) << dock.config_text() << log << dock.process().err();
 }
 
 }  // namespace
