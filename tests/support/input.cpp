@@ -55,17 +55,20 @@ void send_key(WORD key) {
     SendInput(2, in, sizeof(INPUT));
 }
 
-void glide_to(POINT p) {
+void glide_to(POINT p, bool from_above) {
     for (int step = 0; step <= 10; ++step) {
-        SetCursorPos(p.x - 50 + step * 5, p.y);
+        if (from_above)
+            SetCursorPos(p.x, p.y - 50 + step * 5);
+        else
+            SetCursorPos(p.x - 50 + step * 5, p.y);
         Sleep(20);
     }
     SetCursorPos(p.x, p.y);
     Sleep(300);
 }
 
-void click_after_glide(POINT p, DWORD down, DWORD up, bool shift) {
-    glide_to(p);
+void click_after_glide(POINT p, DWORD down, DWORD up, bool shift, bool from_above) {
+    glide_to(p, from_above);
     send_buttons(down, up, shift);
     Sleep(200);
     SetCursorPos(960, 300);

@@ -19,11 +19,12 @@ void pump_for(std::chrono::milliseconds span);
 void send_buttons(DWORD down = MOUSEEVENTF_LEFTDOWN, DWORD up = MOUSEEVENTF_LEFTUP, bool shift = false);
 void send_key(WORD key);
 
-// The pointer glides onto the point from 50 px to its left in small steps, as a hand moves it, so
-// a window in another process (the dock) follows the motion and takes the hover before a press.
-void glide_to(POINT p);
+// The pointer glides onto the point from 50 px to its left (or above it) in small steps, as a hand
+// moves it, so a window in another process (the dock) follows the motion and takes the hover
+// before a press.
+void glide_to(POINT p, bool from_above = false);
 // Glides onto the point, presses and releases there, then leaves the pointer well away from it.
 void click_after_glide(POINT p, DWORD down = MOUSEEVENTF_LEFTDOWN, DWORD up = MOUSEEVENTF_LEFTUP,
-                       bool shift = false);
+                       bool shift = false, bool from_above = false);
 
 }  // namespace vm::test

@@ -100,34 +100,7 @@ ScreenPoint slot_centre(const DockGeometry& g, std::size_t slot) {
 // The pointer glides along the bar onto the slot's centre (the dock magnifies under it), then presses.
 void click_slot(const DockGeometry& g, std::size_t slot, DWORD down, DWORD up, bool shift = false) {
     const ScreenPoint c = slot_centre(g, slot);
-    const int x = c.x, y = c.y;
-    for (int step = 0; step <= 10; ++step) {
-        if (is_vertical(g.edge))
-            SetCursorPos(x, y - 50 + step * 5);
-        else
-            SetCursorPos(x - 50 + step * 5, y);
-        Sleep(20);
-    }
-    SetCursorPos(x, y);
-    Sleep(300);
-    INPUT in[4] = {};
-    int n = 0;
-    if (shift) {
-        in[n].type = INPUT_KEYBOARD;
-        in[n++].ki.wVk = VK_SHIFT;
-    }
-    in[n].type = INPUT_MOUSE;
-    in[n++].mi.dwFlags = down;
-    in[n].type = INPUT_MOUSE;
-    in[n++].mi.dwFlags = up;
-    if (shift) {
-        in[n].type = INPUT_KEYBOARD;
-        in[n].ki.wVk = VK_SHIFT;
-        in[n++].ki.dwFlags = KEYEVENTF_KEYUP;
-    }
-    SendInput(UINT(n), in, sizeof(INPUT));
-    Sleep(200);
-    SetCursorPos(960, 300);
+    click_after_glide({c.x, c.y}, down, up, shift, is_vertical(g.edge));
 }
 
 std::string lower(std::string s) {
