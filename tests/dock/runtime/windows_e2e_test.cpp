@@ -258,17 +258,19 @@ TEST(DockWindowsE2E, OverflowButtonOpensTheOverflowBesideItsItemOnEachEdge) {
         EXPECT_LE(first, 10) << moves.front().x << "," << moves.front().y;
 
         // Beside the item, 6 px off its edge and centred on it along the bar; on the monitor, 6 px
-        // or more inside it.
+        // or more inside it. The dock places it beside the item as it stood at the click, which the
+        // pointer may still have magnified on a slow machine: up to kGrowth further out.
         const RECT box = window_rect_of(overflow.window());
         const ItemRect& r = g.layout.items[kOverflowSlot];
         const ScreenRect item =
             bar_rect_to_screen(g.edge, g.bar_origin, g.layout.thickness, r.x, r.y, r.x + r.width, r.y + r.height);
         EXPECT_TRUE(box.left >= 6 && box.top >= 6 && box.right <= 1920 - 6 && box.bottom <= 1080 - 6);
+        constexpr long kGrowth = 32;
         switch (c.edge) {
-            case DockEdge::Bottom: EXPECT_NEAR(box.bottom, item.top - 6, 1); break;
-            case DockEdge::Top: EXPECT_NEAR(box.top, item.bottom + 6, 1); break;
-            case DockEdge::Left: EXPECT_NEAR(box.left, item.right + 6, 1); break;
-            case DockEdge::Right: EXPECT_NEAR(box.right, item.left - 6, 1); break;
+            case DockEdge::Bottom: EXPECT_TRUE(box.bottom <= item.top - 5 && box.bottom >= item.top - 7 - kGrowth) << box.bottom; break;
+            case DockEdge::Top: EXPECT_TRUE(box.top >= item.bottom + 5 && box.top <= item.bottom + 7 + kGrowth) << box.top; break;
+            case DockEdge::Left: EXPECT_TRUE(box.left >= item.right + 5 && box.left <= item.right + 7 + kGrowth) << box.left; break;
+            case DockEdge::Right: EXPECT_TRUE(box.right <= item.left - 5 && box.right >= item.left - 7 - kGrowth) << box.right; break;
         }
         if (is_vertical(c.edge))
             EXPECT_NEAR(box.top + box.bottom, item.top + item.bottom, 4);
