@@ -10,6 +10,7 @@
 #include "island_settings.h"
 #include "render/glyph_entry.h"
 #include "render/island_renderer.h"
+#include "support/offscreen_island.h"
 
 namespace {
 
@@ -171,19 +172,10 @@ TEST(GlyphSplit, DissolveEndsAndCopies) {
 
 namespace {
 
-class GlyphPaintTest : public ::testing::Test {
+class GlyphPaintTest : public vm::test::OffscreenIslandTest {
 protected:
     void SetUp() override {
-        window_ = CreateWindowExW(WS_EX_LAYERED | WS_EX_TOOLWINDOW, L"STATIC", L"", WS_POPUP, 0, 0, 10, 10, nullptr,
-                                  nullptr, GetModuleHandleW(nullptr), nullptr);
-        ASSERT_NE(window_, nullptr);
-        ASSERT_TRUE(r_.Initialize(window_));
-        ASSERT_TRUE(r_.EnsureBitmap(200, 100));
-        r_.RebuildTextFormats(1.0f, L"", 1.0f);
-    }
-    void TearDown() override {
-        r_.Release();
-        DestroyWindow(window_);
+        OpenRenderer(200, 100);
     }
     int Ink(int x0, int y0, int x1, int y1, unsigned above = 60) const {
         int n = 0;
@@ -191,8 +183,6 @@ protected:
             for (int x = x0; x < x1; ++x) n += (r_.Pixels()[y * r_.CapacityWidth() + x] >> 24) > above;
         return n;
     }
-    HWND window_ = nullptr;
-    IslandRenderer r_;
 };
 
 }  // namespace

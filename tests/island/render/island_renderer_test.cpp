@@ -5,35 +5,24 @@
 #include <cmath>
 
 #include "render/island_renderer.h"
+#include "support/offscreen_island.h"
 #include "island_settings.h"
 #include "views/pill_frame.h"
 
 namespace {
 
-class RendererTest : public ::testing::Test {
+class RendererTest : public vm::test::OffscreenIslandTest {
 protected:
     void SetUp() override {
-        window_ = CreateWindowExW(WS_EX_LAYERED | WS_EX_TOOLWINDOW, L"STATIC", L"", WS_POPUP, 0, 0, 10, 10, nullptr,
-                                  nullptr, GetModuleHandleW(nullptr), nullptr);
-        ASSERT_NE(window_, nullptr);
-        ASSERT_TRUE(r_.Initialize(window_));
-        ASSERT_TRUE(r_.EnsureBitmap(200, 100));
-        r_.RebuildTextFormats(1.0f, L"", 1.0f);
-    }
-    void TearDown() override {
-        r_.Release();
-        DestroyWindow(window_);
+        OpenRenderer(200, 100);
     }
     bool Frame(const IslandRectI& dirty, const std::function<void()>& draw, bool full = true) {
         if (!r_.BeginFrame(dirty)) return false;
         draw();
         return r_.EndFrame(POINT{0, 0}, 255, dirty, dirty, full, 0);
     }
-    std::uint32_t Pixel(int x, int y) const { return r_.Pixels()[y * r_.CapacityWidth() + x]; }
     static unsigned Alpha(std::uint32_t p) { return p >> 24; }
 
-    HWND window_ = nullptr;
-    IslandRenderer r_;
 };
 
 }  // namespace

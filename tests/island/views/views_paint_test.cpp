@@ -11,6 +11,7 @@
 #include "render/draw_rules.h"
 #include "render/glyph_entry.h"
 #include "render/island_renderer.h"
+#include "support/offscreen_island.h"
 #include "views/media_views.h"
 #include "views/page_frame.h"
 #include "views/pill_frame.h"
@@ -38,23 +39,15 @@ std::shared_ptr<BitmapPixels> Solid(std::uint32_t w, std::uint32_t h, std::uint3
     return image;
 }
 
-class PaintTest : public ::testing::Test {
+class PaintTest : public vm::test::OffscreenIslandTest {
 protected:
     void SetUp() override {
-        window_ = CreateWindowExW(WS_EX_LAYERED | WS_EX_TOOLWINDOW, L"STATIC", L"", WS_POPUP, 0, 0, 10, 10, nullptr,
-                                  nullptr, GetModuleHandleW(nullptr), nullptr);
-        ASSERT_NE(window_, nullptr);
-        ASSERT_TRUE(r_.Initialize(window_));
-        ASSERT_TRUE(r_.EnsureBitmap(520, 300));
-        r_.RebuildTextFormats(1.0f, L"", 1.0f);
+        OpenRenderer(520, 300);
+        if (HasFatalFailure()) return;
         s_.pillOpacity = 1;
         s_.dropShadow = false;
         s_.materialDepth = false;
         s_.contourBorderOn = false;
-    }
-    void TearDown() override {
-        r_.Release();
-        DestroyWindow(window_);
     }
     bool Frame(const std::function<void()>& draw) {
         const IslandRectI all{0, 0, 520, 300};
@@ -88,8 +81,6 @@ protected:
     }
     bool Accentish(std::uint32_t p) const { return A(p) > 40 && Bc(p) > Rc(p) + 30; }
 
-    HWND window_ = nullptr;
-    IslandRenderer r_;
     IslandSettings s_;
     FrameSnapshot live_;
     LookupInputRecord input_;

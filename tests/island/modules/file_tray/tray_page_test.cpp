@@ -9,6 +9,7 @@
 #include "file_tray/tray_page.h"
 #include "island_shared.h"
 #include "render/island_renderer.h"
+#include "support/offscreen_island.h"
 #include "views/pill_frame.h"
 
 namespace {
@@ -19,15 +20,11 @@ unsigned Bc(std::uint32_t p) { return p & 0xFF; }
 
 constexpr float kW = 520, kH = 300;
 
-class TrayPageTest : public ::testing::Test {
+class TrayPageTest : public vm::test::OffscreenIslandTest {
 protected:
     void SetUp() override {
-        window_ = CreateWindowExW(WS_EX_LAYERED | WS_EX_TOOLWINDOW, L"STATIC", L"", WS_POPUP, 0, 0, 10, 10, nullptr,
-                                  nullptr, GetModuleHandleW(nullptr), nullptr);
-        ASSERT_NE(window_, nullptr);
-        ASSERT_TRUE(r_.Initialize(window_));
-        ASSERT_TRUE(r_.EnsureBitmap(int(kW), int(kH)));
-        r_.RebuildTextFormats(1.0f, L"", 1.0f);
+        OpenRenderer(int(kW), int(kH));
+        if (HasFatalFailure()) return;
         s_.fileTray = true;
         s_.fileTrayPager = true;
         s_.fileTrayScroll = false;
@@ -39,8 +36,7 @@ protected:
         TrayHoverRow = -1;
         TrayHoverControl = -1;
         TrayFirstVisible = 0;
-        r_.Release();
-        DestroyWindow(window_);
+        OffscreenIslandTest::TearDown();
     }
     void Items(int n) {
         live_.fileTray.clear();
@@ -68,8 +64,6 @@ protected:
         return m;
     }
 
-    HWND window_ = nullptr;
-    IslandRenderer r_;
     IslandSettings s_;
     FrameSnapshot live_;
 };

@@ -7,6 +7,7 @@
 
 #include "island_shared.h"
 #include "render/island_renderer.h"
+#include "support/offscreen_island.h"
 #include "views/pill_frame.h"
 #include "weather/weather_page.h"
 
@@ -16,15 +17,11 @@ unsigned A(std::uint32_t p) { return p >> 24; }
 
 enum class Ink { None, Soft, Strong, Any };
 
-class WeatherPage : public ::testing::Test {
+class WeatherPage : public vm::test::OffscreenIslandTest {
 protected:
     void SetUp() override {
-        window_ = CreateWindowExW(WS_EX_LAYERED | WS_EX_TOOLWINDOW, L"STATIC", L"", WS_POPUP, 0, 0, 10, 10, nullptr,
-                                  nullptr, GetModuleHandleW(nullptr), nullptr);
-        ASSERT_NE(window_, nullptr);
-        ASSERT_TRUE(r_.Initialize(window_));
-        ASSERT_TRUE(r_.EnsureBitmap(520, 240));
-        r_.RebuildTextFormats(1.0f, L"", 1.0f);
+        OpenRenderer(520, 240);
+        if (HasFatalFailure()) return;
         live_.weather.valid = true;
         live_.weather.areaName = L"Paris";
         live_.weather.temperature = 21;
@@ -32,10 +29,6 @@ protected:
         live_.weather.windDirection = L"NNE";
         live_.weather.humidity = L"52";
         live_.weather.feelsLike = L"19";
-    }
-    void TearDown() override {
-        r_.Release();
-        DestroyWindow(window_);
     }
     bool Draw(bool fresh, const std::wstring& description = L"Sunny") {
         const IslandRectI all{0, 0, 520, 240};
@@ -56,8 +49,6 @@ protected:
         return false;
     }
 
-    HWND window_ = nullptr;
-    IslandRenderer r_;
     IslandSettings s_;
     IslandLiveState live_;
     D2D1_RECT_F rect_ = D2D1::RectF(20, 20, 500, 220);
