@@ -27,33 +27,7 @@ namespace {
 
 using test::wait_until;
 
-class MenuDock {
-public:
-    explicit MenuDock(const std::string& config_json) {
-        roaming_ = folder_.fs_path() / L"Roaming";
-        std::filesystem::create_directories(roaming_ / L"Velmoran");
-        std::filesystem::create_directories(folder_.fs_path() / L"Local");
-        config_ = roaming_ / L"Velmoran" / L"config.json";
-        test::write_file(config_.wstring(), config_json);
-        env_ = {{L"APPDATA", roaming_.wstring()}, {L"LOCALAPPDATA", (folder_.fs_path() / L"Local").wstring()}};
-        dock_ = test::start_captured(test::velmoran_exe(), {}, env_);
-    }
-    ~MenuDock() {
-        if (!dock_) return;
-        auto quit = test::start_captured(test::velmoran_exe(), {L"--quit"}, env_);
-        if (quit) quit->wait(std::chrono::seconds(30));
-        if (!dock_->wait(std::chrono::seconds(30))) dock_->terminate();
-    }
-    test::Started& process() { return *dock_; }
-    bool started() const { return dock_ != nullptr; }
-    std::string config_text() const { return test::read_file(config_.wstring()).value_or(""); }
-
-private:
-    test::TempDir folder_;
-    std::filesystem::path roaming_, config_;
-    std::vector<std::pair<std::wstring, std::wstring>> env_;
-    std::unique_ptr<test::Started> dock_;
-};
+using MenuDock = test::FolderDock;
 
 // The default dock on the 1920 x 1080 screen: Start, File Explorer, a separator, five tray items.
 DockGeometry default_geometry() {

@@ -40,35 +40,7 @@ std::string json_text(const std::string& s) {
     return out + "\"";
 }
 
-// A dock with its own roaming and local folders, its standard error collected.
-class ItemsDock {
-public:
-    explicit ItemsDock(const std::string& config_json) {
-        roaming_ = folder_.fs_path() / L"Roaming";
-        local_ = folder_.fs_path() / L"Local";
-        std::filesystem::create_directories(roaming_ / L"Velmoran");
-        std::filesystem::create_directories(local_);
-        test::write_file((roaming_ / L"Velmoran" / L"config.json").wstring(), config_json);
-        env_ = {{L"APPDATA", roaming_.wstring()}, {L"LOCALAPPDATA", local_.wstring()}};
-        dock_ = test::start_captured(test::velmoran_exe(), {}, env_);
-    }
-    ~ItemsDock() {
-        if (!dock_) return;
-        auto quit = test::start_captured(test::velmoran_exe(), {L"--quit"}, env_);
-        if (quit) quit->wait(std::chrono::seconds(30));
-        if (!dock_->wait(std::chrono::seconds(30))) dock_->terminate();
-    }
-    bool started() const { return dock_ != nullptr; }
-    std::string err() { return dock_->err(); }
-    std::filesystem::path icon_folder() const { return local_ / L"Velmoran" / L"icons"; }
-    const test::TempDir& folder() const { return folder_; }
-
-private:
-    test::TempDir folder_;
-    std::filesystem::path roaming_, local_;
-    std::vector<std::pair<std::wstring, std::wstring>> env_;
-    std::unique_ptr<test::Started> dock_;
-};
+using ItemsDock = test::FolderDock;
 
 // The default dock on the 1920 x 1080 screen: Start, File Explorer, a separator, five tray items.
 DockGeometry default_geometry(bool auto_hide = false) {
@@ -141,7 +113,7 @@ TEST(DockItemsBlackBox, IconsGlyphsLabelsAndTheIconCache) {
     std::string explorer = utf8(windir) + "\\explorer.exe";
     for (char& c : explorer) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
     const std::string record = program_icon_file_name(explorer, "", icon_size_bucket(77));
-    EXPECT_TRUE(wait_until([&] { return std::filesystem::exists(dock.icon_folder() / record); }))
+    EXPECT_TRUE(wait_until([&] { return std::filesystem::exists(dock.local() / L"Velmoran" / L"icons" / record); }))
         << record;
 
     // Hovering File Explorer grows it and shows its name above it; leaving shrinks it back.

@@ -22,29 +22,9 @@ namespace {
 using namespace std::chrono_literals;
 using test::wait_until;
 
-class TrayDock {
+class TrayDock : public test::FolderDock {
 public:
-    TrayDock() {
-        roaming_ = folder_.fs_path() / L"Roaming";
-        std::filesystem::create_directories(roaming_ / L"Velmoran");
-        std::filesystem::create_directories(folder_.fs_path() / L"Local");
-        test::write_file((roaming_ / L"Velmoran" / L"config.json").wstring(), R"({"islandEnabled": false})");
-        env_ = {{L"APPDATA", roaming_.wstring()}, {L"LOCALAPPDATA", (folder_.fs_path() / L"Local").wstring()}};
-        dock_ = test::start_captured(test::velmoran_exe(), {}, env_);
-    }
-    ~TrayDock() {
-        if (!dock_) return;
-        auto quit = test::start_captured(test::velmoran_exe(), {L"--quit"}, env_);
-        if (quit) quit->wait(30s);
-        if (!dock_->wait(30s)) dock_->terminate();
-    }
-    test::Started& process() { return *dock_; }
-
-private:
-    test::TempDir folder_;
-    std::filesystem::path roaming_;
-    std::vector<std::pair<std::wstring, std::wstring>> env_;
-    std::unique_ptr<test::Started> dock_;
+    TrayDock() : FolderDock(R"({"islandEnabled": false})") {}
 };
 
 // Start, File Explorer, the stand-in flyout's program (a plain window here, so the dock lists it),

@@ -20,31 +20,7 @@ namespace {
 using namespace std::chrono_literals;
 using test::wait_until;
 
-class PreviewsDock {
-public:
-    explicit PreviewsDock(const std::string& config_json) {
-        roaming_ = folder_.fs_path() / L"Roaming";
-        std::filesystem::create_directories(roaming_ / L"Velmoran");
-        std::filesystem::create_directories(folder_.fs_path() / L"Local");
-        test::write_file((roaming_ / L"Velmoran" / L"config.json").wstring(), config_json);
-        env_ = {{L"APPDATA", roaming_.wstring()}, {L"LOCALAPPDATA", (folder_.fs_path() / L"Local").wstring()}};
-        dock_ = test::start_captured(test::velmoran_exe(), {}, env_);
-    }
-    ~PreviewsDock() {
-        if (!dock_) return;
-        auto quit = test::start_captured(test::velmoran_exe(), {L"--quit"}, env_);
-        if (quit) quit->wait(30s);
-        if (!dock_->wait(30s)) dock_->terminate();
-    }
-    test::Started& process() { return *dock_; }
-    bool running() { return !dock_->wait(0ms); }
-
-private:
-    test::TempDir folder_;
-    std::filesystem::path roaming_;
-    std::vector<std::pair<std::wstring, std::wstring>> env_;
-    std::unique_ptr<test::Started> dock_;
-};
+using PreviewsDock = test::FolderDock;
 
 // Start, File Explorer (always first), the pinned program, a separator, the tray.
 POINT pinned_item_centre() {
