@@ -17,10 +17,7 @@ protected:
     }
     void TearDown() override {
         // The island always goes, also when a test failed half-way.
-        if (HANDLE stop = OpenEventW(EVENT_MODIFY_STATE, FALSE, L"Local\\Velmoran.Island.Stop")) {
-            SetEvent(stop);
-            CloseHandle(stop);
-        }
+        SignalIslandStop();
         for (Child* c : {&island_, &second_}) {
             if (c->running()) c->wait_exit(std::chrono::seconds(30));
             c->stop();

@@ -33,6 +33,21 @@ inline std::string ReadBytes(const std::filesystem::path& file) { return read_fi
 inline void WriteBytes(const std::filesystem::path& file, const std::string& bytes) { write_file(file, bytes); }
 
 inline std::wstring BinDir() { return bin_dir(); }
+
+// Asks every island of this session to stop (its stop event).
+inline void SignalIslandStop() {
+    if (HANDLE stop = OpenEventW(EVENT_MODIFY_STATE, FALSE, L"Local\\Velmoran.Island.Stop")) {
+        SetEvent(stop);
+        CloseHandle(stop);
+    }
+}
+
+// Asks the island to stop, gives it time to go, and ends it if it does not.
+inline void StopIsland(Child& island) {
+    SignalIslandStop();
+    if (island.running()) island.wait_exit(std::chrono::seconds(30));
+    island.stop();
+}
 inline std::wstring TestBinDir() { return testbin_dir(); }
 
 // The INI value of `key` in `text` ("key=value" lines), empty when absent.

@@ -29,12 +29,7 @@ protected:
         SetCursorPos(5, 1070);  // away from the island
     }
     void TearDown() override {
-        if (HANDLE stop = OpenEventW(EVENT_MODIFY_STATE, FALSE, L"Local\\Velmoran.Island.Stop")) {
-            SetEvent(stop);
-            CloseHandle(stop);
-        }
-        if (island_.running()) island_.wait_exit(std::chrono::seconds(30));
-        island_.stop();
+        StopIsland(island_);
         SetCursorPos(5, 1070);
     }
     void WriteIni(const std::string& keys) { WriteBytes(data_ / L"island.ini", "[Settings]\r\n" + keys); }
@@ -282,10 +277,7 @@ TEST_F(IslandWindowTest, ManualHidingAtStartOnlyWhenTheIslandMayHide) {
     Start();
     EXPECT_TRUE(WaitUntil([&] { return IniValue(ReadBytes(data_ / L"island-state.ini"), "ManuallyHidden") == "0"; }));
     EXPECT_TRUE(PillWidthBetween(kBlue, 48, 72, 280));
-    if (HANDLE stop = OpenEventW(EVENT_MODIFY_STATE, FALSE, L"Local\\Velmoran.Island.Stop")) {
-        SetEvent(stop);
-        CloseHandle(stop);
-    }
+    SignalIslandStop();
     ASSERT_EQ(island_.wait_exit(), 0u);
 
     // With an idle time the hide is honoured: the window exists but stays hidden.

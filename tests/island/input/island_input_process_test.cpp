@@ -81,12 +81,7 @@ protected:
         MoveTo(5, 1070);
     }
     void TearDown() override {
-        if (HANDLE stop = OpenEventW(EVENT_MODIFY_STATE, FALSE, L"Local\\Velmoran.Island.Stop")) {
-            SetEvent(stop);
-            CloseHandle(stop);
-        }
-        if (island_.running()) island_.wait_exit(std::chrono::seconds(30));
-        island_.stop();
+        StopIsland(island_);
         if (GetKeyState(VK_CAPITAL) & 1) Keys({VK_CAPITAL});
         MoveTo(5, 1070);
     }

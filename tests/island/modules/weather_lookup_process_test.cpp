@@ -48,12 +48,7 @@ protected:
         ASSERT_TRUE(WaitUntil([&] { return Window() != nullptr && IsWindowVisible(Window()); }));
     }
     void TearDown() override {
-        if (HANDLE stop = OpenEventW(EVENT_MODIFY_STATE, FALSE, L"Local\\Velmoran.Island.Stop")) {
-            SetEvent(stop);
-            CloseHandle(stop);
-        }
-        if (island_.running()) island_.wait_exit(std::chrono::seconds(30));
-        island_.stop();
+        StopIsland(island_);
     }
     HWND Window() const { return FindWindowW(L"Velmoran.NativeIsland", L"Velmoran Island"); }
     std::string Dump() {

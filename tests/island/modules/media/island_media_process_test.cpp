@@ -74,10 +74,7 @@ protected:
         if (island_) Stop();
     }
     std::string Stop() {
-        if (HANDLE stop = OpenEventW(EVENT_MODIFY_STATE, FALSE, L"Local\\Velmoran.Island.Stop")) {
-            SetEvent(stop);
-            CloseHandle(stop);
-        }
+        SignalIslandStop();
         if (!island_->wait(std::chrono::seconds(30))) island_->terminate();
         std::string err = island_->err();
         island_.reset();

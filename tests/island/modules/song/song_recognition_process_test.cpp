@@ -108,10 +108,5 @@ TEST(SongRecognitionProcess, HotkeyListensMatchesAndShowsTheSong) {
     } else {
         ADD_FAILURE() << "no island window";
     }
-    if (HANDLE stop = OpenEventW(EVENT_MODIFY_STATE, FALSE, L"Local\\Velmoran.Island.Stop")) {
-        SetEvent(stop);
-        CloseHandle(stop);
-    }
-    if (island.running()) island.wait_exit(std::chrono::seconds(30));
-    island.stop();
+    StopIsland(island);
 }
