@@ -2,6 +2,7 @@
 // The expanded pages: one page, or two in the carousel while the strip moves; the fade-slide
 // layer; and the marquee, changing-text and progress-track drawings the pill shares.
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -35,6 +36,11 @@ struct ExpandedPageSlide {
 
 void DrawExpandedPage(const ExpandedPageContext& context, std::uint32_t kind);
 void DrawExpandedPageSlide(const ExpandedPageSlide& slide, int index);
+// One slide of a carousel at its place for `position`: scaled about `centre` and lifted over
+// the caller's transform, faded through a layer when `may_fade`. `draw` paints the slide.
+void DrawCarouselSlide(IslandRenderer& r, int index, float position, D2D1_POINT_2F centre,
+                       const D2D1_MATRIX_3X2_F& caller, const D2D1_RECT_F& layer_bounds, bool may_fade,
+                       const std::function<void()>& draw);
 // The two pages to draw around `position`, the nearer one last (on top).
 std::pair<int, int> CarouselDrawOrder(float position);
 

@@ -51,18 +51,24 @@ std::pair<int, int> CarouselDrawOrder(float position) {
     return {floor, floor + 1};
 }
 
+void DrawCarouselSlide(IslandRenderer& r, int index, float position, D2D1_POINT_2F centre,
+                       const D2D1_MATRIX_3X2_F& caller, const D2D1_RECT_F& layer_bounds, bool may_fade,
+                       const std::function<void()>& draw) {
+    const CarouselPlace place = CarouselPlacement(index, position);
+    if (place.opacity <= 0.004f) return;
+    const D2D1::Matrix3x2F over = D2D1::Matrix3x2F::ReinterpretBaseType(&caller)[0];
+    r.Target()->SetTransform(D2D1::Matrix3x2F::Scale(place.scale, place.scale, centre) *
+                             D2D1::Matrix3x2F::Translation(0, place.dy) * over);
+    const bool layered = place.opacity < 0.995f && may_fade && r.PushLayer(layer_bounds, nullptr, place.opacity);
+    draw();
+    if (layered) r.PopLayer();
+    r.Target()->SetTransform(caller);
+}
+
 void DrawExpandedPageSlide(const ExpandedPageSlide& slide, int index) {
     if (!slide.renderer || !slide.context || index < 0 || size_t(index) >= slide.kinds.size()) return;
-    IslandRenderer& r = *slide.renderer;
-    const CarouselPlace place = CarouselPlacement(index, slide.position);
-    if (place.opacity <= 0.004f) return;
-    const D2D1::Matrix3x2F caller = D2D1::Matrix3x2F::ReinterpretBaseType(&slide.callerTransform)[0];
-    r.Target()->SetTransform(D2D1::Matrix3x2F::Scale(place.scale, place.scale, slide.centre) *
-                             D2D1::Matrix3x2F::Translation(0, place.dy) * caller);
-    const bool layered = place.opacity < 0.995f && r.PushLayer(slide.layerBounds, nullptr, place.opacity);
-    DrawExpandedPage(*slide.context, slide.kinds[size_t(index)]);
-    if (layered) r.PopLayer();
-    r.Target()->SetTransform(slide.callerTransform);
+    DrawCarouselSlide(*slide.renderer, index, slide.position, slide.centre, slide.callerTransform, slide.layerBounds,
+                      true, [&] { DrawExpandedPage(*slide.context, slide.kinds[size_t(index)]); });
 }
 
 bool BeginFadeSlide(IslandRenderer& r, float opacity, float dx) {

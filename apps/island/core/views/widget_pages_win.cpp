@@ -124,14 +124,6 @@ void DrawWidgetPage(const WidgetPageContext& c, std::uint32_t kind) {
 
 void DrawWidgetPageSlide(const WidgetPageSlide& slide, int index) {
     if (!slide.renderer || !slide.context || index < 0 || size_t(index) >= slide.kinds.size()) return;
-    IslandRenderer& r = *slide.renderer;
-    const CarouselPlace place = CarouselPlacement(index, slide.position);
-    if (place.opacity <= 0.004f) return;
-    const D2D1::Matrix3x2F caller = D2D1::Matrix3x2F::ReinterpretBaseType(&slide.callerTransform)[0];
-    r.Target()->SetTransform(D2D1::Matrix3x2F::Scale(place.scale, place.scale, slide.centre) *
-                             D2D1::Matrix3x2F::Translation(0, place.dy) * caller);
-    const bool layered = place.opacity < 0.995f && slide.layer && r.PushLayer(slide.layerBounds, nullptr, place.opacity);
-    DrawWidgetPage(*slide.context, slide.kinds[size_t(index)]);
-    if (layered) r.PopLayer();
-    r.Target()->SetTransform(slide.callerTransform);
+    DrawCarouselSlide(*slide.renderer, index, slide.position, slide.centre, slide.callerTransform, slide.layerBounds,
+                      slide.layer != nullptr, [&] { DrawWidgetPage(*slide.context, slide.kinds[size_t(index)]); });
 }
