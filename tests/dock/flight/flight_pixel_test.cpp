@@ -35,6 +35,16 @@ Gfx& gfx() {
     return *g;
 }
 
+// The device and compositor go before the process ends: under Wine a process that exits with
+// a live software-rendering device can be killed on its way out.
+struct ReleaseGfx : ::testing::Environment {
+    void TearDown() override {
+        gfx().device.reset();
+        gfx().comp.reset();
+    }
+};
+const auto* const kReleaseGfx = ::testing::AddGlobalTestEnvironment(new ReleaseGfx);
+
 vm::BgraBitmap solid(std::uint32_t w, std::uint32_t h, std::uint8_t b, std::uint8_t g, std::uint8_t r) {
     vm::BgraBitmap p;
     p.width = w;
@@ -96,9 +106,7 @@ TEST(FlightPixels, AClosingFlightDrainsIntoItsItem) {
     EXPECT_EQ(end.total, 0);  // all of it has poured into the item
 }
 
-// FIXME: the body passes, but in a test slot the program is often killed at its exit (after
-// gtest has reported it passed), so ctest counts a failure; off until that exit is found.
-TEST(FlightPixels, DISABLED_AMinimiseFlightTakesItsPictureOnceItKnowsWhereToGo) {
+TEST(FlightPixels, AMinimiseFlightTakesItsPictureOnceItKnowsWhereToGo) {
     Gfx& g = gfx();
     ASSERT_TRUE(g.comp && g.device);
     auto channel = std::make_shared<vm::CaptureChannel>();
