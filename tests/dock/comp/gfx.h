@@ -37,6 +37,16 @@ inline Gfx& gfx() {
     return *g;
 }
 
+// The device and compositor go before the process ends: under Wine a process that exits with
+// a live software-rendering device can be killed on its way out.
+struct ReleaseGfx : ::testing::Environment {
+    void TearDown() override {
+        gfx().device.reset();
+        gfx().comp.reset();
+    }
+};
+inline const auto* const kReleaseGfx = ::testing::AddGlobalTestEnvironment(new ReleaseGfx);
+
 inline uint32_t alpha(uint32_t p) { return p >> 24; }
 inline uint32_t red(uint32_t p) { return (p >> 16) & 0xFF; }
 inline uint32_t green(uint32_t p) { return (p >> 8) & 0xFF; }

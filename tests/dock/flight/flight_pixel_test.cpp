@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "bar/scene.h"
+#include "dock/comp/gfx.h"
 #include "flight/flight.h"
 #include "flight/flight_rules.h"
 
@@ -11,39 +12,8 @@ namespace {
 
 using vm::comp::RectF;
 
-struct Gfx {
-    double clock = 0;
-    std::unique_ptr<vm::comp::Compositor> comp;
-    std::shared_ptr<vm::comp::GraphicsDevice> device;
-};
-
-Gfx& gfx() {
-    static Gfx* g = [] {
-        auto* g = new Gfx;
-        vm::comp::CompositorOptions o;
-        o.clock = [g] { return g->clock; };
-        o.schedule_frames = false;
-        auto c = vm::comp::Compositor::create(std::move(o));
-        if (!c) return g;
-        g->comp = std::move(c.value());
-        auto d = vm::comp::create_d2d_device();
-        if (!d) return g;
-        auto gd = g->comp->create_graphics_device(d.value());
-        if (gd) g->device = gd.value();
-        return g;
-    }();
-    return *g;
-}
-
-// The device and compositor go before the process ends: under Wine a process that exits with
-// a live software-rendering device can be killed on its way out.
-struct ReleaseGfx : ::testing::Environment {
-    void TearDown() override {
-        gfx().device.reset();
-        gfx().comp.reset();
-    }
-};
-const auto* const kReleaseGfx = ::testing::AddGlobalTestEnvironment(new ReleaseGfx);
+using comp_test::Gfx;
+using comp_test::gfx;
 
 vm::BgraBitmap solid(std::uint32_t w, std::uint32_t h, std::uint8_t b, std::uint8_t g, std::uint8_t r) {
     vm::BgraBitmap p;
