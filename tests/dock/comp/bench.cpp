@@ -109,7 +109,7 @@ int wmain(int argc, wchar_t** argv) {
 
     auto clock = vm::comp::FrameClock::create();
     std::vector<double> costs;
-    uint64_t first = target.value()->presented_frames();
+    uint64_t first = target.value()->frames_on_screen();
     double start = seconds();
     double cpu_start = cpu_seconds();
     for (int i = 0; i < frames; ++i) {
@@ -127,7 +127,7 @@ int wmain(int argc, wchar_t** argv) {
     }
     double elapsed = seconds() - start;
     double cpu = cpu_seconds() - cpu_start;
-    uint64_t animated = target.value()->presented_frames() - first;
+    uint64_t animated = target.value()->frames_on_screen() - first;
     std::sort(costs.begin(), costs.end());
     double median = costs[costs.size() / 2];
     double p99 = costs[std::min(costs.size() - 1, costs.size() * 99 / 100)];
