@@ -92,6 +92,9 @@ bool Presenter::submit(HWND hwnd, SIZE window, const RectI& changed, const uint3
                 job.pixels = std::move(spares_.back());
                 spares_.pop_back();
             }
+            // Room for the whole window once, so a growing rectangle takes no fresh memory.
+            const size_t whole = static_cast<size_t>(window.cx) * static_cast<size_t>(window.cy);
+            if (job.pixels.capacity() < whole && whole <= (1u << 20)) job.pixels.reserve(whole);
             copy_rect(job.pixels, changed, picture, window.cx);
             waiting_.push_back(std::move(job));
         }
@@ -108,7 +111,6 @@ void Presenter::set_on_refused(std::function<void()> f) {
 void Presenter::forget(HWND hwnd) {
     std::unique_lock l(m_);
     std::erase_if(waiting_, [&](const PresentJob& j) { return j.hwnd == hwnd; });
-    std::erase(refused_, hwnd);
     wait_taking_sent_messages(l, idle_, [&] { return busy_ != hwnd; });
 }
 
@@ -177,7 +179,11 @@ bool LayeredUpdater::show(const PresentJob& job) {
     if (!dc && !(dc = CreateCompatibleDC(nullptr))) return false;
     // Grown in steps and kept: a new DIB per frame would cost its fresh pages every frame.
     if (width < w || height < h) {
-        uint32_t nw = std::max(width, (w + 63) / 64 * 64), nh = std::max(height, (h + 63) / 64 * 64);
+        // As large as the window at once: later rectangles fit without a new DIB.
+        uint32_t want_w = std::max<uint32_t>(w, static_cast<uint32_t>(std::max<LONG>(job.window.cx, 0)));
+        uint32_t want_h = std::max<uint32_t>(h, static_cast<uint32_t>(std::max<LONG>(job.window.cy, 0)));
+        if (static_cast<uint64_t>(want_w) * want_h > (1u << 20)) want_w = w, want_h = h;
+        uint32_t nw = std::max(width, (want_w + 63) / 64 * 64), nh = std::max(height, (want_h + 63) / 64 * 64);
         void* nbits = nullptr;
         HBITMAP nb = vm::create_top_down_dib(dc, static_cast<int>(nw), static_cast<int>(nh), &nbits);
         if (!nb || !nbits) {

@@ -767,6 +767,9 @@ Status Renderer::present(WindowTarget& t) {
 
     // Only what holds something is composed; the rest of the region is cleared. The new
     // picture goes into the window's kept one, noting the rectangle whose pixels changed.
+    // The frame's storage holds the whole window from the start, so a picture growing frame
+    // after frame never takes fresh memory.
+    if (frame_spare.capacity() < window_px && window_px <= (1u << 20)) frame_spare.reserve(window_px);
     std::vector<uint32_t> px;
     if (!bounds.empty()) {
         RectI d = intersect_pixels(bounds, region);

@@ -76,7 +76,8 @@ private:
 };
 
 // Shows a job with UpdateLayeredWindowIndirect (no size or place: only the dirty part),
-// through a DIB the caller keeps between calls; false when the window refused it or is gone.
+// through a DIB the caller keeps between calls; false when the system refused it (a window
+// that is gone or was resized meanwhile refused nothing).
 struct LayeredUpdater {
     ~LayeredUpdater();
     bool show(const PresentJob& job);
