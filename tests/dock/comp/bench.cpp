@@ -1,8 +1,10 @@
 // Benchmark of the composition layer (not a test): a dock-sized tree (651 x 199, 20 icons,
 // shadow, clip, border, label) magnifying under a moving pointer, paced by the frame clock.
-// Reports the frame build (scene update and commit, presenting included) at p50 and p99, this
-// process's CPU per second (its own times: under Wine another process's read far too high)
-// and frames presented per second, then checks that an idle tree presents nothing.
+// Reports the frame build (scene update and commit: composing, and presenting or handing the
+// update to the presenting thread) at p50 and p99, how many frames took over 4 ms, this
+// process's CPU per second, all threads (its own times: under Wine another process's read far
+// too high) and frames that reached the screen per second, then checks that an idle tree
+// presents nothing.
 // Run under Wine/Xvfb: wine comp_bench.exe [frames]
 #include <windows.h>
 
@@ -109,7 +111,7 @@ int wmain(int argc, wchar_t** argv) {
 
     auto clock = vm::comp::FrameClock::create();
     std::vector<double> costs;
-    uint64_t first = target.value()->presented_frames();
+    uint64_t first = target.value()->frames_on_screen();
     double start = seconds();
     double cpu_start = cpu_seconds();
     for (int i = 0; i < frames; ++i) {
@@ -127,7 +129,9 @@ int wmain(int argc, wchar_t** argv) {
     }
     double elapsed = seconds() - start;
     double cpu = cpu_seconds() - cpu_start;
-    uint64_t animated = target.value()->presented_frames() - first;
+    uint64_t animated = target.value()->frames_on_screen() - first;
+    const double first_frame = costs.front();
+    const auto slow = std::count_if(costs.begin(), costs.end(), [](double c) { return c > 0.004; });
     std::sort(costs.begin(), costs.end());
     double median = costs[costs.size() / 2];
     double p99 = costs[std::min(costs.size() - 1, costs.size() * 99 / 100)];
@@ -159,6 +163,8 @@ int wmain(int argc, wchar_t** argv) {
     const char* mode = clock->mode() == vm::comp::PacingMode::Timer ? "timer" : "DwmFlush";
     std::printf("comp_bench: %d frames, pacing %s\n", frames, mode);
     std::printf("  frame build while magnifying: p50 %.2f ms, p99 %.2f ms\n", median * 1000, p99 * 1000);
+    std::printf("  frames built in over 4 ms: %d of %d (the first, the whole window: %.2f ms)\n", static_cast<int>(slow),
+                frames, first_frame * 1000);
     std::printf("  CPU while magnifying: %.0f ms per s\n", cpu / elapsed * 1000);
     std::printf("  presents per second while magnifying: %.1f\n", animated / elapsed);
     std::printf("  frame build without the present: p50 %.2f ms, p99 %.2f ms\n", builds[builds.size() / 2] * 1000,

@@ -128,7 +128,11 @@ Canvas Canvas::make(int width, int height, Vec2 origin, std::vector<uint32_t>&& 
     c.image.px = std::move(storage);
     c.image.width = std::max(width, 0);
     c.image.height = std::max(height, 0);
-    c.image.px.assign(static_cast<size_t>(c.image.width) * c.image.height, 0);
+    const size_t n = static_cast<size_t>(c.image.width) * c.image.height;
+    // Grown by half again: a picture that grows a little every frame (icons magnifying) would
+    // otherwise take fresh memory every frame, and fresh pages are slow to touch under Wine.
+    if (c.image.px.capacity() < n) c.image.px.reserve(std::max(n, c.image.px.capacity() + c.image.px.capacity() / 2));
+    c.image.px.assign(n, 0);
     c.origin = origin;
     c.clip = {0, 0, static_cast<float>(c.image.width), static_cast<float>(c.image.height)};
     return c;

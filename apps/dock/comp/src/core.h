@@ -14,6 +14,7 @@ struct Renderer;
 struct Core {
     std::function<double()> clock;
     bool schedule = true;
+    bool present_from_thread = true;
     uint64_t next_stamp = 1;
     std::vector<Animatable*> animating;
     std::vector<Visual*> genie_bound;

@@ -10,6 +10,7 @@
 #include "base/win.h"
 #include "core.h"
 #include "renderer.h"
+#include "comp/presenter.h"
 
 namespace vm::comp::detail {
 
@@ -720,8 +721,14 @@ Status Renderer::present(WindowTarget& t) {
     if (!GetWindowRect(hwnd, &wr)) return last_error("GetWindowRect");
     SIZE ws{wr.right - wr.left, wr.bottom - wr.top};
     bool resized = ws.cx != t.last_window_size_.cx || ws.cy != t.last_window_size_.cy;
+    if (presenter && presenter->take_refused(hwnd)) {
+        // The presenting thread was refused: this thread shows the whole picture, and every
+        // later one.
+        t.present_here_ = true;
+        t.full_update_pending_ = true;
+    }
     uint64_t stamp = std::max(tree_stamp(t.root().get()), t.stamp());
-    if (!t.force_ && !resized && stamp <= t.rendered_stamp_) return Ok{};
+    if (!t.force_ && !resized && !t.full_update_pending_ && stamp <= t.rendered_stamp_) return Ok{};
     const bool forced = t.force_;
     t.force_ = false;
     t.rendered_stamp_ = stamp;
@@ -743,7 +750,8 @@ Status Renderer::present(WindowTarget& t) {
     if (t.presented_ == 0) shown_px.clear();
     // A new or resized window takes its whole picture once; after that only what changed.
     RectI region;
-    bool full = resized || t.full_update_ || t.presented_ == 0 || shown_px.size() != window_px;
+    bool full = resized || t.full_update_ || t.full_update_pending_ || t.presented_ == 0 || shown_px.size() != window_px;
+    t.full_update_pending_ = false;
     if (full) region = whole;
     else {
         RectI prev = t.last_bounds_;
@@ -759,6 +767,9 @@ Status Renderer::present(WindowTarget& t) {
 
     // Only what holds something is composed; the rest of the region is cleared. The new
     // picture goes into the window's kept one, noting the rectangle whose pixels changed.
+    // The frame's storage holds the whole window from the start, so a picture growing frame
+    // after frame never takes fresh memory.
+    if (frame_spare.capacity() < window_px && window_px <= (1u << 20)) frame_spare.reserve(window_px);
     std::vector<uint32_t> px;
     if (!bounds.empty()) {
         RectI d = intersect_pixels(bounds, region);
@@ -831,6 +842,22 @@ Status Renderer::present(WindowTarget& t) {
         return Ok{};
     };
 
+    if (!full && use_presenter && !t.present_here_) {
+        if (!presenter) {
+            presenter = Presenter::create();
+            if (!presenter) use_presenter = false;
+            else if (on_refused) presenter->set_on_refused(on_refused);
+        }
+        if (presenter) {
+            if (presenter->submit(hwnd, ws, changed, shown_px.data())) ++t.superseded_;
+            t.last_bounds_ = bounds;
+            ++t.presented_;
+            return Ok{};
+        }
+    }
+    // Whole pictures (and every picture once the thread was refused) are shown here, after
+    // whatever of the window still waits there is dropped.
+    if (presenter) presenter->forget(hwnd);
     Status s = show(full ? whole : changed, full);
     if (!s.ok() && !full) {
         // A system that refuses partial updates gets whole pictures from now on.

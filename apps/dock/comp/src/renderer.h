@@ -6,6 +6,7 @@
 #include <d2d1_1.h>
 #include <wrl/client.h>
 
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
@@ -13,6 +14,7 @@
 
 #include "blend.h"
 #include "comp/compositor.h"
+#include "comp/presenter.h"
 
 namespace vm::comp::detail {
 
@@ -93,6 +95,11 @@ struct Renderer {
     std::vector<uint32_t> frame_spare;
     // Storage of offscreen pictures (clips, group opacity), reused frame after frame.
     std::vector<std::vector<uint32_t>> layer_spares;
+
+    // Partial updates are shown from a thread of their own when allowed; made at the first one.
+    bool use_presenter = false;
+    std::function<void()> on_refused;  // asks for a frame, from any thread
+    std::unique_ptr<Presenter> presenter;
 
     // The DIB handed to UpdateLayeredWindowIndirect.
     HDC mem_dc = nullptr;

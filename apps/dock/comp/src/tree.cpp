@@ -309,7 +309,11 @@ WindowTarget::WindowTarget(std::shared_ptr<Core> core, HWND hwnd, bool) : Object
 
 WindowTarget::~WindowTarget() {
     std::erase(core_->targets, this);
-    if (core_->renderer) core_->renderer->shown.erase(this);
+    if (core_->renderer) {
+        core_->renderer->shown.erase(this);
+        // Nothing of this target's reaches the window after it is gone.
+        if (core_->renderer->presenter) core_->renderer->presenter->forget(hwnd_);
+    }
 }
 
 void WindowTarget::set_root(std::shared_ptr<Visual> v) {
@@ -447,6 +451,7 @@ Result<std::unique_ptr<Compositor>> Compositor::create(CompositorOptions options
     auto core = std::make_shared<Core>();
     core->clock = std::move(options.clock);
     core->schedule = options.schedule_frames;
+    core->present_from_thread = options.present_from_thread;
     if (core->schedule) {
         HINSTANCE inst = GetModuleHandleW(nullptr);
         WNDCLASSEXW wc{};
@@ -478,6 +483,10 @@ Result<std::shared_ptr<GraphicsDevice>> Compositor::create_graphics_device(ComPt
     if (!r.ok()) return r.error();
     auto gd = std::make_shared<GraphicsDevice>(core_, device);
     if (!gd->draw_context()) return hresult_error("ID2D1Device::CreateDeviceContext", E_FAIL);
+    r.value()->use_presenter = core_->present_from_thread;
+    if (HWND fw = core_->frame_window) {
+        r.value()->on_refused = [fw] { PostMessageW(fw, detail::WM_COMP_FRAME, 0, 0); };
+    }
     core_->renderer = std::move(r.value());
     core_->device = gd;
     core_->device_keep = gd;

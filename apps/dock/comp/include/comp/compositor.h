@@ -504,6 +504,9 @@ public:
     void invalidate();
     // Frames presented so far (for the benchmark and tests).
     uint64_t presented_frames() const { return presented_; }
+    // Of those, the ones that reached the screen: a frame handed to the presenting thread
+    // while the one before still waited there is shown only within the newer one.
+    uint64_t frames_on_screen() const { return presented_ - superseded_; }
     // The part of the window (client coordinates) the last frame covered.
     RectI last_bounds() const { return last_bounds_; }
 
@@ -516,6 +519,9 @@ private:
     RectI last_bounds_;
     SIZE last_window_size_{};
     bool full_update_ = false;  // set when a partial update was refused once
+    bool full_update_pending_ = false;  // the next frame shows the whole window
+    bool present_here_ = false;  // set when the presenting thread was refused
+    uint64_t superseded_ = 0;
     friend struct detail::Core;
     friend struct detail::Renderer;
 };
@@ -526,6 +532,9 @@ struct CompositorOptions {
     // Render from posted messages and a frame timer while animating; off in pixel tests,
     // which call commit() or render_to_pixels() themselves.
     bool schedule_frames = true;
+    // Show updates of part of a window from a thread of its own, so building a frame does
+    // not wait for the system to take the previous one.
+    bool present_from_thread = true;
 };
 
 class Compositor {
