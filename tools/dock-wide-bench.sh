@@ -80,7 +80,7 @@ measure() {
     dock) main=($(pids_of 'bin\velmoran.exe' -x '--guard')); guard=($(pids_of 'bin\velmoran.exe' '--guard'))
           island=($(pids_of 'velmoran-island.exe')); all=("${main[@]}" "${guard[@]}" "${island[@]}") ;;
     plain) main=($(pids_of 'plain_window.exe')); all=("${main[@]}") ;;
-    *) local keep="$scope"; scope=""; main=($(pids_of "${d2d##*/}")); scope="$keep"; all=("${main[@]}") ;;
+    *) local keep="$scope"; scope="$(winepath -w "$(dirname "$d2d")" 2>/dev/null)"; main=($(pids_of "${d2d##*/}")); scope="$keep"; all=("${main[@]}") ;;
   esac
   if [ ${#main[@]} -eq 0 ]; then
     echo "dock-wide-bench: $kind: no process found" >&2

@@ -31,6 +31,10 @@ namespace {
 
 constexpr UINT_PTR kAnimationTimer = 7;
 constexpr UINT kAnimationPeriod = 15;
+// The Direct2D target is a graphics device of its own (over 100 MB under Wine's software
+// rendering): it goes when the panel has stayed closed this long, and comes back when it opens.
+constexpr UINT_PTR kReleaseTimer = 8;
+constexpr UINT kReleaseAfterMs = 30000;
 
 struct PanelState {
     bool window_created = false;
@@ -280,7 +284,18 @@ void hide(PanelState& s) {
         KillTimer(s.window, kAnimationTimer);
         if (GetCapture() == s.window) ReleaseCapture();
         ShowWindow(s.window, SW_HIDE);
+        if (s.d2d) SetTimer(s.window, kReleaseTimer, kReleaseAfterMs, nullptr);
     }
+}
+
+void on_release_timer(HWND w) {
+    KillTimer(w, kReleaseTimer);
+    StateBorrow s;
+    if (!s || s->view) return;
+    s->brush.Reset();
+    s->target.Reset();
+    s->dwrite.Reset();
+    s->d2d.Reset();
 }
 
 void start_close(PanelState& s) {
@@ -420,6 +435,10 @@ LRESULT CALLBACK panel_wnd_proc(HWND w, UINT msg, WPARAM wp, LPARAM lp) noexcept
         case WM_MOUSEACTIVATE: return MA_NOACTIVATE;
         case WM_NCHITTEST: return HTCLIENT;
         case WM_TIMER:
+            if (wp == kReleaseTimer) {
+                on_release_timer(w);
+                return 0;
+            }
             if (wp != kAnimationTimer) break;
             on_timer();
             return 0;
@@ -488,6 +507,7 @@ bool open_panel(PanelPage page, PointI anchor, std::uint8_t edge, bool light) {
         if (!s) return false;
         hide(*s);
         create_window(*s);
+        if (s->window) KillTimer(s->window, kReleaseTimer);
         create_resources(*s);
         if (!s->window_created || !s->d2d) return false;
         PanelView view;

@@ -38,6 +38,10 @@ constexpr wchar_t kPreviewsClass[] = L"VelmoranWindowPreviews";
 constexpr wchar_t kPreviewsTitle[] = L"Velmoran";
 constexpr UINT_PTR kOpenTimer = 1;
 constexpr UINT_PTR kFrameTimer = 2;
+// The popup's Direct2D target is a graphics device of its own (over 100 MB under Wine's software
+// rendering): it goes when the popup has stayed hidden this long, and comes back when it shows.
+constexpr UINT_PTR kReleaseTimer = 3;
+constexpr UINT kReleaseAfterMs = 30000;
 constexpr HRESULT kNotImplemented = static_cast<HRESULT>(0x80004001L);
 
 using PopupClock = std::chrono::steady_clock;
@@ -466,6 +470,11 @@ LRESULT CALLBACK previews_wnd_proc(HWND window, UINT message, WPARAM wparam, LPA
                     on_frame_timer(window);
                     return 0;
                 }
+                if (wparam == kReleaseTimer) {
+                    KillTimer(window, kReleaseTimer);
+                    if (!t_state.shown) t_state.resources.reset();
+                    return 0;
+                }
                 break;
             case WM_MOUSEMOVE: on_mouse_move(window, lparam); return 0;
             case WM_LBUTTONUP: on_click(lparam); return 0;
@@ -509,6 +518,7 @@ void show_window_previews(const PreviewRequest& request) {
     PreviewsState& st = t_state;
     HWND window = previews_window();
     if (!window) return;
+    KillTimer(window, kReleaseTimer);
     if (!st.resources) st.resources = create_resources();
     if (!st.resources) return;
     const float scale = static_cast<float>(GetDpiForSystem()) / 96.0f;
@@ -566,6 +576,7 @@ void hide_window_previews() {
     if (st.window) {
         KillTimer(st.window, kFrameTimer);
         ShowWindow(st.window, SW_HIDE);
+        if (st.resources) SetTimer(st.window, kReleaseTimer, kReleaseAfterMs, nullptr);
     }
     if (g_visible.exchange(false)) post_reply();
 }

@@ -229,7 +229,7 @@ Result<PooledBitmap*> Renderer::acquire(std::vector<std::unique_ptr<PooledBitmap
     PooledBitmap* best = nullptr;
     for (auto& up : pool) {
         PooledBitmap& p = *up;
-        if (p.in_use || p.width < w || p.height < h) continue;
+        if (p.in_use || !p.bitmap || p.width < w || p.height < h) continue;
         // Avoid holding a monitor-sized bitmap for a small one.
         if (static_cast<uint64_t>(p.width) * p.height > 4ull * std::max<uint64_t>(static_cast<uint64_t>(w) * h, 4096)) continue;
         if (!best || p.width * p.height < best->width * best->height) best = &p;
@@ -254,7 +254,59 @@ Result<PooledBitmap*> Renderer::acquire(std::vector<std::unique_ptr<PooledBitmap
     return best;
 }
 
+Result<std::vector<uint32_t>> Renderer::read_back_texture(ID3D11Texture2D* source, uint32_t w, uint32_t h) {
+    ComPtr<ID3D11Device> d3d;
+    source->GetDevice(d3d.GetAddressOf());
+    if (!d3d) return hresult_error("ID3D11Texture2D::GetDevice", E_POINTER);
+    ComPtr<ID3D11DeviceContext> immediate;
+    d3d->GetImmediateContext(immediate.GetAddressOf());
+    if (!immediate) return hresult_error("ID3D11Device::GetImmediateContext", E_POINTER);
+    w = std::max<uint32_t>(w, 1);
+    h = std::max<uint32_t>(h, 1);
+    PooledBitmap* p = nullptr;
+    for (auto& up : readbacks) {
+        PooledBitmap& c = *up;
+        if (c.in_use || !c.staging || c.width < w || c.height < h) continue;
+        // Avoid holding a monitor-sized texture for a small picture.
+        if (static_cast<uint64_t>(c.width) * c.height > 4ull * std::max<uint64_t>(static_cast<uint64_t>(w) * h, 4096)) continue;
+        if (!p || c.width * c.height < p->width * p->height) p = &c;
+    }
+    if (!p) {
+        auto nb = std::make_unique<PooledBitmap>();
+        nb->width = (w + 63) / 64 * 64;
+        nb->height = (h + 63) / 64 * 64;
+        D3D11_TEXTURE2D_DESC desc{};
+        desc.Width = nb->width;
+        desc.Height = nb->height;
+        desc.MipLevels = 1;
+        desc.ArraySize = 1;
+        desc.Format = DXGI_FORMAT_B8G8R8A8_UNORM;
+        desc.SampleDesc.Count = 1;
+        desc.Usage = D3D11_USAGE_STAGING;
+        desc.CPUAccessFlags = D3D11_CPU_ACCESS_READ | D3D11_CPU_ACCESS_WRITE;
+        HRESULT hr = d3d->CreateTexture2D(&desc, nullptr, nb->staging.GetAddressOf());
+        if (FAILED(hr) || !nb->staging) return hresult_error("ID3D11Device::CreateTexture2D", FAILED(hr) ? hr : E_POINTER);
+        if (readbacks.size() >= 4) std::erase_if(readbacks, [](const std::unique_ptr<PooledBitmap>& b) { return !b->in_use; });
+        readbacks.push_back(std::move(nb));
+        p = readbacks.back().get();
+    }
+    D3D11_BOX box{0, 0, 0, w, h, 1};
+    immediate->CopySubresourceRegion(p->staging.Get(), 0, 0, 0, 0, source, 0, &box);
+    D3D11_MAPPED_SUBRESOURCE mapped{};
+    HRESULT hr = immediate->Map(p->staging.Get(), 0, D3D11_MAP_READ, 0, &mapped);
+    if (FAILED(hr)) return hresult_error("ID3D11DeviceContext::Map", hr);
+    std::vector<uint32_t> out(static_cast<size_t>(w) * h);
+    auto* bits = static_cast<const uint8_t*>(mapped.pData);
+    for (uint32_t y = 0; y < h; ++y) std::memcpy(&out[static_cast<size_t>(y) * w], bits + static_cast<size_t>(y) * mapped.RowPitch, w * 4);
+    immediate->Unmap(p->staging.Get(), 0);
+    return out;
+}
+
 Result<std::vector<uint32_t>> Renderer::read_back(ID2D1Bitmap1* bitmap, uint32_t w, uint32_t h) {
+    ComPtr<IDXGISurface> surface;
+    ComPtr<ID3D11Texture2D> texture;
+    if (SUCCEEDED(bitmap->GetSurface(surface.GetAddressOf())) && surface && SUCCEEDED(surface.As(&texture)))
+        return read_back_texture(texture.Get(), w, h);
     auto rb = acquire(readbacks, w, h, true);
     if (!rb.ok()) return rb.error();
     PooledBitmap* p = rb.value();

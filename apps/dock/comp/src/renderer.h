@@ -4,6 +4,7 @@
 // colours and rounded outlines are filled directly. Clips and group opacity go through
 // offscreen pictures masked by the clip's outline.
 #include <d2d1_1.h>
+#include <d3d11.h>
 #include <wrl/client.h>
 
 #include <functional>
@@ -22,6 +23,9 @@ using Microsoft::WRL::ComPtr;
 
 struct PooledBitmap {
     ComPtr<ID2D1Bitmap1> bitmap;
+    // Read-backs go through a staging texture the CPU may also write: Wine keeps such a texture
+    // in plain memory, where a read-only one costs a 64 MB pixel-buffer pool of the GL driver.
+    ComPtr<ID3D11Texture2D> staging;
     uint32_t width = 0, height = 0;
     bool in_use = false;
 };
@@ -47,6 +51,7 @@ struct Renderer {
     Result<Image> compose(Visual* root, Vec2 root_parent_size, const RectI& region);
     Result<PooledBitmap*> acquire(std::vector<std::unique_ptr<PooledBitmap>>& pool, uint32_t w, uint32_t h, bool cpu);
     Result<std::vector<uint32_t>> read_back(ID2D1Bitmap1* bitmap, uint32_t w, uint32_t h);
+    Result<std::vector<uint32_t>> read_back_texture(ID3D11Texture2D* source, uint32_t w, uint32_t h);
     ID2D1DeviceContext* context_at(size_t depth);
     void end_frame();
     void fail(const char* call, HRESULT hr);
