@@ -569,7 +569,8 @@ bool RenderLoop::Pass() {
         return true;
     }
     // 16-18. Frame rate and timer resolution.
-    if (now - refreshReadAt_ > 2.0) {
+    // Only a painted frame is paced by the refresh rate; a clean pass does not read it.
+    if (dirty && now - refreshReadAt_ > 2.0) {
         refreshHz_ = MonitorRefreshRate(window_);
         refreshReadAt_ = now;
     }
