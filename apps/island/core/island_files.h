@@ -38,7 +38,7 @@ public:
 int ParseStateInt(std::wstring_view text);
 
 // -1 the monitor under the pointer, n >= 1 the n-th monitor, else (and on failure) the primary.
-// Answered from a kept list of the monitors (read again after a display change, or after 1 s).
+// Answered from a kept list of the monitors (read again after a display change, or after 5 s).
 HMONITOR MonitorFromIndex(int index);
 struct IslandMonitor {
     HMONITOR handle = nullptr;

@@ -91,7 +91,9 @@ BOOL CALLBACK CollectMonitorProc(HMONITOR monitor, HDC, LPRECT, LPARAM data) {
 const std::vector<MonitorEntry>& FreshMonitors(MonitorList& list) {
     const ULONGLONG tick = GetTickCount64();
     const unsigned generation = DisplayGeneration.load();
-    if (list.generation != generation || list.entries.empty() || tick - list.readAt >= 1000) {
+    // Display, DPI and work-area messages mark it stale; the time limit only catches a change
+    // that sent none.
+    if (list.generation != generation || list.entries.empty() || tick - list.readAt >= 5000) {
         std::vector<MonitorEntry> entries;
         EnumDisplayMonitors(nullptr, nullptr, CollectMonitorProc, reinterpret_cast<LPARAM>(&entries));
         list.entries = std::move(entries);

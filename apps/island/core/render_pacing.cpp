@@ -28,3 +28,13 @@ IslandRectI UnionRect(const IslandRectI& a, const IslandRectI& b) {
 }
 
 std::uint8_t WindowAlpha(float opacity) { return std::uint8_t(std::clamp(opacity, 0.35f, 1.0f) * 255.0f); }
+
+bool CursorPoll::Due(bool stampKnown, std::uint64_t inputStamp, double now) {
+    if (inputStamp != stamp) {
+        stamp = inputStamp;
+        changedAt = now;
+    }
+    const bool due = !stampKnown || now - changedAt < kAfterInput || now - readAt >= kSafetyNet || now < readAt;
+    if (due) readAt = now;
+    return due;
+}

@@ -17,6 +17,16 @@ IslandRectI UnionRect(const IslandRectI& a, const IslandRectI& b);
 // Constant alpha of the window for a pill opacity.
 std::uint8_t WindowAlpha(float opacity);
 
+// When the render loop asks the system where the cursor is. Without a stamp of the last input:
+// every pass. With one: for a moment after it changes (it may change before the move lands),
+// and at least every half second for moves it does not show.
+struct CursorPoll {
+    static constexpr double kAfterInput = 0.1, kSafetyNet = 0.5;
+    std::uint64_t stamp = 0;
+    double changedAt = -1e9, readAt = -1e9;
+    bool Due(bool stampKnown, std::uint64_t inputStamp, double now);
+};
+
 // What a painted frame showed; a change repaints.
 struct ContentSignature {
     std::uint64_t thumbnailId = 0, iconId = 0;

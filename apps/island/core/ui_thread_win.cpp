@@ -144,6 +144,8 @@ private:
     // What the previous wait saw: a wait that ran out found neither the stop event nor a
     // message, so the next pass need not ask for either (each ask is a server call).
     bool waitTimedOut_ = false;
+    CursorPoll cursorPoll_;
+    POINT cursor_{};
     IslandSettings settings_;
     std::vector<ActivityKind> kinds_;
     // The local time, read again once the UTC second has moved on.
@@ -336,8 +338,15 @@ bool RenderLoop::Pass() {
         FullscreenSuppressed = settings.autoHideFullscreen && IsForegroundFullscreen(window_);
         if (was && !FullscreenSuppressed) ShownOverFullscreen = false;
     }
-    POINT cursor{};
-    GetCursorPos(&cursor);
+    // The cursor is asked for only after input (under Wine a resting pointer costs an X round
+    // trip and four server calls per ask; the input stamp costs one call).
+    LASTINPUTINFO input{sizeof input, 0};
+    const bool stampKnown = GetLastInputInfo(&input) != FALSE;
+    if (cursorPoll_.Due(stampKnown, input.dwTime, now) || justShown) {
+        POINT p{};
+        cursor_ = GetCursorPos(&p) ? p : POINT{};
+    }
+    const POINT cursor = cursor_;
     const IslandRectI work = IslandWorkAreaAt(settings.targetMonitor, cursor.x, cursor.y);
     const IslandRectI hoverRect = IslandHoverRect(settings, work, float(springs_.DrawWidth()),
                                                   float(springs_.DrawHeight()), float(springs_.show.x));
@@ -560,7 +569,8 @@ bool RenderLoop::Pass() {
         return true;
     }
     // 16-18. Frame rate and timer resolution.
-    if (now - refreshReadAt_ > 2.0) {
+    // Only a painted frame is paced by the refresh rate; a clean pass does not read it.
+    if (dirty && now - refreshReadAt_ > 2.0) {
         refreshHz_ = MonitorRefreshRate(window_);
         refreshReadAt_ = now;
     }

@@ -364,6 +364,23 @@ TEST(IslandPacing, RatesCapacityRectsAndAlpha) {
     EXPECT_EQ(UnionRect(IslandRectI{}, c), c);
 }
 
+TEST(IslandPacing, CursorIsAskedForOnlyAfterInputOrAsASafetyNet) {
+    // Passes 16 ms apart with the last input stamp as given; true where the cursor is read.
+    CursorPoll poll;
+    auto run = [&](bool known, std::uint64_t stamp, double from, double to) {
+        int reads = 0;
+        for (double t = from; t < to - 1e-9; t += 0.016) reads += poll.Due(known, stamp, t);
+        return reads;
+    };
+    EXPECT_TRUE(poll.Due(true, 7, 0.0));       // the first pass reads
+    EXPECT_EQ(run(true, 7, 0.016, 0.2), 6);     // a new stamp: every pass for a tenth of a second
+    EXPECT_EQ(run(true, 7, 0.2, 2.2), 4);       // at rest: every half second only
+    EXPECT_EQ(run(true, 8, 2.2, 2.3), 7);       // input again
+    EXPECT_EQ(run(true, 8, 2.32, 2.6), 0);
+    EXPECT_EQ(run(false, 8, 3.0, 3.16), 10);    // no stamp: every pass
+    EXPECT_TRUE(poll.Due(true, 8, 1.0));    // the clock went back: read again
+}
+
 TEST(IslandTextRules, BoostPreferenceCaretAndTrim) {
     EXPECT_NEAR(SmallTextBoost(0.7f, 1.0f), 12.5f / 9.1f, 1e-4);
     EXPECT_FLOAT_EQ(SmallTextBoost(1.0f, 1.0f), 1.0f);
