@@ -65,7 +65,10 @@ wait "$job"
 echo "== shipped island (idle pill) beside the one-frame Direct2D program"
 mkdir -p "$work/appdata/Velmoran"
 printf '[Settings]\r\nModules.Weather=0\r\n' > "$work/appdata/Velmoran/island.ini"
-env -u VELMORAN_PARENT_PID APPDATA="Z:${work//\//\\}\\appdata" "$run" "$build/bin/velmoran-island.exe" > /dev/null 2>&1 &
+# Wine sets APPDATA itself for a program started from Linux; one started by cmd keeps cmd's.
+appdata="Z:${work//\//\\}\\appdata"
+island_exe="Z:${build//\//\\}\\bin\\velmoran-island.exe"
+env -u VELMORAN_PARENT_PID "$run" cmd.exe /c "set APPDATA=$appdata&& $island_exe" > /dev/null 2>&1 &
 island_job=$!
 children+=("$island_job")
 "$run" "$build/testbin/island_reference_frame.exe" 90 > /dev/null 2>&1 &
