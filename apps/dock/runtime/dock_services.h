@@ -182,6 +182,8 @@ Status reconcile_windows(App& app);
 Status track_foreground(App& app);
 struct WindowPollStamp;
 WindowPollStamp window_poll_stamp(const App& app);
+// A top-level window just made, which the slow window poll watches until it shows.
+void watch_new_window(HWND window);
 Status dodge_overlapping_windows(App& app);
 void refresh_tray_status(App& app);
 std::vector<HWND> windows_of_app(const App& app, const std::string& id);

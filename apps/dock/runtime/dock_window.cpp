@@ -13,6 +13,7 @@
 #include "runtime/dock_messages.h"
 #include "runtime/events.h"
 #include "bar/item_identity.h"
+#include "shell/monitor.h"
 
 namespace vm {
 
@@ -389,11 +390,15 @@ LRESULT CALLBACK dock_wnd_proc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) noexce
                 return 0;
             case WM_CAPTURECHANGED: PostMessageW(hwnd, WM_DRAG_ENDED, 0, 0); return 0;
             case WM_SETTINGCHANGE:
+                forget_monitor_info();
                 if (wp == SPI_SETWORKAREA) on_work_area();
                 else arm_timer(hwnd, TIMER_RECOMPOSE);
                 return 0;
             case WM_DISPLAYCHANGE:
-            case WM_DPICHANGED: arm_timer(hwnd, TIMER_RECOMPOSE); return 0;
+            case WM_DPICHANGED:
+                forget_monitor_info();
+                arm_timer(hwnd, TIMER_RECOMPOSE);
+                return 0;
             case WM_POWERBROADCAST:
                 if (wp == PBT_APMPOWERSTATUSCHANGE) { arm_timer(hwnd, TIMER_RECOMPOSE); return 0; }
                 if (wp == PBT_APMRESUMEAUTOMATIC) { arm_timer(hwnd, TIMER_HIDE_TASKBAR); return 0; }

@@ -183,17 +183,17 @@ Status reconcile_windows(App& app) {
 }
 
 WindowPollStamp window_poll_stamp(const App& app) {
+    // Top-level windows only: their own WS_VISIBLE is IsWindowVisible, read in one call.
+    auto bits = [](HWND w) { return window_poll_bits(static_cast<std::uint32_t>(GetWindowLongW(w, GWL_STYLE))); };
     WindowPollStamp stamp;
-    EnumWindows(
-        [](HWND hwnd, LPARAM out) -> BOOL {
-            reinterpret_cast<std::vector<HWND>*>(out)->push_back(hwnd);
-            return TRUE;
-        },
-        reinterpret_cast<LPARAM>(&stamp.windows));
     stamp.foreground = GetForegroundWindow();
-    for (const TrackedWindow& w : app.windows)
-        stamp.tracked_state.push_back(std::uint8_t((IsWindowVisible(w.hwnd) ? 1 : 0) | (IsIconic(w.hwnd) ? 2 : 0)));
+    for (const TrackedWindow& w : app.windows) stamp.tracked_state.push_back(bits(w.hwnd));
+    for (HWND w : app.window_poll.watched()) stamp.watched_state.push_back(bits(w));
     return stamp;
+}
+
+void watch_new_window(HWND window) {
+    app_cell().with_exclusive([&](App& app) { app.window_poll.watch(window); });
 }
 
 Status track_foreground(App& app) {

@@ -20,6 +20,7 @@
 #include "runtime/dock_window.h"
 #include "runtime/events.h"
 #include "runtime/frame_wait.h"
+#include "shell/monitor.h"
 
 namespace vm {
 
@@ -38,7 +39,10 @@ void CALLBACK win_event_proc(HWINEVENTHOOK, DWORD event, HWND hwnd, LONG id_obje
         case EVENT_OBJECT_CREATE:
             // Only hooked without a shell hook: a new top-level window shows at once, not at the
             // next poll.
-            if (GetAncestor(hwnd, GA_PARENT) == GetDesktopWindow()) arm_timer(dock, TIMER_READ_WINDOWS);
+            if (GetAncestor(hwnd, GA_PARENT) == GetDesktopWindow()) {
+                arm_timer(dock, TIMER_READ_WINDOWS);
+                watch_new_window(hwnd);
+            }
             break;
         case EVENT_SYSTEM_FOREGROUND:
             if (is_side_mode()) arm_timer(dock, TIMER_DODGE);
@@ -277,6 +281,8 @@ Status run_dock() {
         DestroyWindow(visual);
         return last_error("CreateWindowExW");
     }
+    // Both windows see the display, DPI and work-area messages that end a kept monitor reading.
+    keep_monitor_info(true);
     BOOL host_backdrop = TRUE;
     DwmSetWindowAttribute(visual, 17 /* DWMWA_USE_HOSTBACKDROPBRUSH */, &host_backdrop, sizeof host_backdrop);
 
