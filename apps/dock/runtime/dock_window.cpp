@@ -249,7 +249,6 @@ void handle_timer(HWND hwnd, unsigned id) {
     switch (id) {
         case TIMER_RECOMPOSE: r = on_recompose(); break;
         case TIMER_READ_WINDOWS: r = on_reconcile_windows("lectura de ventanas"); break;
-        case TIMER_WINDOW_POLL: r = on_window_poll(); break;
         case TIMER_HIDE_TASKBAR: r = on_hide_taskbar(); break;
         case TIMER_TRIM_MEMORY: r = on_trim_memory(); break;
         case TIMER_RECYCLE_BIN: start_recycle_bin_query(); break;
@@ -376,6 +375,10 @@ LRESULT CALLBACK dock_wnd_proc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) noexce
                     if (app.pointer_inside && !app.drag) return pointer_leave(app);
                     return Ok{};
                 });
+                return 0;
+            case WM_WINDOWS_POLLED:
+                // A read lost to a busy App is made shortly after.
+                if (on_window_poll() == BorrowResult::Busy) arm_timer(hwnd, TIMER_READ_WINDOWS);
                 return 0;
             case WM_PREVIEWS_REPLY:
                 run_event("vistas previas", [](App& app) -> Outcome { return update_item_visuals(app); });

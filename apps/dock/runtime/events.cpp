@@ -269,7 +269,6 @@ BorrowResult on_drop_done() {
 
 BorrowResult on_window_poll() {
     return run_event("lectura de ventanas", [](App& app) -> Outcome {
-        if (!app.window_poll.must_read(window_poll_stamp(app))) return Ok{};
         // A change whose message never came is picked up at the latest by the safety-net read.
         forget_monitor_info();
         return reconcile_windows(app);

@@ -54,13 +54,13 @@ struct ModelChange {
 // front of the recent list.
 ModelChange follow_windows(DockModel& model, const std::vector<TrackedWindow>& windows);
 
-// What the slow window poll (no shell hook) reads each time: the foreground window, the style
-// bits of every tracked window and of the windows created lately. One style read per window and
-// one foreground read are all it asks of the window system; new windows are announced by their
+// What the slow window poll (no shell hook) reads each second: the foreground window and the
+// style bits of every tracked window and of the windows made lately. That is one call into the
+// window system per window and one for the foreground; new windows are announced by their
 // creation event, and one made hidden is watched for a while until it shows. Reading every window
-// in full sends several calls per window, so the poll reads them only when this changed, or as a
-// safety net every kFullReadEvery polls (a window shown in the background long after it was made,
-// a new title).
+// in full sends several calls per window, so the poll asks for a full read only when this
+// changed, or as a safety net every kFullReadEvery polls (a window shown in the background long
+// after it was made, a new title).
 struct WindowPollStamp {
     HWND foreground = nullptr;
     std::vector<std::uint8_t> tracked_state;  // bit 0 visible, bit 1 minimised; 0 once destroyed
@@ -69,13 +69,16 @@ struct WindowPollStamp {
 };
 // The stamp's bits of a top-level window's style (0 for a window that no longer exists).
 std::uint8_t window_poll_bits(std::uint32_t style);
-inline constexpr int kFullReadEvery = 30;
+inline constexpr int kFullReadEvery = 120;
 // Polls a newly made window stays watched.
-inline constexpr int kWatchNewWindowPolls = 10;
+inline constexpr int kWatchNewWindowPolls = 15;
 class WindowPollGate {
 public:
     // Whether this poll must read the windows in full.
     bool must_read(WindowPollStamp now) {
+        // A window watched since the last poll counts as hidden before: shown by now, it is news.
+        if (last_ && last_->watched_state.size() < now.watched_state.size())
+            last_->watched_state.resize(now.watched_state.size(), 0);
         const bool changed = !last_ || *last_ != now;
         last_ = std::move(now);
         // A watch that ends takes its bits out of the kept stamp too: its end is no change.
@@ -90,6 +93,13 @@ public:
             return true;
         }
         return false;
+    }
+    // What a full read just saw: the next poll compares with it.
+    void rebase(HWND foreground, std::vector<std::uint8_t> tracked_state) {
+        if (!last_) last_.emplace();
+        last_->foreground = foreground;
+        last_->tracked_state = std::move(tracked_state);
+        quiet_polls_ = 0;
     }
     // A window just made: watched for the next kWatchNewWindowPolls polls.
     void watch(HWND window) {

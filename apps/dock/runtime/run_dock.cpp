@@ -345,7 +345,7 @@ Status run_dock() {
         } else {
             // Where the platform has no shell hook, window changes are found by a slow poll.
             write_stderr_line("velmoran: sin gancho del shell; se leen las ventanas cada segundo");
-            SetTimer(visual, TIMER_WINDOW_POLL, kWindowPollPeriod, nullptr);
+            if (!start_window_poll(visual)) write_stderr_line("velmoran: no se pudo empezar la lectura de ventanas");
         }
     }
     g.hooks[0] = SetWinEventHook(EVENT_SYSTEM_MINIMIZESTART, EVENT_SYSTEM_MINIMIZEEND, nullptr, win_event_proc, 0, 0,
@@ -378,6 +378,7 @@ Status run_dock() {
         message_loop(input);
     }
 
+    stop_window_poll();
     if (drop_registered) RevokeDragDrop(g.drop_window.load());
     for (HWINEVENTHOOK& hook : g.hooks) {
         if (hook) UnhookWinEvent(hook);
