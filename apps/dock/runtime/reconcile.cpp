@@ -18,6 +18,7 @@
 #include "runtime/dock_messages.h"
 #include "runtime/events.h"
 #include "runtime/reconcile_rules.h"
+#include "shell/app_id.h"
 #include "shell/monitor.h"
 #include "shell/system_info.h"
 #include "shell/taskbar.h"
@@ -230,9 +231,10 @@ void window_poll_thread(std::shared_ptr<WindowPollShared> shared) {
                 gate.rebase(shared->foreground, shared->tracked_state);
             }
         }
-        // A tool window never counts as an application window: not worth a call each second.
+        // A window whose extended style rules it out as an application window (a tool window, one
+        // that never activates) is not worth a call each second.
         for (HWND w : made)
-            if (!(GetWindowLongW(w, GWL_EXSTYLE) & WS_EX_TOOLWINDOW)) gate.watch(w);
+            if (is_taskbar_style(static_cast<std::uint32_t>(GetWindowLongW(w, GWL_EXSTYLE)), false)) gate.watch(w);
         made.clear();
         WindowPollStamp stamp;
         stamp.foreground = GetForegroundWindow();

@@ -71,7 +71,7 @@ struct WindowPollStamp {
 std::uint8_t window_poll_bits(std::uint32_t style);
 inline constexpr int kFullReadEvery = 120;
 // Polls a newly made window stays watched.
-inline constexpr int kWatchNewWindowPolls = 15;
+inline constexpr int kWatchNewWindowPolls = 5;
 class WindowPollGate {
 public:
     // Whether this poll must read the windows in full.
