@@ -92,7 +92,6 @@ struct App : DockGeometry {
     DockModel model;
     std::vector<TrackedWindow> windows;
     WindowIdCache window_ids;
-    WindowPollGate window_poll;
     std::vector<DockSlot> slots;
     std::vector<HWND> minimized_windows;
     std::vector<WindowPicture> minimized_snapshots;

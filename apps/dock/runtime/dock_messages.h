@@ -15,6 +15,8 @@ inline constexpr unsigned WM_TASKBAR_PINS_CHANGED = kWmApp + 7;
 inline constexpr unsigned WM_NETWORK_CHANGED = kWmApp + 8;
 inline constexpr unsigned WM_AUDIO_CHANGED = kWmApp + 9;
 inline constexpr unsigned WM_PREVIEWS_REPLY = kWmApp + 10;
+// From the window poll's thread: the windows changed, read them in full.
+inline constexpr unsigned WM_WINDOWS_POLLED = kWmApp + 11;
 // To the panel window: the quick-settings status changed, rebuild the rows.
 inline constexpr unsigned WM_QUICK_STATUS_CHANGED = kWmApp + 31;
 // To the panel window from its low-level hooks: close (unless just opened), and a wheel delta.

@@ -180,8 +180,12 @@ std::optional<DockAction> run_menu_command(MenuTarget target, std::uint32_t comm
 // --- Window reconciliation ---
 Status reconcile_windows(App& app);
 Status track_foreground(App& app);
-struct WindowPollStamp;
-WindowPollStamp window_poll_stamp(const App& app);
+// The slow window poll where there is no shell hook: a thread of its own that posts
+// WM_WINDOWS_POLLED to the target when the windows must be read in full.
+bool start_window_poll(HWND target);
+void stop_window_poll();
+// A top-level window just made, which the poll watches until it shows.
+void watch_new_window(HWND window);
 Status dodge_overlapping_windows(App& app);
 void refresh_tray_status(App& app);
 std::vector<HWND> windows_of_app(const App& app, const std::string& id);

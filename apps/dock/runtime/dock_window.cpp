@@ -13,6 +13,7 @@
 #include "runtime/dock_messages.h"
 #include "runtime/events.h"
 #include "bar/item_identity.h"
+#include "shell/monitor.h"
 
 namespace vm {
 
@@ -248,7 +249,6 @@ void handle_timer(HWND hwnd, unsigned id) {
     switch (id) {
         case TIMER_RECOMPOSE: r = on_recompose(); break;
         case TIMER_READ_WINDOWS: r = on_reconcile_windows("lectura de ventanas"); break;
-        case TIMER_WINDOW_POLL: r = on_window_poll(); break;
         case TIMER_HIDE_TASKBAR: r = on_hide_taskbar(); break;
         case TIMER_TRIM_MEMORY: r = on_trim_memory(); break;
         case TIMER_RECYCLE_BIN: start_recycle_bin_query(); break;
@@ -376,6 +376,10 @@ LRESULT CALLBACK dock_wnd_proc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) noexce
                     return Ok{};
                 });
                 return 0;
+            case WM_WINDOWS_POLLED:
+                // A read lost to a busy App is made shortly after.
+                if (on_window_poll() == BorrowResult::Busy) arm_timer(hwnd, TIMER_READ_WINDOWS);
+                return 0;
             case WM_PREVIEWS_REPLY:
                 run_event("vistas previas", [](App& app) -> Outcome { return update_item_visuals(app); });
                 return 0;
@@ -389,11 +393,15 @@ LRESULT CALLBACK dock_wnd_proc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) noexce
                 return 0;
             case WM_CAPTURECHANGED: PostMessageW(hwnd, WM_DRAG_ENDED, 0, 0); return 0;
             case WM_SETTINGCHANGE:
+                forget_monitor_info();
                 if (wp == SPI_SETWORKAREA) on_work_area();
                 else arm_timer(hwnd, TIMER_RECOMPOSE);
                 return 0;
             case WM_DISPLAYCHANGE:
-            case WM_DPICHANGED: arm_timer(hwnd, TIMER_RECOMPOSE); return 0;
+            case WM_DPICHANGED:
+                forget_monitor_info();
+                arm_timer(hwnd, TIMER_RECOMPOSE);
+                return 0;
             case WM_POWERBROADCAST:
                 if (wp == PBT_APMPOWERSTATUSCHANGE) { arm_timer(hwnd, TIMER_RECOMPOSE); return 0; }
                 if (wp == PBT_APMRESUMEAUTOMATIC) { arm_timer(hwnd, TIMER_HIDE_TASKBAR); return 0; }

@@ -10,6 +10,7 @@
 #include "runtime/dock_globals.h"
 #include "runtime/dock_messages.h"
 #include "runtime/dock_names.h"
+#include "shell/monitor.h"
 
 namespace vm {
 
@@ -113,6 +114,8 @@ BorrowResult on_space_reservation() {
         auto answer = reserve_appbar_space(app.appbar.state, app.visual_window,
                                            appbar_edge_from_dock_edge(dock_edge(app.config)),
                                            app.layout_key->monitor, app.appbar_thickness);
+        // The reservation may move the work area before its message comes.
+        forget_monitor_info();
         if (answer == Negotiation::RetryLater) arm_timer(app.input_window, TIMER_APPBAR);
         return Ok{};
     });
@@ -176,6 +179,7 @@ BorrowResult on_window_opened(unsigned id) {
 
 BorrowResult on_appbar_notice(WPARAM code) {
     return run_event("aviso de AppBar", [code](App& app) -> Outcome {
+        forget_monitor_info();
         if (code != ABN_FULLSCREENAPP) return Ok{};
         return track_foreground(app);
     });
@@ -265,7 +269,8 @@ BorrowResult on_drop_done() {
 
 BorrowResult on_window_poll() {
     return run_event("lectura de ventanas", [](App& app) -> Outcome {
-        if (!app.window_poll.must_read(window_poll_stamp(app))) return Ok{};
+        // A change whose message never came is picked up at the latest by the safety-net read.
+        forget_monitor_info();
         return reconcile_windows(app);
     });
 }

@@ -6,6 +6,9 @@
 #include <dwmapi.h>
 
 #include <algorithm>
+#include <memory>
+#include <mutex>
+#include <thread>
 
 #include "bar/item_screen_point.h"
 #include "bar/recompose.h"
@@ -15,6 +18,7 @@
 #include "runtime/dock_messages.h"
 #include "runtime/events.h"
 #include "runtime/reconcile_rules.h"
+#include "shell/app_id.h"
 #include "shell/monitor.h"
 #include "shell/system_info.h"
 #include "shell/taskbar.h"
@@ -96,6 +100,8 @@ void hide_for_opening(App& app, const TrackedWindow& w) {
     if (!SetTimer(app.input_window, TIMER_OPENING_TIMEOUT, timer_period(TIMER_OPENING_TIMEOUT), nullptr))
         cancel_window_opening(app);
 }
+
+void rebase_window_poll(const std::vector<TrackedWindow>& windows);
 
 void reset_pointer(App& app) {
     app.pointer_inside = false;
@@ -179,21 +185,109 @@ Status reconcile_windows(App& app) {
         retarget_flights(app);
     }
     app.windows_read_once = true;
+    rebase_window_poll(app.windows);
     return track_foreground(app);
 }
 
-WindowPollStamp window_poll_stamp(const App& app) {
-    WindowPollStamp stamp;
-    EnumWindows(
-        [](HWND hwnd, LPARAM out) -> BOOL {
-            reinterpret_cast<std::vector<HWND>*>(out)->push_back(hwnd);
-            return TRUE;
-        },
-        reinterpret_cast<LPARAM>(&stamp.windows));
-    stamp.foreground = GetForegroundWindow();
-    for (const TrackedWindow& w : app.windows)
-        stamp.tracked_state.push_back(std::uint8_t((IsWindowVisible(w.hwnd) ? 1 : 0) | (IsIconic(w.hwnd) ? 2 : 0)));
-    return stamp;
+namespace {
+
+// Shared by the UI thread and the window poll's thread.
+struct WindowPollShared {
+    std::mutex lock;
+    HWND target = nullptr;
+    bool stop = false;
+    std::vector<HWND> made;  // windows made since the last poll
+    // What the last full read saw, for the poll to compare with.
+    bool rebased = false;
+    std::vector<HWND> tracked;
+    std::vector<std::uint8_t> tracked_state;
+    HWND foreground = nullptr;
+};
+
+std::shared_ptr<WindowPollShared>& window_poll_shared() {
+    static std::shared_ptr<WindowPollShared> shared;
+    return shared;
+}
+
+// Top-level windows only: their own WS_VISIBLE is IsWindowVisible, read in one call.
+std::uint8_t poll_bits(HWND w) { return window_poll_bits(static_cast<std::uint32_t>(GetWindowLongW(w, GWL_STYLE))); }
+
+// Sleeps without a timer or a wait on the window system (under Wine a plain sleep asks nothing
+// of its server), reads the stamp and asks the UI thread for a full read only when it changed.
+void window_poll_thread(std::shared_ptr<WindowPollShared> shared) {
+    WindowPollGate gate;
+    std::vector<HWND> tracked, made;
+    for (;;) {
+        Sleep(kWindowPollPeriod);
+        HWND target = nullptr;
+        {
+            std::lock_guard guard(shared->lock);
+            if (shared->stop) return;
+            target = shared->target;
+            made.swap(shared->made);
+            if (shared->rebased) {
+                shared->rebased = false;
+                tracked = shared->tracked;
+                gate.rebase(shared->foreground, shared->tracked_state);
+            }
+        }
+        // A window whose extended style rules it out as an application window (a tool window, one
+        // that never activates) is not worth a call each second.
+        for (HWND w : made)
+            if (is_taskbar_style(static_cast<std::uint32_t>(GetWindowLongW(w, GWL_EXSTYLE)), false)) gate.watch(w);
+        made.clear();
+        WindowPollStamp stamp;
+        stamp.foreground = GetForegroundWindow();
+        for (HWND w : tracked) stamp.tracked_state.push_back(poll_bits(w));
+        for (HWND w : gate.watched()) stamp.watched_state.push_back(poll_bits(w));
+        if (gate.must_read(std::move(stamp))) PostMessageW(target, WM_WINDOWS_POLLED, 0, 0);
+    }
+}
+
+void rebase_window_poll(const std::vector<TrackedWindow>& windows) {
+    const auto& shared = window_poll_shared();
+    if (!shared) return;
+    std::vector<HWND> tracked;
+    std::vector<std::uint8_t> state;
+    for (const TrackedWindow& w : windows) {
+        tracked.push_back(w.hwnd);
+        state.push_back(std::uint8_t(1 | (w.minimized ? 2 : 0)));
+    }
+    HWND foreground = GetForegroundWindow();
+    std::lock_guard guard(shared->lock);
+    shared->rebased = true;
+    shared->tracked = std::move(tracked);
+    shared->tracked_state = std::move(state);
+    shared->foreground = foreground;
+}
+
+}  // namespace
+
+bool start_window_poll(HWND target) {
+    auto shared = std::make_shared<WindowPollShared>();
+    shared->target = target;
+    try {
+        std::thread(window_poll_thread, shared).detach();
+    } catch (...) {
+        return false;
+    }
+    window_poll_shared() = std::move(shared);
+    return true;
+}
+
+void stop_window_poll() {
+    auto shared = std::move(window_poll_shared());
+    if (!shared) return;
+    // The thread ends at its next wake; it holds its own share of the state.
+    std::lock_guard guard(shared->lock);
+    shared->stop = true;
+}
+
+void watch_new_window(HWND window) {
+    const auto& shared = window_poll_shared();
+    if (!shared) return;
+    std::lock_guard guard(shared->lock);
+    shared->made.push_back(window);
 }
 
 Status track_foreground(App& app) {

@@ -125,6 +125,10 @@ bool windows_overlap(const OverlapProbe& probe, const std::optional<ScreenRect>&
     return false;
 }
 
+std::uint8_t window_poll_bits(std::uint32_t style) {
+    return std::uint8_t(((style & WS_VISIBLE) ? 1 : 0) | ((style & WS_MINIMIZE) ? 2 : 0));
+}
+
 std::uint32_t volume_percent(float level) {
     const double p = std::round(double(level) * 100.0);
     if (!(p > 0)) return 0;

@@ -9,6 +9,7 @@
 #include <map>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "bar/dock_model.h"
@@ -53,34 +54,72 @@ struct ModelChange {
 // front of the recent list.
 ModelChange follow_windows(DockModel& model, const std::vector<TrackedWindow>& windows);
 
-// What the slow window poll (no shell hook) reads each time: the top-level windows in order, the
-// foreground window, and per tracked window whether it is visible and minimised. Reading every
-// window in full sends several calls per window into the window system, so the poll reads them
-// only when this changed, or as a safety net every kFullReadEvery polls (a window shown in the
-// background, a new title).
+// What the slow window poll (no shell hook) reads each second: the foreground window and the
+// style bits of every tracked window and of the windows made lately. That is one call into the
+// window system per window and one for the foreground; new windows are announced by their
+// creation event, and one made hidden is watched for a while until it shows. Reading every window
+// in full sends several calls per window, so the poll asks for a full read only when this
+// changed, or as a safety net every kFullReadEvery polls (a window shown in the background long
+// after it was made, a new title).
 struct WindowPollStamp {
-    std::vector<HWND> windows;
     HWND foreground = nullptr;
-    std::vector<std::uint8_t> tracked_state;  // bit 0 visible, bit 1 minimised
+    std::vector<std::uint8_t> tracked_state;  // bit 0 visible, bit 1 minimised; 0 once destroyed
+    std::vector<std::uint8_t> watched_state;  // the same of the windows made lately
     bool operator==(const WindowPollStamp&) const = default;
 };
-inline constexpr int kFullReadEvery = 30;
+// The stamp's bits of a top-level window's style (0 for a window that no longer exists).
+std::uint8_t window_poll_bits(std::uint32_t style);
+inline constexpr int kFullReadEvery = 120;
+// Polls a newly made window stays watched.
+inline constexpr int kWatchNewWindowPolls = 5;
 class WindowPollGate {
 public:
     // Whether this poll must read the windows in full.
     bool must_read(WindowPollStamp now) {
+        // A window watched since the last poll counts as hidden before: shown by now, it is news.
+        if (last_ && last_->watched_state.size() < now.watched_state.size())
+            last_->watched_state.resize(now.watched_state.size(), 0);
         const bool changed = !last_ || *last_ != now;
         last_ = std::move(now);
+        // A watch that ends takes its bits out of the kept stamp too: its end is no change.
+        for (std::size_t i = watched_.size(); i-- > 0;)
+            if (--watched_[i].second <= 0) {
+                watched_.erase(watched_.begin() + std::ptrdiff_t(i));
+                if (i < last_->watched_state.size())
+                    last_->watched_state.erase(last_->watched_state.begin() + std::ptrdiff_t(i));
+            }
         if (changed || ++quiet_polls_ >= kFullReadEvery) {
             quiet_polls_ = 0;
             return true;
         }
         return false;
     }
+    // What a full read just saw: the next poll compares with it.
+    void rebase(HWND foreground, std::vector<std::uint8_t> tracked_state) {
+        if (!last_) last_.emplace();
+        last_->foreground = foreground;
+        last_->tracked_state = std::move(tracked_state);
+        quiet_polls_ = 0;
+    }
+    // A window just made: watched for the next kWatchNewWindowPolls polls.
+    void watch(HWND window) {
+        for (auto& w : watched_)
+            if (w.first == window) {
+                w.second = kWatchNewWindowPolls;
+                return;
+            }
+        watched_.emplace_back(window, kWatchNewWindowPolls);
+    }
+    std::vector<HWND> watched() const {
+        std::vector<HWND> out;
+        for (const auto& w : watched_) out.push_back(w.first);
+        return out;
+    }
 
 private:
     std::optional<WindowPollStamp> last_;
     int quiet_polls_ = 0;
+    std::vector<std::pair<HWND, int>> watched_;
 };
 
 // A launch bounce without an end finishes the 0.7 s jump it is in once its app runs.

@@ -20,6 +20,7 @@
 #include "runtime/dock_window.h"
 #include "runtime/events.h"
 #include "runtime/frame_wait.h"
+#include "shell/monitor.h"
 
 namespace vm {
 
@@ -38,7 +39,10 @@ void CALLBACK win_event_proc(HWINEVENTHOOK, DWORD event, HWND hwnd, LONG id_obje
         case EVENT_OBJECT_CREATE:
             // Only hooked without a shell hook: a new top-level window shows at once, not at the
             // next poll.
-            if (GetAncestor(hwnd, GA_PARENT) == GetDesktopWindow()) arm_timer(dock, TIMER_READ_WINDOWS);
+            if (GetAncestor(hwnd, GA_PARENT) == GetDesktopWindow()) {
+                arm_timer(dock, TIMER_READ_WINDOWS);
+                watch_new_window(hwnd);
+            }
             break;
         case EVENT_SYSTEM_FOREGROUND:
             if (is_side_mode()) arm_timer(dock, TIMER_DODGE);
@@ -277,6 +281,8 @@ Status run_dock() {
         DestroyWindow(visual);
         return last_error("CreateWindowExW");
     }
+    // Both windows see the display, DPI and work-area messages that end a kept monitor reading.
+    keep_monitor_info(true);
     BOOL host_backdrop = TRUE;
     DwmSetWindowAttribute(visual, 17 /* DWMWA_USE_HOSTBACKDROPBRUSH */, &host_backdrop, sizeof host_backdrop);
 
@@ -339,7 +345,7 @@ Status run_dock() {
         } else {
             // Where the platform has no shell hook, window changes are found by a slow poll.
             write_stderr_line("velmoran: sin gancho del shell; se leen las ventanas cada segundo");
-            SetTimer(visual, TIMER_WINDOW_POLL, kWindowPollPeriod, nullptr);
+            if (!start_window_poll(visual)) write_stderr_line("velmoran: no se pudo empezar la lectura de ventanas");
         }
     }
     g.hooks[0] = SetWinEventHook(EVENT_SYSTEM_MINIMIZESTART, EVENT_SYSTEM_MINIMIZEEND, nullptr, win_event_proc, 0, 0,
@@ -372,6 +378,7 @@ Status run_dock() {
         message_loop(input);
     }
 
+    stop_window_poll();
     if (drop_registered) RevokeDragDrop(g.drop_window.load());
     for (HWINEVENTHOOK& hook : g.hooks) {
         if (hook) UnhookWinEvent(hook);

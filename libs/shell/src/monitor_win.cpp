@@ -3,9 +3,25 @@
 
 #include <windows.h>
 
+#include <mutex>
+
 namespace vm {
 
-std::optional<MonitorInfo> primary_monitor_info() {
+namespace {
+
+struct KeptMonitor {
+    std::mutex lock;
+    bool keep = false;
+    std::optional<MonitorInfo> info;  // none: read again
+    unsigned forgotten = 0;           // a reading begun before a forget is not kept
+};
+
+KeptMonitor& kept() {
+    static KeptMonitor k;
+    return k;
+}
+
+std::optional<MonitorInfo> read_primary_monitor() {
     HMONITOR monitor = MonitorFromPoint(POINT{0, 0}, MONITOR_DEFAULTTOPRIMARY);
     MONITORINFO info{};
     info.cbSize = sizeof info;
@@ -21,6 +37,38 @@ std::optional<MonitorInfo> primary_monitor_info() {
     if (get_dpi && SUCCEEDED(get_dpi(monitor, 0 /* MDT_EFFECTIVE_DPI */, &x, &y)) && x != 0) dpi = x;
     auto rect = [](const RECT& r) { return ScreenRect{r.left, r.top, r.right, r.bottom}; };
     return MonitorInfo{rect(info.rcMonitor), rect(info.rcWork), static_cast<float>(dpi) / 96.0f};
+}
+
+}  // namespace
+
+std::optional<MonitorInfo> primary_monitor_info() {
+    auto& k = kept();
+    unsigned begun = 0;
+    {
+        std::lock_guard guard(k.lock);
+        if (k.keep && k.info) return k.info;
+        begun = k.forgotten;
+    }
+    std::optional<MonitorInfo> read = read_primary_monitor();
+    // A failed reading is not kept: the next call asks again.
+    std::lock_guard guard(k.lock);
+    if (k.keep && read && k.forgotten == begun) k.info = read;
+    return read;
+}
+
+void keep_monitor_info(bool keep) {
+    auto& k = kept();
+    std::lock_guard guard(k.lock);
+    k.keep = keep;
+    k.info.reset();
+    ++k.forgotten;
+}
+
+void forget_monitor_info() {
+    auto& k = kept();
+    std::lock_guard guard(k.lock);
+    k.info.reset();
+    ++k.forgotten;
 }
 
 }  // namespace vm

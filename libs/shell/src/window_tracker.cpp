@@ -95,8 +95,11 @@ std::vector<TrackedWindow> tracked_windows(WindowIdCache& cache) {
     std::unordered_set<HWND> listed;
     for (HWND hwnd : handles) {
         // Cheap tests first: they read the window manager's own data. The text length goes
-        // last because asking it sends a message to the window's process and wakes it.
-        if (!IsWindowVisible(hwnd)) continue;
+        // last because asking it sends a message to the window's process and wakes it. A
+        // top-level window's own WS_VISIBLE is its visibility (the desktop is always shown), one
+        // call where IsWindowVisible also walks the parents.
+        const auto style = static_cast<uint32_t>(GetWindowLongW(hwnd, GWL_STYLE));
+        if (!(style & WS_VISIBLE)) continue;
         auto ex_style = static_cast<uint32_t>(GetWindowLongW(hwnd, GWL_EXSTYLE));
         if (!is_taskbar_style(ex_style, GetWindow(hwnd, GW_OWNER) != nullptr)) continue;
         DWORD pid = 0;
@@ -106,7 +109,7 @@ std::vector<TrackedWindow> tracked_windows(WindowIdCache& cache) {
         if (GetWindowTextLengthW(hwnd) == 0) continue;
         std::optional<std::string> id = window_app_id(hwnd, cache);
         if (!id) continue;
-        result.push_back(TrackedWindow{std::move(*id), hwnd, IsIconic(hwnd) != FALSE});
+        result.push_back(TrackedWindow{std::move(*id), hwnd, (style & WS_MINIMIZE) != 0});
         listed.insert(hwnd);
     }
     std::erase_if(cache, [&](const auto& entry) { return !listed.contains(entry.first); });

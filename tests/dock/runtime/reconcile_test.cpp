@@ -196,7 +196,7 @@ TEST(Reconcile, TrayMapping) {
 // then anyway; an unchanged stamp between those costs no full read.
 TEST(Reconcile, WindowPollReadsInFullOnlyOnAChangeOrAsASafetyNet) {
     const HWND a = reinterpret_cast<HWND>(0x10), b = reinterpret_cast<HWND>(0x20);
-    const WindowPollStamp rest{{a, b}, a, {1}};
+    const WindowPollStamp rest{a, {1}, {}};
     WindowPollGate gate;
     EXPECT_TRUE(gate.must_read(rest));  // nothing to compare with yet
     int reads = 0;
@@ -204,18 +204,46 @@ TEST(Reconcile, WindowPollReadsInFullOnlyOnAChangeOrAsASafetyNet) {
     EXPECT_EQ(reads, 0);
     EXPECT_TRUE(gate.must_read(rest));  // the safety net
     const WindowPollStamp changes[] = {
-        {{a}, a, {1}},        // a window closed
-        {{b, a}, a, {1}},     // the order changed
-        {{a, b}, b, {1}},     // another window in front
-        {{a, b}, a, {3}},     // a tracked window minimised
-        {{a, b}, a, {0}},     // a tracked window hidden
-        {{a, b}, a, {1, 1}},  // one more tracked window
+        {b, {1}, {}},     // another window in front
+        {a, {3}, {}},     // a tracked window minimised
+        {a, {0}, {}},     // a tracked window hidden or destroyed
+        {a, {1, 1}, {}},  // one more tracked window
+        {a, {1}, {1}},    // a window was made and shows
     };
     for (const WindowPollStamp& changed : changes) {
         EXPECT_FALSE(gate.must_read(rest));
         EXPECT_TRUE(gate.must_read(changed));
         EXPECT_TRUE(gate.must_read(rest));  // and back
     }
+    EXPECT_EQ(window_poll_bits(WS_VISIBLE | WS_OVERLAPPEDWINDOW), 1);
+    EXPECT_EQ(window_poll_bits(WS_VISIBLE | WS_MINIMIZE), 3);
+    EXPECT_EQ(window_poll_bits(0), 0);  // what a destroyed window reads
+}
+
+// A window made hidden is watched for a while: its showing is a change, the end of its watch is
+// not; what a full read saw is what the next poll compares with.
+TEST(Reconcile, WindowPollWatchesANewWindowForAWhile) {
+    const HWND a = reinterpret_cast<HWND>(0x10), b = reinterpret_cast<HWND>(0x20),
+               made = reinterpret_cast<HWND>(0x30);
+    WindowPollGate gate;
+    EXPECT_TRUE(gate.must_read({a, {}, {}}));
+    gate.watch(made);
+    ASSERT_EQ(gate.watched(), std::vector<HWND>{made});
+    EXPECT_FALSE(gate.must_read({a, {}, {0}}));  // made hidden: nothing to read yet
+    EXPECT_TRUE(gate.must_read({a, {}, {1}}));   // shown
+    gate.watch(made);                             // made again: watched afresh, not twice
+    ASSERT_EQ(gate.watched().size(), 1u);
+    int reads = 0;
+    for (int i = 0; i < kWatchNewWindowPolls; ++i) reads += gate.must_read({a, {}, {1}});
+    EXPECT_EQ(reads, 0);
+    EXPECT_TRUE(gate.watched().empty());
+    EXPECT_FALSE(gate.must_read({a, {}, {}}));  // the watch ended: no change
+
+    // A full read saw b in front with one window minimised: the same stamp is no change.
+    gate.rebase(b, {3});
+    EXPECT_FALSE(gate.must_read({b, {3}, {}}));
+    gate.rebase(b, {1});
+    EXPECT_TRUE(gate.must_read({b, {3}, {}}));  // minimised since that read
 }
 
 }  // namespace
