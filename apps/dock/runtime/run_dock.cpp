@@ -245,8 +245,8 @@ void message_loop(HWND input) {
 Status run_dock() {
     auto& g = dock_globals();
     // The compositor and the visual window's target are made over these by the first recomposition.
-    auto graphics = create_graphics();
-    if (!graphics.ok()) return graphics.error();
+    // Made on a worker thread while the rest starts; the first recomposition takes them.
+    start_graphics();
     HRESULT ole = OleInitialize(nullptr);
     if (FAILED(ole)) return hresult_error("OleInitialize", ole);
     struct OleGuard {
@@ -284,7 +284,6 @@ Status run_dock() {
     set_ui_language(config.language);
 
     auto app = std::make_unique<App>();
-    app->graphics = std::move(graphics.value());
     app->visual_window = visual;
     app->input_window = input;
     if (side) {
