@@ -64,6 +64,14 @@ struct Makers {
     comp::GraphicsDevice& device;
     LabelGraphics labels;
 
+    void name(ItemVisuals& v, const std::string& id, const std::string& text, bool report) {
+        if (app.labels_deferred) {
+            v.pending_label = text;
+            v.report_label = report;
+        } else {
+            v.label = report ? label_or_report(id, text) : label(text);
+        }
+    }
     std::optional<LabelSurface> label(const std::string& text) {
         auto l = render_label(labels, text, in.scale, in.light_palette);
         if (!l) return std::nullopt;
@@ -86,11 +94,11 @@ struct Makers {
         ItemVisuals v;
         if (auto handle = window_slot_handle(id)) {
             HWND window = reinterpret_cast<HWND>(static_cast<std::intptr_t>(*handle));
-            v.label = label(window_title_label(window_title(window)));
+            name(v, id, window_title_label(window_title(window)), false);
             return v;
         }
         if (auto tray = tray_visual(id, dock_language())) {
-            v.label = label(tray->label);
+            name(v, id, tray->label, false);
             const bool dark = app.glyph_light;
             auto icon = make_tray_glyph(compositor, device, tray->glyph, in.icon_px, dark);
             if (icon) v.icon = icon.value();
@@ -103,7 +111,7 @@ struct Makers {
             } else if (auto glyph = make_start_glyph(compositor, device, in.icon_px)) {
                 v.icon = glyph.value();
             }
-            v.label = label(std::string(dock_text(kTextStart)));
+            name(v, id, std::string(dock_text(kTextStart)), false);
             return v;
         }
         return make_application(id);
@@ -130,7 +138,7 @@ struct Makers {
             else write_stderr_line("velmoran: icon of `" + id + "`: " + b.error().full());
         }
         const std::string name = cached ? cached->name : program_display_name(id);
-        v.label = label_or_report(id, name);
+        this->name(v, id, name, true);
         return v;
     }
 };
@@ -203,7 +211,15 @@ void update_item_cache(App& app, const ItemCacheInputs& in) {
         GraphicsObjects& g = *app.graphics;
         Makers makers{app, in, *g.compositor, *g.device,
                       LabelGraphics{g.compositor.get(), g.device.get(), g.dwrite_factory.Get(), windows_build()}};
-        if (!app.remove_label) app.remove_label = makers.label(std::string(dock_text(kTextRemove)));
+        if (!app.labels_deferred) {
+            if (!app.remove_label) app.remove_label = makers.label(std::string(dock_text(kTextRemove)));
+            for (auto& [id, visuals] : app.item_cache) {
+                if (!visuals.pending_label) continue;
+                std::string text = std::move(*visuals.pending_label);
+                visuals.pending_label.reset();
+                makers.name(visuals, id, text, visuals.report_label);
+            }
+        }
         for (const DockSlot& slot : app.slots) {
             if (!slot.id || app.item_cache.count(*slot.id)) continue;
             app.item_cache.emplace(*slot.id, makers.make(*slot.id));

@@ -60,6 +60,12 @@ std::uint32_t back_bar_colour_of(const DockTheme& t) {
 
 // The compositor, its graphics device and the visual window's target, made once.
 Status ensure_composition(App& app) {
+    if (!app.graphics) {
+        // The devices begun with the dock's start are taken when the first picture needs them.
+        auto made = take_graphics();
+        if (!made) return made.error();
+        app.graphics = std::move(made.value());
+    }
     if (!app.graphics) return Err{"el dock no tiene dispositivos gráficos", "", 0};
     GraphicsObjects& g = *app.graphics;
     if (!g.compositor) {

@@ -27,6 +27,9 @@ struct App;
 struct ItemVisuals {
     std::optional<LabelSurface> label;
     std::shared_ptr<comp::SurfaceBrush> icon;
+    // The name whose bubble is made after the first frame; its failure is printed when told.
+    std::optional<std::string> pending_label;
+    bool report_label = false;
 };
 
 // The full pipeline; recomposes only when an input of the picture changed.

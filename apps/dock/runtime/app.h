@@ -132,6 +132,10 @@ struct App : DockGeometry {
     std::uint32_t back_bar_colour = 0;
     std::map<std::string, ItemVisuals> item_cache;
     std::optional<LabelSurface> remove_label;
+    // While set (the dock's start, up to its first frame) name bubbles are only noted: a bubble
+    // lays out and draws text, the first text reads the system's fonts, and the first frame
+    // shows no bubble.
+    bool labels_deferred = false;
     float item_cache_scale = 0;
     bool item_cache_light = false;
     std::uint32_t item_cache_icon_px = 0;

@@ -2,6 +2,9 @@
 
 #include <dxgi.h>
 
+#include <future>
+#include <mutex>
+
 #include "base/win.h"
 
 namespace vm {
@@ -28,6 +31,46 @@ Result<std::unique_ptr<GraphicsObjects>> create_graphics() {
                              reinterpret_cast<IUnknown**>(g->dwrite_factory.GetAddressOf()));
     if (FAILED(hr)) return hresult_error("DWriteCreateFactory", hr);
     return g;
+}
+
+namespace {
+
+struct Started {
+    std::mutex lock;
+    std::future<Result<std::unique_ptr<GraphicsObjects>>> graphics;
+};
+
+Started& started() {
+    static Started s;
+    return s;
+}
+
+}  // namespace
+
+void start_graphics() {
+    Started& s = started();
+    std::lock_guard guard(s.lock);
+    if (s.graphics.valid()) return;
+    // Handed to the dock's thread once made and used only there from then on, which
+    // single-threaded devices allow.
+    s.graphics = std::async(std::launch::async, []() -> Result<std::unique_ptr<GraphicsObjects>> {
+        try {
+            return create_graphics();
+        } catch (const std::exception& e) {
+            return Err{"no se pudieron crear los dispositivos gráficos", e.what(), 0};
+        }
+    });
+}
+
+Result<std::unique_ptr<GraphicsObjects>> take_graphics() {
+    Started& s = started();
+    std::future<Result<std::unique_ptr<GraphicsObjects>>> pending;
+    {
+        std::lock_guard guard(s.lock);
+        pending = std::move(s.graphics);
+    }
+    if (!pending.valid()) return create_graphics();
+    return pending.get();
 }
 
 }  // namespace vm

@@ -26,4 +26,10 @@ struct GraphicsObjects {
 
 Result<std::unique_ptr<GraphicsObjects>> create_graphics();
 
+// Starts making the devices on a worker thread, so that their slow start without a GPU runs
+// beside the rest of the dock's start.
+void start_graphics();
+// The devices start_graphics began (made here and now when it was not called); once.
+Result<std::unique_ptr<GraphicsObjects>> take_graphics();
+
 }  // namespace vm

@@ -10,6 +10,7 @@
 #include "runtime/cmdline.h"
 #include "runtime/cmdline_os.h"
 #include "runtime/diag.h"
+#include "runtime/dock_graphics.h"
 #include "runtime/dock_names.h"
 #include "runtime/dock_services.h"
 #include "runtime/dock_shell.h"
@@ -85,6 +86,7 @@ Status run_dock_mode() {
         return Ok{};
     }
     make_dpi_aware();
+    start_graphics();
     DispatcherQueue queue;
     create_dispatcher_queue(queue);
     bool preview_or_side = is_preview_or_side();
@@ -106,6 +108,7 @@ Status run_side_mode() {
     if (!mutex) return last_error("CreateMutexW");
     if (GetLastError() == ERROR_ALREADY_EXISTS) return Ok{};
     make_dpi_aware();
+    start_graphics();
     DispatcherQueue queue;
     create_dispatcher_queue(queue);
     if (auto env = get_env(kParentPidVariable)) {

@@ -249,8 +249,8 @@ void message_loop(HWND input) {
 Status run_dock() {
     auto& g = dock_globals();
     // The compositor and the visual window's target are made over these by the first recomposition.
-    auto graphics = create_graphics();
-    if (!graphics.ok()) return graphics.error();
+    // Made on a worker thread while the rest starts; the first recomposition takes them.
+    start_graphics();
     HRESULT ole = OleInitialize(nullptr);
     if (FAILED(ole)) return hresult_error("OleInitialize", ole);
     struct OleGuard {
@@ -290,7 +290,6 @@ Status run_dock() {
     set_ui_language(config.language);
 
     auto app = std::make_unique<App>();
-    app->graphics = std::move(graphics.value());
     app->visual_window = visual;
     app->input_window = input;
     if (side) {
@@ -324,6 +323,7 @@ Status run_dock() {
     install_app(std::move(app));
     Status fatal = Ok{};
     app_cell().with_exclusive([&](App& a) {
+        a.labels_deferred = true;
         if (prune_missing_pins(a)) save_dock_pins(a.model, a.config);
         if (auto s = sync_taskbar_pins(a); !s.ok())
             write_stderr_line("velmoran: apps fijadas de la barra de Windows: " + s.error().full());
@@ -331,11 +331,17 @@ Status run_dock() {
         if (auto s = reconcile_windows(a); !s.ok()) { fatal = s; return; }
         if (!a.layout_key)
             if (auto s = recompose_dock(a); !s.ok()) { fatal = s; return; }
+        // The first frame goes out now; the island, the second dock and the name bubbles, which
+        // it does not need, follow it (the island's start also competes for the processor).
+        if (a.graphics && a.graphics->compositor) (void)a.graphics->compositor->commit();
         if (!side) {
             apply_notification_settings(a.config, visual);
             sync_island_settings(a.config);
         }
         sync_side_dock(a.config.secondDock.enabled);
+        a.labels_deferred = false;
+        a.layout_key.reset();  // the scene is made again with the bubbles
+        if (auto s = recompose_dock(a); !s.ok()) { fatal = s; return; }
     });
 
     set_once(g.msg_shellhook, RegisterWindowMessageW(kShellHookMessage));

@@ -97,5 +97,38 @@ TEST(DockItemCache, RebuildsOnlyWhatChanged) {
     EXPECT_FALSE(scene[1].label);
 }
 
+
+TEST(DockItemCache, BubblesWaitWhileDeferredAndAreMadeAfter) {
+    auto app = app_with_graphics();
+    if (!app) GTEST_SKIP() << "no graphics devices";
+    const std::string start = "velmoran:start", quick = "velmoran:tray:quick";
+    app->slots = {slot(start, DockSlotKind::Start), slot(quick, DockSlotKind::TrayButton)};
+    ItemCacheInputs in;
+    in.scale = 1;
+    in.icon_px = 64;
+    app->labels_deferred = true;
+    update_item_cache(*app, in);
+    ASSERT_EQ(app->item_cache.size(), 2u);
+    for (const std::string& id : {start, quick}) {
+        SCOPED_TRACE(id);
+        EXPECT_TRUE(app->item_cache[id].icon);
+        EXPECT_FALSE(app->item_cache[id].label);
+        EXPECT_TRUE(app->item_cache[id].pending_label);
+    }
+    EXPECT_FALSE(app->remove_label);
+    const std::shared_ptr<comp::SurfaceBrush> start_icon = app->item_cache[start].icon;
+
+    // Once allowed, the bubbles are made and the pictures kept.
+    app->labels_deferred = false;
+    update_item_cache(*app, in);
+    for (const std::string& id : {start, quick}) {
+        SCOPED_TRACE(id);
+        EXPECT_TRUE(app->item_cache[id].label);
+        EXPECT_FALSE(app->item_cache[id].pending_label);
+    }
+    EXPECT_TRUE(app->remove_label);
+    EXPECT_EQ(app->item_cache[start].icon, start_icon);
+}
+
 }  // namespace
 }  // namespace vm
