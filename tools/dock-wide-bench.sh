@@ -44,13 +44,15 @@ wine rundll32.exe user32.dll,GetDesktopWindow </dev/null >/dev/null 2>&1
 
 # Linux processes of this build whose command line holds $1 and, when given, $2 ("-x" before it:
 # not $2). Wine gives each process its Windows command line; the build's own path tells ours apart
-# (do not run this build's tests meanwhile).
+# (do not run this build's tests meanwhile); the prefix tells this run's apart.
 scope="$(winepath -w "$build" 2>/dev/null)"
 pids_of() {
   local f p cmd
   for f in $(grep -a -l -F -- "${scope:-$1}" /proc/[0-9]*/cmdline 2>/dev/null); do
     p="${f%/cmdline}"
     [ -O "$p" ] || continue
+    # Only this prefix's processes: another build's dock may run its tests meanwhile.
+    tr '\0' '\n' <"$p/environ" 2>/dev/null | grep -qxF "WINEPREFIX=$WINEPREFIX" || continue
     cmd="$( { tr '\0' ' ' <"$f"; } 2>/dev/null )" || continue
     case "$cmd" in *wide_bench_launch*) continue ;; esac
     case "$cmd" in *"$scope"*"$1"*) ;; *) continue ;; esac
