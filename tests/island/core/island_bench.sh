@@ -25,9 +25,22 @@ wine_pid() {
     local job=$1 name=$2 pid args
     for _ in $(seq 1 300); do
         while read -r pid; do
-            args=$(tr '\0' ' ' < "/proc/$pid/cmdline" 2>/dev/null) || continue
+            args=$(tr '\0' ' ' 2>/dev/null < "/proc/$pid/cmdline") || continue
             case "$args" in *"$name"*) case "$args" in *bash*|*/sh\ *|*xvfb-run*|*wine-run*) ;; *) echo "$pid"; return 0 ;; esac ;; esac
         done < <(ps -e -o pid=,ppid= | awk -v r="$job" '{p[$1]=$2} END {for (k in p) {x=k; while ((x in p) && x != r && x > 1) x=p[x]; if (x == r) print k}}')
+        sleep 0.2
+    done
+    return 1
+}
+# The Linux process whose command line is the Windows path $1 (a program started by a Wine
+# process is not a Linux child of it).
+pid_by_path() {
+    local f args
+    for _ in $(seq 1 300); do
+        for f in /proc/[0-9]*/cmdline; do
+            args=$(tr '\0' ' ' 2>/dev/null < "$f") || continue
+            case "$args" in "$1"*) f=${f%/cmdline}; echo "${f#/proc/}"; return 0 ;; esac
+        done
         sleep 0.2
     done
     return 1
@@ -74,7 +87,7 @@ children+=("$island_job")
 "$run" "$build/testbin/island_reference_frame.exe" 90 > /dev/null 2>&1 &
 ref_job=$!
 children+=("$ref_job")
-island=$(wine_pid "$island_job" velmoran-island.exe) || { echo "the island did not start"; exit 1; }
+island=$(pid_by_path "$island_exe") || { echo "the island did not start"; exit 1; }
 ref=$(wine_pid "$ref_job" island_reference_frame.exe) || { echo "the reference program did not start"; exit 1; }
 children+=("$island" "$ref")
 sleep 15  # start-up, the first frames and the first polls
