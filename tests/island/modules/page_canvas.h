@@ -10,23 +10,13 @@
 #include "island_settings.h"
 #include "live_state.h"
 #include "render/island_renderer.h"
+#include "support/offscreen_island.h"
 #include "views/pill_frame.h"
 
-class PageCanvas : public ::testing::Test {
+class PageCanvas : public vm::test::OffscreenIslandTest {
 protected:
     static constexpr int kWidth = 400, kHeight = 240;
-    void SetUp() override {
-        window_ = CreateWindowExW(WS_EX_LAYERED | WS_EX_TOOLWINDOW, L"STATIC", L"", WS_POPUP, 0, 0, 10, 10, nullptr,
-                                  nullptr, GetModuleHandleW(nullptr), nullptr);
-        ASSERT_NE(window_, nullptr);
-        ASSERT_TRUE(r_.Initialize(window_));
-        ASSERT_TRUE(r_.EnsureBitmap(kWidth, kHeight));
-        r_.RebuildTextFormats(1.0f, L"", 1.0f);
-    }
-    void TearDown() override {
-        r_.Release();
-        DestroyWindow(window_);
-    }
+    void SetUp() override { OpenRenderer(kWidth, kHeight); }
     // Draws one frame; `accent` replaces the palette's accent the painters see.
     bool Frame(IslandColor accent, const std::function<void()>& draw) {
         const IslandRectI all{0, 0, kWidth, kHeight};
@@ -50,8 +40,6 @@ protected:
         return peak;
     }
 
-    HWND window_ = nullptr;
-    IslandRenderer r_;
     IslandSettings s_;
     FrameSnapshot live_;
 };
