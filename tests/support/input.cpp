@@ -74,4 +74,28 @@ void click_after_glide(POINT p, DWORD down, DWORD up, bool shift, bool from_abov
     SetCursorPos(960, 300);
 }
 
+HWND shown_menu() {
+    HWND menu = FindWindowW(L"#32768", nullptr);
+    return menu && IsWindowVisible(menu) ? menu : nullptr;
+}
+
+bool menu_takes_keys() {
+    HWND menu = shown_menu();
+    if (!menu) return false;
+    const DWORD thread = GetWindowThreadProcessId(menu, nullptr);
+    GUITHREADINFO info{};
+    info.cbSize = sizeof info;
+    if (!GetGUIThreadInfo(thread, &info) || !(info.flags & (GUI_INMENUMODE | GUI_POPUPMENUMODE))) return false;
+    HWND front = GetForegroundWindow();
+    return front && GetWindowThreadProcessId(front, nullptr) == thread;
+}
+
+bool menu_keeps_keys() {
+    for (int poll = 0; poll < 4; ++poll) {
+        if (!menu_takes_keys()) return false;
+        Sleep(100);
+    }
+    return menu_takes_keys();
+}
+
 }  // namespace vm::test

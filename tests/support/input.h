@@ -19,6 +19,15 @@ void pump_for(std::chrono::milliseconds span);
 void send_buttons(DWORD down = MOUSEEVENTF_LEFTDOWN, DWORD up = MOUSEEVENTF_LEFTUP, bool shift = false);
 void send_key(WORD key);
 
+// A popup menu shown anywhere on the desktop, or null.
+HWND shown_menu();
+// The menu's loop runs and its thread has the keyboard: a key sent earlier would go elsewhere.
+bool menu_takes_keys();
+// Under Wine the X server's focus can leave a menu's owner just after its menu took it (the window
+// that was in front before takes it back late), and Wine then cancels the menu: the keyboard
+// counts only once it stayed with the menu for a few polls.
+bool menu_keeps_keys();
+
 // The pointer glides onto the point from 50 px to its left (or above it) in small steps, as a hand
 // moves it, so a window in another process (the dock) follows the motion and takes the hover
 // before a press.

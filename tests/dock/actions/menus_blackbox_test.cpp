@@ -17,6 +17,7 @@
 #include "support/dock_program.h"
 #include "support/dock_windows.h"
 #include "support/files.h"
+#include "support/input.h"
 #include "support/process.h"
 #include "support/screen.h"
 #include "support/temp_dir.h"
@@ -25,6 +26,9 @@
 namespace vm {
 namespace {
 
+using test::menu_keeps_keys;
+using test::menu_takes_keys;
+using test::shown_menu;
 using test::wait_until;
 
 using MenuDock = test::FolderDock;
@@ -40,10 +44,6 @@ DockGeometry default_geometry() {
     return compute_geometry(shapes, in);
 }
 
-HWND shown_menu() {
-    HWND menu = FindWindowW(L"#32768", nullptr);
-    return menu && IsWindowVisible(menu) ? menu : nullptr;
-}
 
 // The pointer comes in from beside the spot and rests there before the button, as a user's does:
 // the dock takes the item to open from its hover.
@@ -61,28 +61,6 @@ void right_click(int x, int y) {
     SendInput(2, in, sizeof(INPUT));
 }
 
-// The menu's loop runs and its thread has the keyboard: a key sent earlier would go elsewhere.
-bool menu_takes_keys() {
-    HWND menu = shown_menu();
-    if (!menu) return false;
-    const DWORD thread = GetWindowThreadProcessId(menu, nullptr);
-    GUITHREADINFO info{};
-    info.cbSize = sizeof info;
-    if (!GetGUIThreadInfo(thread, &info) || !(info.flags & (GUI_INMENUMODE | GUI_POPUPMENUMODE))) return false;
-    HWND front = GetForegroundWindow();
-    return front && GetWindowThreadProcessId(front, nullptr) == thread;
-}
-
-// Under Wine the X server's focus can leave the dock's window just after its menu took it (the
-// window that was in front before takes it back late), and Wine then cancels the menu: the keyboard
-// counts only once it stayed with the menu for a few polls.
-bool menu_keeps_keys() {
-    for (int poll = 0; poll < 4; ++poll) {
-        if (!menu_takes_keys()) return false;
-        Sleep(100);
-    }
-    return menu_takes_keys();
-}
 
 // Who holds the keyboard, for a failure's message.
 std::string keyboard_holder() {

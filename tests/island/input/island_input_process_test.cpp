@@ -6,6 +6,7 @@
 #include <dbt.h>
 
 #include "island/core/island_test_util.h"
+#include "support/input.h"
 #include "support/screen.h"
 
 using namespace island_test;
@@ -320,14 +321,26 @@ TEST_F(IslandInputProcess, MenuTransparencyDrawsThePillAtItAndStoresIt) {
     MoveTo(c.x, c.y);
     ASSERT_TRUE(WaitUntil([&] { return !(GetWindowLongPtrW(Window(), GWL_EXSTYLE) & WS_EX_TRANSPARENT); }));
     MouseButton(MOUSEEVENTF_RIGHTDOWN, MOUSEEVENTF_RIGHTUP);
-    ASSERT_TRUE(WaitUntil([] {
-        HWND m = FindWindowW(L"#32768", nullptr);
-        return m && IsWindowVisible(m);
-    }));
+    // Keys go only to a menu that has kept the keyboard (Wine may cancel it as the focus moves
+    // late); a cancelled menu is opened again.
+    ASSERT_TRUE(WaitUntil([&] {
+        if (!vm::test::shown_menu()) {
+            MoveTo(c.x, c.y);
+            MouseButton(MOUSEEVENTF_RIGHTDOWN, MOUSEEVENTF_RIGHTUP);
+            WaitUntil([] { return vm::test::shown_menu() != nullptr; }, std::chrono::seconds(5));
+        }
+        return vm::test::menu_keeps_keys();
+    }, std::chrono::seconds(60)));
     // From the bottom: Open Velmoran Settings, Theme, Transparency; then 100%, 85%, 70%, 55%.
-    for (WORD k : {VK_UP, VK_UP, VK_UP, VK_RIGHT}) Keys({k});
-    ASSERT_TRUE(WaitUntil([] { return VisibleMenus() >= 2; }));
-    for (WORD k : {VK_DOWN, VK_DOWN, VK_DOWN, VK_RETURN}) Keys({k});
+    for (WORD k : {VK_UP, VK_UP, VK_UP, VK_RIGHT}) {
+        Keys({k});
+        Sleep(150);
+    }
+    ASSERT_TRUE(WaitUntil([] { return VisibleMenus() >= 2 && vm::test::menu_keeps_keys(); }));
+    for (WORD k : {VK_DOWN, VK_DOWN, VK_DOWN, VK_RETURN}) {
+        Keys({k});
+        Sleep(150);
+    }
     EXPECT_TRUE(WaitUntil([&] { return IniValue(State(), "PillOpacityOverride") == std::optional<std::string>("55"); }))
         << State();
     MoveTo(5, 1070);
