@@ -5,9 +5,9 @@
 
 #include "base/win.h"
 #include "island_names.h"
-#include "island_shared.h"
-#include "settings_load.h"
-#include "test_scene.h"
+#include "state/island_shared.h"
+#include "settings/settings_load.h"
+#include "testing/test_scene.h"
 
 namespace {
 

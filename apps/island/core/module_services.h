@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "lookup_input.h"
+#include "state/lookup_input.h"
 
 struct IslandLiveState;
 struct TrayItem;

@@ -13,7 +13,7 @@
 #include <fstream>
 
 #include "island_lifecycle.h"
-#include "island_shared.h"
+#include "state/island_shared.h"
 
 namespace {
 

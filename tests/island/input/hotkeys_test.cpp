@@ -4,7 +4,7 @@
 #include <set>
 
 #include "input/hotkeys.h"
-#include "island_shared.h"
+#include "state/island_shared.h"
 
 namespace {
 

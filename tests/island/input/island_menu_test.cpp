@@ -4,7 +4,7 @@
 #include <map>
 
 #include "input/island_menu.h"
-#include "island_shared.h"
+#include "state/island_shared.h"
 
 namespace {
 

@@ -8,9 +8,9 @@
 #include "input/island_wndproc.h"
 #include "island/core/island_test_util.h"
 #include "island/input/recording_modules.h"
-#include "island_shared.h"
-#include "live_state.h"
-#include "settings_load.h"
+#include "state/island_shared.h"
+#include "state/live_state.h"
+#include "settings/settings_load.h"
 
 namespace {
 

@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "input/pointer_map.h"
-#include "island_shared.h"
+#include "state/island_shared.h"
 
 namespace {
 

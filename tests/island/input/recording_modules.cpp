@@ -1,7 +1,7 @@
 #include "island/input/recording_modules.h"
 
-#include "island_shared.h"
-#include "live_state.h"
+#include "state/island_shared.h"
+#include "state/live_state.h"
 #include "module_services.h"
 #include "views/page_frame.h"
 

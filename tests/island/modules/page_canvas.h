@@ -7,8 +7,8 @@
 #include <algorithm>
 #include <functional>
 
-#include "island_settings.h"
-#include "live_state.h"
+#include "settings/island_settings.h"
+#include "state/live_state.h"
 #include "render/island_renderer.h"
 #include "support/offscreen_island.h"
 #include "views/pill_frame.h"

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "island_settings.h"
+#include "settings/island_settings.h"
 #include "render/glyph_entry.h"
 #include "render/island_renderer.h"
 #include "support/offscreen_island.h"

@@ -6,7 +6,7 @@
 
 #include "render/island_renderer.h"
 #include "support/offscreen_island.h"
-#include "island_settings.h"
+#include "settings/island_settings.h"
 #include "views/pill_frame.h"
 
 namespace {

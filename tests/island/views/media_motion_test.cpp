@@ -4,8 +4,8 @@
 
 #include <cmath>
 
-#include "island_settings.h"
-#include "live_state.h"
+#include "settings/island_settings.h"
+#include "state/live_state.h"
 #include "views/media_motion.h"
 #include "views/visual_motion.h"
 

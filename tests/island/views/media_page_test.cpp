@@ -4,7 +4,7 @@
 
 #include <cmath>
 
-#include "live_state.h"
+#include "state/live_state.h"
 #include "views/media_motion.h"
 #include "views/media_page.h"
 

@@ -4,10 +4,10 @@
 
 #include <cmath>
 
-#include "island_settings.h"
-#include "lookup_input.h"
+#include "settings/island_settings.h"
+#include "state/lookup_input.h"
 #include "render/draw_rules.h"
-#include "test_scene.h"
+#include "testing/test_scene.h"
 #include "views/view_rules.h"
 
 TEST(ViewRules, StatusTextsAndGlyphs) {

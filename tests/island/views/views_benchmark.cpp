@@ -10,7 +10,7 @@
 #include <memory>
 #include <vector>
 
-#include "island_shared.h"
+#include "state/island_shared.h"
 #include "render/island_renderer.h"
 #include "views/page_frame.h"
 #include "views/pill_frame.h"

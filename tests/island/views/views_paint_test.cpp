@@ -7,7 +7,7 @@
 #include <functional>
 #include <memory>
 
-#include "island_shared.h"
+#include "state/island_shared.h"
 #include "render/draw_rules.h"
 #include "render/glyph_entry.h"
 #include "render/island_renderer.h"

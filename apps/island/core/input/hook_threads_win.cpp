@@ -1,9 +1,9 @@
 // The keyboard and mouse hook threads: each installs its low-level hook only while it is
 // wanted, re-evaluates that at least once a second and whenever a WM_NULL wakes it, and never
 // swallows an event.
-#include "island_geometry.h"
-#include "island_shared.h"
-#include "settings_load.h"
+#include "loop/island_geometry.h"
+#include "state/island_shared.h"
+#include "settings/settings_load.h"
 
 namespace {
 

@@ -1,6 +1,6 @@
 #include "input/hotkeys.h"
 
-#include "island_shared.h"
+#include "state/island_shared.h"
 
 void RegisterHotkeysWith(const IslandSettings& s, HotkeySystem& system, HotkeyFlags& flags) {
     struct Plan { int id; bool on; std::uint32_t modifiers, key; };

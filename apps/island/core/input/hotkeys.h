@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <string_view>
 
-#include "island_settings.h"
+#include "settings/island_settings.h"
 
 inline constexpr int HOTKEY_HIDE_SHOW = 1;
 inline constexpr int HOTKEY_LOOKUP = 2;

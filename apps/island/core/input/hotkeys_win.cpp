@@ -1,10 +1,10 @@
 // The hotkeys on the island window.
 #include "input/hotkeys.h"
 
-#include "island_files.h"
-#include "island_shared.h"
+#include "loop/island_files.h"
+#include "state/island_shared.h"
 #include "module_services.h"
-#include "settings_load.h"
+#include "settings/settings_load.h"
 
 namespace {
 

@@ -3,9 +3,9 @@
 #include <algorithm>
 #include <cstdio>
 
-#include "colors.h"
-#include "island_shared.h"
-#include "translate.h"
+#include "settings/colors.h"
+#include "state/island_shared.h"
+#include "settings/translate.h"
 
 namespace {
 

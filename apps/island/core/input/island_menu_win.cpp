@@ -5,11 +5,11 @@
 #include <shellapi.h>
 
 #include "input/island_wndproc.h"
-#include "island_files.h"
-#include "island_shared.h"
-#include "live_state.h"
+#include "loop/island_files.h"
+#include "state/island_shared.h"
+#include "state/live_state.h"
 #include "module_services.h"
-#include "settings_load.h"
+#include "settings/settings_load.h"
 
 namespace {
 

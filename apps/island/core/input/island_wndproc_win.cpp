@@ -12,13 +12,13 @@
 #include "input/mouse_input.h"
 #include "input/pointer_map.h"
 #include "input/text_entry.h"
-#include "test_live_state.h"
-#include "island_backdrop.h"
-#include "island_files.h"
-#include "island_shared.h"
-#include "live_state.h"
+#include "testing/test_live_state.h"
+#include "loop/island_backdrop.h"
+#include "loop/island_files.h"
+#include "state/island_shared.h"
+#include "state/live_state.h"
 #include "module_services.h"
-#include "settings_load.h"
+#include "settings/settings_load.h"
 
 namespace {
 

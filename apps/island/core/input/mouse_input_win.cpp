@@ -8,16 +8,16 @@
 #include <algorithm>
 #include <cmath>
 
-#include "activity_choice.h"
+#include "state/activity_choice.h"
 #include "input/gestures.h"
 #include "input/island_menu_win.h"
 #include "input/pointer_map.h"
 #include "input/text_entry.h"
-#include "island_files.h"
-#include "island_shared.h"
-#include "live_state.h"
+#include "loop/island_files.h"
+#include "state/island_shared.h"
+#include "state/live_state.h"
 #include "module_services.h"
-#include "settings_load.h"
+#include "settings/settings_load.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 #include <cmath>
 #include <cstdlib>
 
-#include "island_shared.h"
+#include "state/island_shared.h"
 
 IslandPoint MapToIslandPoint(const PillGeometryValue* g, std::uint64_t nowTick, int wx, int wy) {
     IslandPoint p;

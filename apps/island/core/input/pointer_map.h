@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "island_settings.h"
+#include "settings/island_settings.h"
 
 struct PillGeometryValue;
 

@@ -1,8 +1,8 @@
 // The live readers of the pointer mapping.
 #include "input/pointer_map.h"
 
-#include "island_shared.h"
-#include "live_state.h"
+#include "state/island_shared.h"
+#include "state/live_state.h"
 
 IslandPoint ToIslandPoint(int windowX, int windowY) {
     PillGeometryValue g;

@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "lookup_input.h"
+#include "state/lookup_input.h"
 #include "input/pointer_map.h"
 
 class LookupPrimitives {

@@ -1,8 +1,8 @@
 // The live text-entry helpers over the quick-lookup module and the shared input line.
 #include "input/text_entry.h"
 
-#include "island_shared.h"
-#include "live_state.h"
+#include "state/island_shared.h"
+#include "state/live_state.h"
 #include "module_services.h"
 
 namespace {

@@ -4,8 +4,8 @@
 #include <algorithm>
 #include <cmath>
 
-#include "island_shared.h"
-#include "live_state.h"
+#include "state/island_shared.h"
+#include "state/live_state.h"
 #include "render/draw_rules.h"
 #include "render/island_renderer.h"
 

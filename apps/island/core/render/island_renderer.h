@@ -16,9 +16,9 @@
 #include <unordered_map>
 #include <vector>
 
-#include "colors.h"
-#include "island_geometry.h"
-#include "island_settings.h"
+#include "settings/colors.h"
+#include "loop/island_geometry.h"
+#include "settings/island_settings.h"
 #include "render/text_formats.h"
 
 // Adds a circular arc as Bézier segments (Direct2D's own arcs are dropped under Wine);

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "live_state.h"
+#include "state/live_state.h"
 #include "render/island_renderer.h"
 
 ComPtr<IDWriteTextLayout> IslandRenderer::MakeLineLayout(const std::wstring& text, IDWriteTextFormat* format,

@@ -2,7 +2,7 @@
 // idle pill. Unknown readings show "--" and an empty bar.
 #include <algorithm>
 
-#include "island_shared.h"
+#include "state/island_shared.h"
 #include "views/view_context.h"
 #include "views/view_rules.h"
 

@@ -3,9 +3,9 @@
 #include <algorithm>
 #include <cmath>
 
-#include "island_shared.h"
+#include "state/island_shared.h"
 #include "render/draw_rules.h"
-#include "translate.h"
+#include "settings/translate.h"
 #include "views/media_motion.h"
 #include "views/media_page.h"
 #include "views/media_views.h"

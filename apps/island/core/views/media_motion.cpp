@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
-#include "island_settings.h"
-#include "live_state.h"
+#include "settings/island_settings.h"
+#include "state/live_state.h"
 
 double SmoothstepD(double x) {
     x = std::clamp(x, 0.0, 1.0);

@@ -128,7 +128,7 @@ std::wstring SourceLineText(const std::wstring& pattern, const std::wstring& sou
     return text;
 }
 
-#include "live_state.h"
+#include "state/live_state.h"
 #include "views/media_motion.h"
 
 float KaraokeFraction(const std::vector<LyricsLine>& lines, int index, std::int64_t posMs, std::int64_t durationMs) {

@@ -3,10 +3,10 @@
 #include <algorithm>
 #include <cmath>
 
-#include "island_shared.h"
+#include "state/island_shared.h"
 #include "module_services.h"
 #include "render/draw_rules.h"
-#include "translate.h"
+#include "settings/translate.h"
 #include "views/media_page.h"
 #include "views/media_views.h"
 #include "views/page_frame.h"

@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "island_settings.h"
-#include "live_state.h"
+#include "settings/island_settings.h"
+#include "state/live_state.h"
 #include "render/island_renderer.h"
 #include "views/view_context.h"
 

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "island_shared.h"
+#include "state/island_shared.h"
 #include "render/draw_rules.h"
 #include "views/media_views.h"
 #include "views/view_slots.h"

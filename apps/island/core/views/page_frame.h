@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "island_settings.h"
-#include "live_state.h"
+#include "settings/island_settings.h"
+#include "state/live_state.h"
 #include "render/island_renderer.h"
 
 struct ExpandedPageContext {

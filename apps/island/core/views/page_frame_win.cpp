@@ -6,9 +6,9 @@
 #include <cmath>
 
 #include "island_kinds.h"
-#include "island_shared.h"
+#include "state/island_shared.h"
 #include "render/draw_rules.h"
-#include "translate.h"
+#include "settings/translate.h"
 
 void PlaceCover(ExpandedPageContext& c, float p) {
     c.lyricsModeProgress = p;

@@ -5,10 +5,10 @@
 
 #include "island_kinds.h"
 #include "render/island_renderer.h"
-#include "island_settings.h"
-#include "live_state.h"
-#include "lookup_input.h"
-#include "pill_texts.h"
+#include "settings/island_settings.h"
+#include "state/live_state.h"
+#include "state/lookup_input.h"
+#include "state/pill_texts.h"
 
 struct FramePaint {
     const IslandSettings* settings = nullptr;

@@ -6,9 +6,9 @@
 #include <cstring>
 
 #include "input/pointer_map.h"
-#include "island_shared.h"
+#include "state/island_shared.h"
 #include "render/draw_rules.h"
-#include "translate.h"
+#include "settings/translate.h"
 #include "views/media_views.h"
 #include "views/page_frame.h"
 #include "views/pill_frame.h"

@@ -5,11 +5,11 @@
 #include <algorithm>
 #include <cmath>
 
-#include "island_shared.h"
+#include "state/island_shared.h"
 #include "render/draw_rules.h"
 #include "views/page_frame.h"
 #include "views/view_context.h"
-#include "translate.h"
+#include "settings/translate.h"
 #include "views/view_rules.h"
 
 namespace {

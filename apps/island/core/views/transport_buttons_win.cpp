@@ -6,7 +6,7 @@
 #include <cmath>
 #include <mutex>
 
-#include "island_shared.h"
+#include "state/island_shared.h"
 #include "render/draw_rules.h"
 #include "views/media_views.h"
 #include "views/view_slots.h"

@@ -4,9 +4,9 @@
 #include <string>
 
 #include "island_kinds.h"
-#include "island_settings.h"
-#include "live_state.h"
-#include "lookup_input.h"
+#include "settings/island_settings.h"
+#include "state/live_state.h"
+#include "state/lookup_input.h"
 #include "render/island_renderer.h"
 
 struct ViewContext {

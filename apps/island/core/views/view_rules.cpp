@@ -4,8 +4,8 @@
 #include <cmath>
 #include <cstdio>
 
-#include "island_settings.h"
-#include "translate.h"
+#include "settings/island_settings.h"
+#include "settings/translate.h"
 
 namespace {
 

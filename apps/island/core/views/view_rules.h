@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "live_state.h"
+#include "state/live_state.h"
 
 struct IslandSettings;
 

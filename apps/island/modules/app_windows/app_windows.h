@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "live_state.h"
+#include "state/live_state.h"
 
 bool GetProcessImagePath(HWND window, std::wstring& path);
 // An icon the caller owns; the system's generic application icon when nothing better exists.

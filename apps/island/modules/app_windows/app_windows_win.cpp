@@ -8,7 +8,7 @@
 
 #include "app_windows/icon_cache.h"
 #include "bitmaps/bitmaps.h"
-#include "island_shared.h"
+#include "state/island_shared.h"
 
 namespace {
 

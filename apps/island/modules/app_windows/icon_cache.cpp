@@ -1,6 +1,6 @@
 #include "app_windows/icon_cache.h"
 
-#include "island_shared.h"
+#include "state/island_shared.h"
 
 std::mutex ProcessIconCacheMutex;
 

@@ -7,7 +7,7 @@
 #include <mutex>
 #include <string>
 
-#include "live_state.h"
+#include "state/live_state.h"
 
 struct ProcessIconCacheEntry {
     std::uint32_t processId = 0;

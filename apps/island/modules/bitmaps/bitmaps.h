@@ -6,8 +6,8 @@
 #include <cstdint>
 #include <vector>
 
-#include "island_shared.h"
-#include "live_state.h"
+#include "state/island_shared.h"
+#include "state/live_state.h"
 
 // Decodes frame 0 of an encoded image (1..2048 pixels each way) with its accent; `out` is
 // replaced only on success. The calling thread has COM initialised.

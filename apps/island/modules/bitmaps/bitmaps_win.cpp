@@ -9,7 +9,7 @@
 
 #include "base/win.h"
 #include "bitmaps/image_accent.h"
-#include "settings_load.h"
+#include "settings/settings_load.h"
 
 using Microsoft::WRL::ComPtr;
 

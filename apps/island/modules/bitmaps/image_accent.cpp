@@ -3,7 +3,7 @@
 #include <array>
 #include <vector>
 
-#include "island_shared.h"
+#include "state/island_shared.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "colors.h"
+#include "settings/colors.h"
 
 // Over premultiplied B8G8R8A8 pixels; false when no pixel qualifies (too transparent, too dark
 // or light, or grey).

@@ -9,9 +9,9 @@
 #include <cwctype>
 #include <thread>
 
-#include "island_shared.h"
-#include "live_state.h"
-#include "settings_load.h"
+#include "state/island_shared.h"
+#include "state/live_state.h"
+#include "settings/settings_load.h"
 
 std::mutex BluetoothBatteryCacheMutex;
 std::map<std::wstring, int> BluetoothBatteryCache;

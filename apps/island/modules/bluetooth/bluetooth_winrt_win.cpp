@@ -9,7 +9,7 @@
 
 #include "bluetooth/bluetooth_devices.h"
 #include "bluetooth/bluetooth_platform.h"
-#include "island_shared.h"
+#include "state/island_shared.h"
 #include "shell/winrt_abi.h"
 #include "shell/winrt_devices.h"
 

@@ -5,7 +5,7 @@
 #include <optional>
 
 #include "calendar/calendar_rules.h"
-#include "colors.h"
+#include "settings/colors.h"
 
 // The user's default locale through NLS.
 CalendarLocale SystemCalendarLocale();

@@ -5,7 +5,7 @@
 #include <mutex>
 #include <string>
 
-#include "island_settings.h"
+#include "settings/island_settings.h"
 #include "render/island_renderer.h"
 #include "views/page_frame.h"
 

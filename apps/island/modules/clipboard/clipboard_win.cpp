@@ -8,8 +8,8 @@
 #include "app_windows/app_windows.h"
 #include "base/win.h"
 #include "clipboard/clipboard_text.h"
-#include "island_shared.h"
-#include "live_state.h"
+#include "state/island_shared.h"
+#include "state/live_state.h"
 
 namespace {
 

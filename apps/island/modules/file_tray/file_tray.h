@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "live_state.h"
+#include "state/live_state.h"
 
 // A drag-out runs; the drop target refuses everything meanwhile.
 extern std::atomic<bool> TrayDragOutActive;

@@ -14,10 +14,10 @@
 #include "clipboard/clipboard.h"
 #include "file_tray/tray_rules.h"
 #include "input/pointer_map.h"
-#include "island_files.h"
-#include "island_shared.h"
+#include "loop/island_files.h"
+#include "state/island_shared.h"
 #include "module_services.h"
-#include "settings_load.h"
+#include "settings/settings_load.h"
 #include "web/http.h"
 
 std::atomic<bool> TrayDragOutActive{false};

@@ -11,9 +11,9 @@
 #include "file_tray/file_tray.h"
 #include "shell/com_object.h"
 #include "file_tray/tray_rules.h"
-#include "island_shared.h"
+#include "state/island_shared.h"
 #include "module_services.h"
-#include "settings_load.h"
+#include "settings/settings_load.h"
 
 namespace {
 constexpr DWORD kCopyBlock = 65536;

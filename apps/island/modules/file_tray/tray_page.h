@@ -1,7 +1,7 @@
 #pragma once
 // The File Tray page of the expanded island.
-#include "island_settings.h"
-#include "live_state.h"
+#include "settings/island_settings.h"
+#include "state/live_state.h"
 #include "render/island_renderer.h"
 
 void DrawFileTrayPage(IslandRenderer& renderer, const FrameSnapshot& live, const D2D1_RECT_F& rect,

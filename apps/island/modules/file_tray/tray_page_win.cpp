@@ -10,10 +10,10 @@
 #include <cmath>
 
 #include "file_tray/tray_rules.h"
-#include "island_shared.h"
+#include "state/island_shared.h"
 #include "render/draw_rules.h"
 #include "render/text_formats.h"
-#include "translate.h"
+#include "settings/translate.h"
 
 using Microsoft::WRL::ComPtr;
 

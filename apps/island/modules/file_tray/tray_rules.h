@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "live_state.h"
+#include "state/live_state.h"
 
 inline constexpr std::size_t kTrayTextMax = 100000;
 inline constexpr std::size_t kTrayLabelMax = 60;

@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <mutex>
 
-#include "island_shared.h"
-#include "live_state.h"
+#include "state/island_shared.h"
+#include "state/live_state.h"
 #include "module_services.h"
 
 void StartFocusTimer(int minutes, bool isBreak) {

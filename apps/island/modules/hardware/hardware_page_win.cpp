@@ -3,7 +3,7 @@
 
 #include "hardware/hardware_tiles.h"
 #include "render/island_renderer.h"
-#include "translate.h"
+#include "settings/translate.h"
 #include "views/page_frame.h"
 
 namespace {

@@ -3,8 +3,8 @@
 #include <array>
 #include <string>
 
-#include "colors.h"
-#include "live_state.h"
+#include "settings/colors.h"
+#include "state/live_state.h"
 
 struct HardwareTile {
     const wchar_t* label = L"";

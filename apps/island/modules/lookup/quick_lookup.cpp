@@ -7,8 +7,8 @@
 #include <cwctype>
 #include <thread>
 
-#include "island_shared.h"
-#include "lookup_input.h"
+#include "state/island_shared.h"
+#include "state/lookup_input.h"
 #include "module_services.h"
 #include "input/text_entry.h"
 #include "web/text.h"

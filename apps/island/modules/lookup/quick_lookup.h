@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <string>
 
-#include "live_state.h"
+#include "state/live_state.h"
 #include "lookup/lookup_providers.h"
 #include "input/pointer_map.h"
 

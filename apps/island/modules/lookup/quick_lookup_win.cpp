@@ -2,10 +2,10 @@
 // remembers that window so ending the entry can hand the focus back.
 #include <windows.h>
 
-#include "island_shared.h"
-#include "lookup_input.h"
+#include "state/island_shared.h"
+#include "state/lookup_input.h"
 #include "module_services.h"
-#include "settings_load.h"
+#include "settings/settings_load.h"
 #include "input/island_wndproc.h"
 #include "lookup/quick_lookup.h"
 

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "live_state.h"
+#include "state/live_state.h"
 
 struct LyricsRequestKey {
     std::wstring lkey;  // artist|title, normalised: the loose key

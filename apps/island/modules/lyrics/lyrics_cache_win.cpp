@@ -5,8 +5,8 @@
 #include <algorithm>
 #include <ctime>
 
-#include "island_files.h"
-#include "island_shared.h"
+#include "loop/island_files.h"
+#include "state/island_shared.h"
 #include "lyrics/lyrics_cache.h"
 #include "web/http.h"
 

@@ -7,7 +7,7 @@
 #include <string_view>
 #include <vector>
 
-#include "live_state.h"
+#include "state/live_state.h"
 
 // The best candidate of one lookup so far.
 struct LyricsSearchResult {

@@ -1,6 +1,6 @@
 #include "lyrics/lyrics_service.h"
 
-#include "island_shared.h"
+#include "state/island_shared.h"
 #include "web/text.h"
 
 namespace {

@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <string>
 
-#include "live_state.h"
+#include "state/live_state.h"
 #include "lyrics/lyrics_cache.h"
 
 struct IslandSettings;

@@ -6,12 +6,12 @@
 #include <memory>
 #include <optional>
 
-#include "island_files.h"
-#include "island_settings.h"
-#include "island_shared.h"
-#include "live_state.h"
+#include "loop/island_files.h"
+#include "settings/island_settings.h"
+#include "state/island_shared.h"
+#include "state/live_state.h"
 #include "module_services.h"
-#include "settings_load.h"
+#include "settings/settings_load.h"
 #include "lyrics/lyrics_service.h"
 
 namespace {

@@ -8,14 +8,14 @@
 
 #include <thread>
 
-#include "island_settings.h"
-#include "island_shared.h"
-#include "live_state.h"
+#include "settings/island_settings.h"
+#include "state/island_shared.h"
+#include "state/live_state.h"
 #include "media/media_names.h"
 #include "media/media_selection.h"
 #include "media/media_windows.h"
 #include "module_services.h"
-#include "settings_load.h"
+#include "settings/settings_load.h"
 
 namespace {
 

@@ -8,12 +8,12 @@
 #include <exception>
 
 #include "bitmaps/bitmaps.h"
-#include "island_settings.h"
-#include "island_shared.h"
-#include "live_state.h"
+#include "settings/island_settings.h"
+#include "state/island_shared.h"
+#include "state/live_state.h"
 #include "media/media_tracker.h"
 #include "media/media_windows.h"
-#include "settings_load.h"
+#include "settings/settings_load.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 #include <algorithm>
 #include <cstdlib>
 
-#include "island_shared.h"
+#include "state/island_shared.h"
 #include "media/media_names.h"
 #include "media/media_selection.h"
 

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "live_state.h"
+#include "state/live_state.h"
 #include "media/media_source.h"
 
 struct MediaTracker {

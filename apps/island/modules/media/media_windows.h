@@ -6,7 +6,7 @@
 
 #include <string>
 
-#include "live_state.h"
+#include "state/live_state.h"
 
 struct SessionAppWindowSearch {
     std::wstring lowerAppId;

@@ -2,7 +2,7 @@
 #include "media/media_windows.h"
 
 #include "app_windows/app_windows.h"
-#include "island_shared.h"
+#include "state/island_shared.h"
 #include "media/media_names.h"
 
 BOOL CALLBACK MatchSessionAppWindow(HWND window, LPARAM param) {

@@ -9,10 +9,10 @@
 #include <memory>
 
 #include "app_windows/app_windows.h"
-#include "island_shared.h"
-#include "live_state.h"
+#include "state/island_shared.h"
+#include "state/live_state.h"
 #include "notifications/notification_payload.h"
-#include "settings_load.h"
+#include "settings/settings_load.h"
 
 namespace {
 

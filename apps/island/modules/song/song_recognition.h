@@ -10,7 +10,7 @@
 #include <string>
 
 #include "song/song_audio.h"
-#include "live_state.h"
+#include "state/live_state.h"
 #include "web/http.h"
 
 extern std::atomic<bool> SongRecognitionRunning;

@@ -12,11 +12,11 @@
 #include <mutex>
 
 #include "bitmaps/bitmaps.h"
-#include "island_settings.h"
-#include "island_shared.h"
-#include "live_state.h"
+#include "settings/island_settings.h"
+#include "state/island_shared.h"
+#include "state/live_state.h"
 #include "module_services.h"
-#include "settings_load.h"
+#include "settings/settings_load.h"
 #include "song/song_signature.h"
 #include "song/wasapi_capture_win.h"
 #include "song/wav_capture.h"

@@ -6,7 +6,7 @@
 #include <memory>
 #include <vector>
 
-#include "live_state.h"
+#include "state/live_state.h"
 #include "song/song_audio.h"
 #include "song/song_signature.h"
 

@@ -5,8 +5,8 @@
 
 #include <mutex>
 
-#include "island_shared.h"
-#include "live_state.h"
+#include "state/island_shared.h"
+#include "state/live_state.h"
 #include "song/wasapi_capture_win.h"
 #include "spectrum/spectrum.h"
 

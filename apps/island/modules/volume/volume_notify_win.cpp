@@ -5,10 +5,10 @@
 #include <cmath>
 #include <mutex>
 
-#include "island_settings.h"
-#include "island_shared.h"
-#include "live_state.h"
-#include "settings_load.h"
+#include "settings/island_settings.h"
+#include "state/island_shared.h"
+#include "state/live_state.h"
+#include "settings/settings_load.h"
 
 int VolumePercent(float level) {
     const float scaled = level * 100.0f + 0.5f;

@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "live_state.h"
+#include "state/live_state.h"
 #include "render/island_renderer.h"
 #include "weather/weather_rules.h"
 

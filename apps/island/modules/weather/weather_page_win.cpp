@@ -6,7 +6,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "translate.h"
+#include "settings/translate.h"
 #include "render/text_formats.h"
 
 namespace {

@@ -4,7 +4,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "live_state.h"
+#include "state/live_state.h"
 #include "web/text.h"
 
 namespace {

@@ -4,9 +4,9 @@
 #include <windows.h>
 #include <winhttp.h>
 
-#include "island_shared.h"
-#include "live_state.h"
-#include "settings_load.h"
+#include "state/island_shared.h"
+#include "state/live_state.h"
+#include "settings/settings_load.h"
 #include "web/http.h"
 #include "weather/weather_rules.h"
 #include "weather/weather_thread.h"

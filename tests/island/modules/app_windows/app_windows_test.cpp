@@ -7,7 +7,7 @@
 #include "app_windows/app_windows.h"
 #include "app_windows/icon_cache.h"
 #include "island/modules/app_windows/source_window.h"
-#include "island_shared.h"
+#include "state/island_shared.h"
 #include "support/temp_dir.h"
 
 namespace {

@@ -5,7 +5,7 @@
 
 #include "app_windows/app_windows.h"
 #include "app_windows/icon_cache.h"
-#include "island_shared.h"
+#include "state/island_shared.h"
 
 namespace {
 

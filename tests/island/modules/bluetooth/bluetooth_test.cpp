@@ -6,9 +6,9 @@
 #include <map>
 
 #include "bluetooth/bluetooth_devices.h"
-#include "island_shared.h"
-#include "live_state.h"
-#include "settings_load.h"
+#include "state/island_shared.h"
+#include "state/live_state.h"
+#include "settings/settings_load.h"
 
 namespace {
 

@@ -12,14 +12,14 @@
 #include <mutex>
 
 #include "file_tray/file_tray.h"
-#include "island_shared.h"
-#include "live_state.h"
+#include "state/island_shared.h"
+#include "state/live_state.h"
 #include "module_services.h"
-#include "settings_load.h"
+#include "settings/settings_load.h"
 #include "support/environment.h"
 #include "support/files.h"
 #include "support/temp_dir.h"
-#include "tray_load.h"
+#include "state/tray_load.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 #include <functional>
 
 #include "file_tray/tray_page.h"
-#include "island_shared.h"
+#include "state/island_shared.h"
 #include "render/island_renderer.h"
 #include "support/offscreen_island.h"
 #include "views/pill_frame.h"

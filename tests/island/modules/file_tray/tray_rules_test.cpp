@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "file_tray/tray_rules.h"
-#include "tray_load.h"
+#include "state/tray_load.h"
 
 namespace {
 

@@ -3,9 +3,9 @@
 
 #include <mutex>
 
-#include "activity_choice.h"
-#include "island_shared.h"
-#include "live_state.h"
+#include "state/activity_choice.h"
+#include "state/island_shared.h"
+#include "state/live_state.h"
 #include "module_services.h"
 #include "views/view_rules.h"
 

@@ -7,9 +7,9 @@
 #include <condition_variable>
 #include <mutex>
 
-#include "island_shared.h"
-#include "live_state.h"
-#include "lookup_input.h"
+#include "state/island_shared.h"
+#include "state/live_state.h"
+#include "state/lookup_input.h"
 #include "module_services.h"
 #include "input/text_entry.h"
 #include "lookup/quick_lookup.h"

@@ -7,7 +7,7 @@
 #include <filesystem>
 #include <fstream>
 
-#include "island_shared.h"
+#include "state/island_shared.h"
 #include "lyrics/lyrics_cache.h"
 #include "support/temp_dir.h"
 

@@ -8,13 +8,13 @@
 #include <functional>
 #include <mutex>
 
-#include "island_files.h"
-#include "island_settings.h"
-#include "island_shared.h"
+#include "loop/island_files.h"
+#include "settings/island_settings.h"
+#include "state/island_shared.h"
 #include "lyrics/lyrics_thread.h"
 #include "lyrics_bench.h"
 #include "module_services.h"
-#include "settings_load.h"
+#include "settings/settings_load.h"
 #include "support/environment.h"
 #include "support/temp_dir.h"
 

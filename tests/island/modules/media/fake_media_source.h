@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "island_shared.h"
+#include "state/island_shared.h"
 #include "media/media_source.h"
 #include "media/media_tracker.h"
 

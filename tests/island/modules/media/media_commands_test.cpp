@@ -9,13 +9,13 @@
 #include <list>
 
 #include "fake_media_source.h"
-#include "island_settings.h"
+#include "settings/island_settings.h"
 #include "media/media_commands.h"
 #include "media/media_selection.h"
 #include "media/media_names.h"
 #include "media/media_windows.h"
 #include "module_services.h"
-#include "settings_load.h"
+#include "settings/settings_load.h"
 #include "support/files.h"
 #include "support/process.h"
 #include "support/temp_dir.h"

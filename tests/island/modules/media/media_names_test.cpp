@@ -3,11 +3,11 @@
 
 #include <set>
 
-#include "island_settings.h"
-#include "island_shared.h"
-#include "live_state.h"
+#include "settings/island_settings.h"
+#include "state/island_shared.h"
+#include "state/live_state.h"
 #include "media/media_names.h"
-#include "settings_load.h"
+#include "settings/settings_load.h"
 
 TEST(MediaSourceNames, NamesAndBadges) {
     struct Case {

@@ -3,9 +3,9 @@
 
 #include "fake_media_source.h"
 #include "media/media_selection.h"
-#include "island_settings.h"
+#include "settings/island_settings.h"
 #include "module_services.h"
-#include "settings_load.h"
+#include "settings/settings_load.h"
 
 using namespace media_test;
 

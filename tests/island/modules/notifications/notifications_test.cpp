@@ -3,11 +3,11 @@
 
 #include <cstring>
 
-#include "island_shared.h"
-#include "live_state.h"
+#include "state/island_shared.h"
+#include "state/live_state.h"
 #include "notifications/notification_payload.h"
 #include "notifications/notifications.h"
-#include "settings_load.h"
+#include "settings/settings_load.h"
 
 namespace {
 

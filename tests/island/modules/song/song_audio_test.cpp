@@ -6,7 +6,7 @@
 #include <cstring>
 #include <deque>
 
-#include "settings_keys.h"
+#include "settings/settings_keys.h"
 #include "song/song_audio.h"
 
 namespace {

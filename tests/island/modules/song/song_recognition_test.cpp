@@ -6,11 +6,11 @@
 #include <cstring>
 #include <mutex>
 
-#include "island_settings.h"
-#include "island_shared.h"
-#include "live_state.h"
+#include "settings/island_settings.h"
+#include "state/island_shared.h"
+#include "state/live_state.h"
 #include "module_services.h"
-#include "settings_load.h"
+#include "settings/settings_load.h"
 #include "song/song_recognition.h"
 #include "support/wait.h"
 #include "support/web_bench.h"

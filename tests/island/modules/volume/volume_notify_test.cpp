@@ -3,10 +3,10 @@
 
 #include <mutex>
 
-#include "island_settings.h"
-#include "island_shared.h"
-#include "live_state.h"
-#include "settings_load.h"
+#include "settings/island_settings.h"
+#include "state/island_shared.h"
+#include "state/live_state.h"
+#include "settings/settings_load.h"
 #include "volume/volume_notify.h"
 
 namespace {

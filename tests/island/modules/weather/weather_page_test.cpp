@@ -5,7 +5,7 @@
 
 #include <functional>
 
-#include "island_shared.h"
+#include "state/island_shared.h"
 #include "render/island_renderer.h"
 #include "support/offscreen_island.h"
 #include "views/pill_frame.h"

@@ -4,7 +4,7 @@
 
 #include <deque>
 
-#include "live_state.h"
+#include "state/live_state.h"
 #include "support/web_bench.h"
 #include "weather/weather_rules.h"
 #include "weather/weather_thread.h"

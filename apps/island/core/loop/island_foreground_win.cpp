@@ -1,0 +1,21 @@
+#include "loop/island_foreground.h"
+
+#include <cwchar>
+
+bool IsForegroundFullscreen(HWND island) {
+    HWND fg = GetForegroundWindow();
+    if (!fg || fg == island || fg == GetDesktopWindow() || fg == GetShellWindow() || !IsWindowVisible(fg)) return false;
+    wchar_t cls[257] = {};
+    GetClassNameW(fg, cls, 257);
+    if (!wcscmp(cls, L"Progman") || !wcscmp(cls, L"WorkerW") || !wcscmp(cls, L"Shell_TrayWnd")) return false;
+    RECT client{};
+    if (!GetClientRect(fg, &client)) return false;
+    POINT origin{0, 0};
+    if (!ClientToScreen(fg, &origin)) return false;
+    OffsetRect(&client, origin.x, origin.y);
+    MONITORINFO mi{};
+    mi.cbSize = sizeof mi;
+    if (!GetMonitorInfoW(MonitorFromWindow(fg, MONITOR_DEFAULTTONEAREST), &mi)) return false;
+    return client.left <= mi.rcMonitor.left && client.top <= mi.rcMonitor.top && client.right >= mi.rcMonitor.right &&
+           client.bottom >= mi.rcMonitor.bottom;
+}

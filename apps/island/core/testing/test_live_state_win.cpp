@@ -1,0 +1,50 @@
+// The test switch VELMORAN_TEST_LIVE_STATE, read here once and nowhere else: when it names a
+// file, "Velmoran.TestDumpLiveState" sent to the island window writes the live state there as
+// JSON. Unset, the message is never registered and nothing answers it.
+#include "testing/test_live_state.h"
+
+#include <mutex>
+#include <string>
+
+#include "state/island_shared.h"
+#include "state/live_state_json.h"
+
+namespace {
+
+const std::wstring& DumpPath() {
+    static const std::wstring path = [] {
+        wchar_t buf[MAX_PATH] = {};
+        const DWORD n = GetEnvironmentVariableW(L"VELMORAN_TEST_LIVE_STATE", buf, MAX_PATH);
+        return n > 0 && n < MAX_PATH ? std::wstring(buf, n) : std::wstring();
+    }();
+    return path;
+}
+
+}  // namespace
+
+UINT TestDumpLiveStateMessageId() {
+    static const UINT id = DumpPath().empty() ? 0 : RegisterWindowMessageW(L"Velmoran.TestDumpLiveState");
+    return id;
+}
+
+LRESULT DumpLiveStateForTest() {
+    if (DumpPath().empty()) return 0;
+    IslandLiveState copy;
+    {
+        std::lock_guard guard(LiveStateMutex);
+        copy = SharedLiveState();
+    }
+    const std::string json = LiveStateToJson(copy);
+    const std::wstring temp = DumpPath() + L".tmp";
+    HANDLE file = CreateFileW(temp.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file == INVALID_HANDLE_VALUE) return 0;
+    DWORD written = 0;
+    const bool ok = WriteFile(file, json.data(), DWORD(json.size()), &written, nullptr) && written == json.size();
+    CloseHandle(file);
+    // Replaced whole, so a reader never sees half a dump.
+    if (!ok || !MoveFileExW(temp.c_str(), DumpPath().c_str(), MOVEFILE_REPLACE_EXISTING)) {
+        DeleteFileW(temp.c_str());
+        return 0;
+    }
+    return 1;
+}

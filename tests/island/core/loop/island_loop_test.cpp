@@ -1,0 +1,170 @@
+// The pure rules of the island's loop: geometry, springs, pacing and the full-screen test.
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "loop/island_foreground.h"
+#include "loop/island_geometry.h"
+#include "loop/island_springs.h"
+#include "loop/render_pacing.h"
+#include "settings/settings_load.h"
+#include "state/island_shared.h"
+
+namespace {
+
+IslandSettings Defaults() { return IslandSettings{}; }
+const IslandRectI kWork{0, 0, 1920, 1040};
+
+}  // namespace
+
+TEST(IslandGeometry, WindowWakeAndHoverRectangles) {
+    IslandSettings s = Defaults();
+    IslandWindowRect r = ComputeIslandWindowRect(s, kWork, 150, 36);
+    EXPECT_EQ(r.x, 492);
+    EXPECT_EQ(r.y, 8);
+    EXPECT_EQ(r.width, 936);
+    EXPECT_EQ(r.height, 364);
+    EXPECT_FLOAT_EQ(r.pillLeft, 393);
+    EXPECT_FLOAT_EQ(r.pillTop, 22);
+    s.borderMergedMode = true;
+    r = ComputeIslandWindowRect(s, kWork, 150, 36);
+    EXPECT_EQ(r.y, 0);
+    EXPECT_FLOAT_EQ(r.pillTop, 0);
+    s = Defaults();
+    s.position = 5;
+    r = ComputeIslandWindowRect(s, kWork, 150, 44);
+    EXPECT_EQ(r.x, 996);
+    EXPECT_EQ(r.y, 636);
+    EXPECT_FLOAT_EQ(r.pillLeft, 758);
+    EXPECT_FLOAT_EQ(r.pillTop, 298);
+    EXPECT_FLOAT_EQ(ComputeIslandWindowRect(s, kWork, -5, 44).pillLeft, 936 - 28);
+
+    s = Defaults();
+    s.scale = 0.5f;
+    IslandRectI wake = IslandWakeRect(s, kWork);
+    EXPECT_EQ(wake.right - wake.left, 280);
+    EXPECT_EQ(wake.bottom - wake.top, 48 + 8);  // reaches the top edge
+
+    s = Defaults();
+    s.separateExpandedOffsetY = true;
+    s.offsetYExpanded = 40;
+    EXPECT_EQ(ComputeIslandWindowRect(s, kWork, 150, 44).y, 8);
+    EXPECT_EQ(ComputeIslandWindowRect(s, kWork, 380, 184).y, 48);
+    EXPECT_EQ(ComputeIslandWindowRect(s, kWork, 380, 114).y, 28);
+
+    s = Defaults();
+    s.stripMode = true;
+    s.stripSensitivity = 4;
+    IslandRectI plain = IslandHoverRect(Defaults(), kWork, 64, 5, 0);
+    IslandRectI strip = IslandHoverRect(s, kWork, 64, 5, 0);
+    EXPECT_EQ(plain.left - strip.left, 96);
+    EXPECT_EQ(plain.top - strip.top, 56);
+    s.stripSensitivity = 0;
+    EXPECT_EQ(IslandHoverRect(s, kWork, 64, 5, 0), plain);
+    s.stripSensitivity = 4;
+    EXPECT_EQ(IslandHoverRect(Defaults(), kWork, 380, 184, 0).left - IslandHoverRect(s, kWork, 380, 184, 0).left, 24);
+    // Nothing drawn: the wake rectangle, or none without un-hide on hover.
+    EXPECT_EQ(IslandHoverRect(Defaults(), kWork, 0, 0, 0), IslandWakeRect(Defaults(), kWork));
+    IslandSettings noWake = Defaults();
+    noWake.unhideOnHover = false;
+    EXPECT_EQ(IslandHoverRect(noWake, kWork, 0, 0, 0), IslandRectI{});
+}
+
+TEST(IslandSprings, GrowShrinkSettleAndStall) {
+    EXPECT_DOUBLE_EQ(SpringTimeStep(2.0, 1.0), 0.05);
+    EXPECT_NEAR(SpringTimeStep(0.016, 1.65), 0.0264, 1e-9);
+    EXPECT_DOUBLE_EQ(SpringTimeStep(0.0, 1.0), 0.001);
+    for (int style : {0, 1, 2, 3}) {
+        SCOPED_TRACE(style);
+        IslandSprings sp;
+        sp.Init(1.0, false);
+        sp.width = {150, 0, 380};
+        sp.height = {36, 0, 184};
+        double peak = 0;
+        int frames = 0;
+        while (sp.Moving() && frames < 2000) {
+            sp.Step(0.016, style, false, 0, 0);
+            peak = std::max(peak, sp.width.x);
+            ++frames;
+        }
+        EXPECT_LT(frames, 2000);  // settles
+        EXPECT_DOUBLE_EQ(sp.width.x, 380);
+        EXPECT_FALSE(sp.Animating());
+        if (style == 2) EXPECT_GT(peak, 380.5);  // bouncy overshoots
+    }
+    IslandSprings sp;
+    sp.Init(1.0, true);
+    EXPECT_EQ(sp.width.x, 0);
+    sp.width.target = 300;
+    sp.RestartShow();
+    sp.Snap();
+    EXPECT_EQ(sp.width.x, 300);
+    EXPECT_EQ(sp.show.x, 0);
+    // The volume level jumps to the latest value when the banner is gone.
+    sp.Step(0.016, 1, false, 0, 42);
+    EXPECT_EQ(sp.volume.x, 42);
+}
+
+TEST(IslandPacing, RatesCapacityRectsAndAlpha) {
+    struct Case { int target, refresh, want; };
+    for (Case c : {Case{0, 144, 144}, Case{20, 60, 30}, Case{5000, 60, 1000}, Case{0, 1, 60}, Case{0, 0, 60},
+                   Case{0, 24, 30}}) {
+        EXPECT_EQ(ChooseFrameRate(c.target, c.refresh), c.want) << c.target << " " << c.refresh;
+    }
+    int w = 0, h = 0;
+    BitmapCapacity(520, 140, w, h);
+    EXPECT_EQ(w, 640);
+    EXPECT_EQ(h, 192);
+    BitmapCapacity(641, 100, w, h);
+    EXPECT_EQ(w, 768);
+    EXPECT_EQ(h, 160);
+    EXPECT_EQ(WindowAlpha(0.2f), 89);
+    EXPECT_EQ(WindowAlpha(1.0f), 255);
+    IslandRectI c = ContentRect(100, 22, 250, 58, 936, 364);
+    EXPECT_EQ(c, (IslandRectI{68, 0, 282, 92}));
+    EXPECT_EQ(UnionRect(c, ContentRect(300, 22, 400, 58, 936, 364)), (IslandRectI{68, 0, 432, 92}));
+    EXPECT_EQ(UnionRect(IslandRectI{}, c), c);
+}
+
+TEST(IslandPacing, CursorIsAskedForOnlyAfterInputOrAsASafetyNet) {
+    // Passes 16 ms apart with the last input stamp as given; true where the cursor is read.
+    CursorPoll poll;
+    auto run = [&](bool known, std::uint64_t stamp, double from, double to) {
+        int reads = 0;
+        for (double t = from; t < to - 1e-9; t += 0.016) reads += poll.Due(known, stamp, t);
+        return reads;
+    };
+    EXPECT_TRUE(poll.Due(true, 7, 0.0));       // the first pass reads
+    EXPECT_EQ(run(true, 7, 0.016, 0.2), 6);     // a new stamp: every pass for a tenth of a second
+    EXPECT_EQ(run(true, 7, 0.2, 2.2), 4);       // at rest: every half second only
+    EXPECT_EQ(run(true, 8, 2.2, 2.3), 7);       // input again
+    EXPECT_EQ(run(true, 8, 2.32, 2.6), 0);
+    EXPECT_EQ(run(false, 8, 3.0, 3.16), 10);    // no stamp: every pass
+    EXPECT_TRUE(poll.Due(true, 8, 1.0));    // the clock went back: read again
+}
+
+TEST(IslandForeground, OnlyAClientAreaOverTheWholeMonitorIsFullScreen) {
+    MONITORINFO mi{};
+    mi.cbSize = sizeof mi;
+    ASSERT_TRUE(GetMonitorInfoW(MonitorFromPoint(POINT{0, 0}, MONITOR_DEFAULTTOPRIMARY), &mi));
+    const RECT m = mi.rcMonitor;
+    auto front = [](HWND w) {
+        SetForegroundWindow(w);
+        return GetForegroundWindow() == w;
+    };
+    // A borderless window over the monitor.
+    HWND video = CreateWindowExW(0, L"STATIC", L"", WS_POPUP | WS_VISIBLE, m.left, m.top, m.right - m.left,
+                                 m.bottom - m.top, nullptr, nullptr, nullptr, nullptr);
+    ASSERT_NE(video, nullptr);
+    ASSERT_TRUE(front(video));
+    EXPECT_TRUE(IsForegroundFullscreen(nullptr));
+    EXPECT_FALSE(IsForegroundFullscreen(video));  // the island itself never counts
+    // A framed window whose frame reaches past the monitor's edges, as a maximised one does.
+    HWND framed = CreateWindowExW(0, L"STATIC", L"", WS_OVERLAPPEDWINDOW | WS_VISIBLE, m.left - 8, m.top - 8,
+                                  m.right - m.left + 16, m.bottom - m.top + 16, nullptr, nullptr, nullptr, nullptr);
+    ASSERT_NE(framed, nullptr);
+    ASSERT_TRUE(front(framed));
+    EXPECT_FALSE(IsForegroundFullscreen(nullptr));
+    DestroyWindow(framed);
+    DestroyWindow(video);
+}
