@@ -10,31 +10,25 @@
 #include <atomic>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
 #include <cwchar>
 #include <string>
 #include <thread>
 
+#include "support/drop_data.h"
+
+using namespace vm;
+
 namespace {
 
-class Source : public IDropSource {
+class Source final : public ComObject<IDropSource> {
 public:
-    HRESULT STDMETHODCALLTYPE QueryInterface(REFIID riid, void** out) override {
-        if (riid == IID_IUnknown || riid == IID_IDropSource) {
-            *out = this;
-            return S_OK;
-        }
-        *out = nullptr;
-        return E_NOINTERFACE;
-    }
-    ULONG STDMETHODCALLTYPE AddRef() override { return 2; }
-    ULONG STDMETHODCALLTYPE Release() override { return 1; }
-    HRESULT STDMETHODCALLTYPE QueryContinueDrag(BOOL escape, DWORD keys) override {
+    Source() : ComObject(IID_IDropSource) {}
+    HRESULT STDMETHODCALLTYPE QueryContinueDrag(BOOL escape, DWORD keys) noexcept override {
         if (escape) return DRAGDROP_S_CANCEL;
         if (!(keys & MK_LBUTTON)) return DRAGDROP_S_DROP;
         return S_OK;
     }
-    HRESULT STDMETHODCALLTYPE GiveFeedback(DWORD effect) override {
+    HRESULT STDMETHODCALLTYPE GiveFeedback(DWORD effect) noexcept override {
         if (effect != last_.exchange(effect)) {
             POINT p{};
             GetCursorPos(&p);
@@ -47,73 +41,6 @@ public:
 private:
     std::atomic<DWORD> last_{DWORD(-1)};
 };
-
-class Data : public IDataObject {
-public:
-    Data(CLIPFORMAT format, HGLOBAL global) : format_(format), global_(global) {}
-    HRESULT STDMETHODCALLTYPE QueryInterface(REFIID riid, void** out) override {
-        if (riid == IID_IUnknown || riid == IID_IDataObject) {
-            *out = this;
-            return S_OK;
-        }
-        *out = nullptr;
-        return E_NOINTERFACE;
-    }
-    ULONG STDMETHODCALLTYPE AddRef() override { return 2; }
-    ULONG STDMETHODCALLTYPE Release() override { return 1; }
-    HRESULT STDMETHODCALLTYPE GetData(FORMATETC* f, STGMEDIUM* m) override {
-        if (QueryGetData(f) != S_OK) return DV_E_FORMATETC;
-        const SIZE_T size = GlobalSize(global_);
-        HGLOBAL copy = GlobalAlloc(GMEM_MOVEABLE, size);
-        if (!copy) return E_OUTOFMEMORY;
-        std::memcpy(GlobalLock(copy), GlobalLock(global_), size);
-        GlobalUnlock(global_);
-        GlobalUnlock(copy);
-        m->tymed = TYMED_HGLOBAL;
-        m->hGlobal = copy;
-        m->pUnkForRelease = nullptr;
-        return S_OK;
-    }
-    HRESULT STDMETHODCALLTYPE GetDataHere(FORMATETC*, STGMEDIUM*) override { return E_NOTIMPL; }
-    HRESULT STDMETHODCALLTYPE QueryGetData(FORMATETC* f) override {
-        return f && f->cfFormat == format_ && (f->tymed & TYMED_HGLOBAL) ? S_OK : DV_E_FORMATETC;
-    }
-    HRESULT STDMETHODCALLTYPE GetCanonicalFormatEtc(FORMATETC*, FORMATETC* out) override {
-        out->ptd = nullptr;
-        return E_NOTIMPL;
-    }
-    HRESULT STDMETHODCALLTYPE SetData(FORMATETC*, STGMEDIUM*, BOOL) override { return E_NOTIMPL; }
-    HRESULT STDMETHODCALLTYPE EnumFormatEtc(DWORD direction, IEnumFORMATETC** out) override {
-        if (direction != DATADIR_GET) return E_NOTIMPL;
-        FORMATETC f{format_, nullptr, DVASPECT_CONTENT, -1, TYMED_HGLOBAL};
-        return SHCreateStdEnumFmtEtc(1, &f, out);
-    }
-    HRESULT STDMETHODCALLTYPE DAdvise(FORMATETC*, DWORD, IAdviseSink*, DWORD*) override { return OLE_E_ADVISENOTSUPPORTED; }
-    HRESULT STDMETHODCALLTYPE DUnadvise(DWORD) override { return OLE_E_ADVISENOTSUPPORTED; }
-    HRESULT STDMETHODCALLTYPE EnumDAdvise(IEnumSTATDATA**) override { return OLE_E_ADVISENOTSUPPORTED; }
-
-private:
-    CLIPFORMAT format_;
-    HGLOBAL global_;
-};
-
-HGLOBAL file_list(const std::wstring& path) {
-    const SIZE_T size = sizeof(DROPFILES) + (path.size() + 2) * sizeof(wchar_t);
-    HGLOBAL g = GlobalAlloc(GMEM_MOVEABLE | GMEM_ZEROINIT, size);
-    auto* d = static_cast<DROPFILES*>(GlobalLock(g));
-    d->pFiles = sizeof(DROPFILES);
-    d->fWide = TRUE;
-    std::memcpy(reinterpret_cast<char*>(d) + sizeof(DROPFILES), path.c_str(), path.size() * sizeof(wchar_t));
-    GlobalUnlock(g);
-    return g;
-}
-
-HGLOBAL text(const std::wstring& value) {
-    HGLOBAL g = GlobalAlloc(GMEM_MOVEABLE | GMEM_ZEROINIT, (value.size() + 1) * sizeof(wchar_t));
-    std::memcpy(GlobalLock(g), value.c_str(), value.size() * sizeof(wchar_t));
-    GlobalUnlock(g);
-    return g;
-}
 
 void mouse(DWORD flags) {
     INPUT in{};
@@ -131,8 +58,8 @@ int main() {
     const bool files = std::wcscmp(argv[1], L"file") == 0;
     const int fx = _wtoi(argv[3]), fy = _wtoi(argv[4]), tx = _wtoi(argv[5]), ty = _wtoi(argv[6]);
     if (FAILED(OleInitialize(nullptr))) return 3;
-    Data data(files ? CLIPFORMAT(CF_HDROP) : CLIPFORMAT(CF_UNICODETEXT), files ? file_list(argv[2]) : text(argv[2]));
-    Source source;
+    test::DropData* data = files ? test::DropData::files({argv[2]}) : test::DropData::text(argv[2]);
+    auto* source = new Source;
 
     // A window of ours under the start point takes the press, so this thread's key state has the
     // button down when the drag starts (as in a real drag source). A tool window: no taskbar item of
@@ -164,19 +91,21 @@ int main() {
         DWORD seen = DWORD(-1);
         int same = 0;
         for (int i = 0; i < 80 && (i < 10 || same < 5 || seen == DROPEFFECT_NONE); ++i) {
-            const DWORD now = source.offered();
+            const DWORD now = source->offered();
             same = now == seen ? same + 1 : 0;
             seen = now;
             SetCursorPos(tx, ty + (i & 1));  // across the bar: the place along it stays
             mouse(MOUSEEVENTF_MOVE);
             Sleep(100);
         }
-        std::fprintf(stderr, "released, offered %lu\n", source.offered());
+        std::fprintf(stderr, "released, offered %lu\n", source->offered());
         mouse(MOUSEEVENTF_LEFTUP);
     });
     DWORD effect = DROPEFFECT_NONE;
-    HRESULT hr = DoDragDrop(&data, &source, DROPEFFECT_COPY | DROPEFFECT_LINK | DROPEFFECT_MOVE, &effect);
+    HRESULT hr = DoDragDrop(data, source, DROPEFFECT_COPY | DROPEFFECT_LINK | DROPEFFECT_MOVE, &effect);
     mover.join();
+    source->Release();
+    data->Release();
     DestroyWindow(own);
     OleUninitialize();
     return hr == DRAGDROP_S_DROP ? int(100 + effect) : 1;

@@ -2,12 +2,12 @@
 #include <windows.h>
 #include <shlobj.h>
 
-#include <cstring>
 
 #include "actions/drop_rules.h"
 #include "actions/drop_target.h"
 #include "runtime/app.h"
 #include "runtime/dock_services.h"
+#include "support/drop_data.h"
 
 namespace vm {
 namespace {
@@ -134,59 +134,12 @@ TEST(DropRules, EffectsAndHelpers) {
     EXPECT_EQ(prefer_open_with(std::nullopt, DropNothing{}), DropTarget(DropNothing{}));
 }
 
-// A data object of our own: a file list, or text only.
-class TestData final : public IDataObject {
-public:
-    explicit TestData(std::vector<std::wstring> files, bool text_only = false)
-        : files_(std::move(files)), text_only_(text_only) {}
-    HRESULT STDMETHODCALLTYPE QueryInterface(REFIID riid, void** out) override {
-        if (riid == IID_IUnknown || riid == IID_IDataObject) {
-            *out = static_cast<IDataObject*>(this);
-            AddRef();
-            return S_OK;
-        }
-        *out = nullptr;
-        return E_NOINTERFACE;
-    }
-    ULONG STDMETHODCALLTYPE AddRef() override { return ++refs_; }
-    ULONG STDMETHODCALLTYPE Release() override { return --refs_; }
-    HRESULT STDMETHODCALLTYPE GetData(FORMATETC* f, STGMEDIUM* m) override {
-        ++get_data_calls;
-        if (text_only_ || f->cfFormat != CF_HDROP || !(f->tymed & TYMED_HGLOBAL)) return DV_E_FORMATETC;
-        std::wstring list;
-        for (const auto& p : files_) list += p + L'\0';
-        list += L'\0';
-        HGLOBAL h = GlobalAlloc(GMEM_MOVEABLE | GMEM_ZEROINIT, sizeof(DROPFILES) + list.size() * sizeof(wchar_t));
-        auto* d = static_cast<DROPFILES*>(GlobalLock(h));
-        d->pFiles = sizeof(DROPFILES);
-        d->fWide = TRUE;
-        std::memcpy(reinterpret_cast<char*>(d) + sizeof(DROPFILES), list.data(), list.size() * sizeof(wchar_t));
-        GlobalUnlock(h);
-        m->tymed = TYMED_HGLOBAL;
-        m->hGlobal = h;
-        m->pUnkForRelease = nullptr;
-        return S_OK;
-    }
-    HRESULT STDMETHODCALLTYPE GetDataHere(FORMATETC*, STGMEDIUM*) override { return E_NOTIMPL; }
-    HRESULT STDMETHODCALLTYPE QueryGetData(FORMATETC*) override { return E_NOTIMPL; }
-    HRESULT STDMETHODCALLTYPE GetCanonicalFormatEtc(FORMATETC*, FORMATETC*) override { return E_NOTIMPL; }
-    HRESULT STDMETHODCALLTYPE SetData(FORMATETC*, STGMEDIUM*, BOOL) override { return E_NOTIMPL; }
-    HRESULT STDMETHODCALLTYPE EnumFormatEtc(DWORD, IEnumFORMATETC**) override { return E_NOTIMPL; }
-    HRESULT STDMETHODCALLTYPE DAdvise(FORMATETC*, DWORD, IAdviseSink*, DWORD*) override { return E_NOTIMPL; }
-    HRESULT STDMETHODCALLTYPE DUnadvise(DWORD) override { return E_NOTIMPL; }
-    HRESULT STDMETHODCALLTYPE EnumDAdvise(IEnumSTATDATA**) override { return E_NOTIMPL; }
-    int get_data_calls = 0;
-
-private:
-    std::vector<std::wstring> files_;
-    bool text_only_;
-    ULONG refs_ = 1;
-};
-
 TEST(DropTargetMethods, FileListsTextAndTheApp) {
-    TestData files({L"C:\\Docs\\Résumé.txt", L"c:\\apps\\x.exe"});
+    auto* files_object = test::DropData::files({L"C:\\Docs\\Résumé.txt", L"c:\\apps\\x.exe"});
+    auto* text_object = test::DropData::text(L"some text");
+    test::DropData& files = *files_object;
+    test::DropData& text = *text_object;
     EXPECT_EQ(read_dropped_paths(&files), (std::vector<std::string>{"C:\\Docs\\R\xC3\xA9sum\xC3\xA9.txt", "c:\\apps\\x.exe"}));
-    TestData text({}, true);
     EXPECT_TRUE(read_dropped_paths(&text).empty());
 
     // With an App that has no layout yet: the paths are kept, every answer is no effect, the drop
@@ -200,10 +153,10 @@ TEST(DropTargetMethods, FileListsTextAndTheApp) {
     effect = DROPEFFECT_COPY;
     EXPECT_EQ(target->DragOver(0, POINTL{6, 6}, &effect), S_OK);
     EXPECT_EQ(effect, DWORD(DROPEFFECT_NONE));
-    const int reads = files.get_data_calls;
+    const int reads = files.get_data_calls();
     effect = DROPEFFECT_COPY;
     EXPECT_EQ(target->Drop(&files, 0, POINTL{6, 6}, &effect), S_OK);
-    EXPECT_EQ(files.get_data_calls, reads);
+    EXPECT_EQ(files.get_data_calls(), reads);
     app_cell().with_exclusive([](App& app) {
         EXPECT_TRUE(app.drag_paths.empty());
         ASSERT_TRUE(app.pending_action);
@@ -215,6 +168,8 @@ TEST(DropTargetMethods, FileListsTextAndTheApp) {
     EXPECT_EQ(target->DragLeave(), S_OK);
     target->Release();
     install_app(nullptr);
+    files_object->Release();
+    text_object->Release();
 }
 
 }  // namespace
