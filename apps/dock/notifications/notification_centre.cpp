@@ -148,15 +148,6 @@ bool notifications_quiet() {
     return env.system_quiet();
 }
 
-namespace {
-
-void glow_refresh() {
-    notification_env().sleep(std::chrono::milliseconds(1500));
-    post_notifications_changed();
-}
-
-}  // namespace
-
 Status poll_notifications(NotificationListener& listener, KnownNotifications& known, IconCache& icon_cache,
                           bool first_poll) {
     auto answer = listener.toasts();
@@ -218,7 +209,14 @@ Status poll_notifications(NotificationListener& listener, KnownNotifications& kn
         center.list = std::move(full);
     }
     post_notifications_changed();
-    if (glow_added) std::thread(glow_refresh).detach();
+    if (glow_added) {
+        // The dock redraws once the flash is over. The wait is taken now, by value: the thread
+        // may outlive a change of the environment.
+        std::thread([sleep = notification_env().sleep] {
+            sleep(std::chrono::milliseconds(1500));
+            post_notifications_changed();
+        }).detach();
+    }
     std::stable_sort(to_island.begin(), to_island.end(),
                      [](const Notification& a, const Notification& b) { return a.created < b.created; });
     for (const Notification& n : to_island) send_island_notification(n);

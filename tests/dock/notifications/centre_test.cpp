@@ -2,6 +2,8 @@
 // building, the listener's wake-up, the seconds clamp, and the backup file's format.
 #include <gtest/gtest.h>
 
+#include <latch>
+
 #include "dock/notifications/fake_source.h"
 #include "notifications/banner_hiding.h"
 #include "notifications/island_forward.h"
@@ -21,7 +23,9 @@ protected:
         dock_globals().ui_language = 2;
         NotificationEnv env;
         env.now = [this] { return clock.now(); };
-        env.sleep = [](std::chrono::milliseconds) {};
+        // The glow's redraw thread waits here until the test is over, so it never posts in the
+        // middle of a count.
+        env.sleep = [held = held](std::chrono::milliseconds) { held->wait(); };
         env.island_pid = [] { return DWORD(0); };
         env.focus_active = [this] { return focus; };
         env.system_quiet = [this] { return quiet; };
@@ -37,6 +41,7 @@ protected:
     }
     void TearDown() override {
         notification_options().notify_window = nullptr;
+        held->count_down();
         reset_notification_env();
         reset_centre();
         (void)take_notification_requests();
@@ -66,6 +71,7 @@ protected:
         return c.center.glow.size();
     }
 
+    std::shared_ptr<std::latch> held = std::make_shared<std::latch>(1);
     std::shared_ptr<Script> script = std::make_shared<Script>();
     ScriptedListener listener{script};
     KnownNotifications known;
