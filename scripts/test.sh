@@ -47,8 +47,25 @@ done
 export VELMORAN_TEST_WEB="${VELMORAN_TEST_WEB:-http://127.0.0.1:9}"
 # A test that fails on a loaded machine gets two more tries; a real fault fails all three
 # (VELMORAN_TEST_REPEAT, e.g. until-fail:20, runs a test again and again to catch a rare fault).
-ctest --test-dir "$build" -j "$jobs" --output-on-failure --timeout 300 --repeat "${VELMORAN_TEST_REPEAT:-until-pass:3}" "$@"
-rc=$?
+repeat="${VELMORAN_TEST_REPEAT:-until-pass:3}"
+log="$build/ctest-output.log"
+ctest --test-dir "$build" -j "$jobs" --output-on-failure --timeout 300 --repeat "$repeat" "$@" 2>&1 | tee "$log"
+rc=${PIPESTATUS[0]}
+# Every try prints a result line "Test #N: name ... Passed|***Failed"; a name seen more than once
+# needed another try. A retry that passed hides a race: this list is what to look into.
+if [[ "$repeat" == until-pass:* ]]; then
+  retried=$(awk '/Test +#[0-9]+: / {
+                   name = $0; sub(/.*Test +#[0-9]+: /, "", name); sub(/ .*/, "", name)
+                   tries[name]++; last[name] = ($0 ~ / Passed /) ? "passed" : "failed"
+                 }
+                 END { for (t in tries) if (tries[t] > 1) printf "  %s: %d tries, %s\n", t, tries[t], last[t] }' "$log" | sort)
+  if [ -n "$retried" ]; then
+    echo "Tests that needed more than one try in this run:"
+    echo "$retried"
+  else
+    echo "No test needed a second try."
+  fi
+fi
 if [ -s "$wine_root/leftovers.log" ]; then
   echo "Programs the tests left running (ended after their test):"
   sort "$wine_root/leftovers.log" | uniq -c
