@@ -552,6 +552,9 @@ bool RenderLoop::Pass() {
                 PublishPresentedGeometry(R.pillLeft, pillTop, drawW, drawH, frame.scale);
                 lastDirty_ = dirtyRect;
                 backdrops_.Update(window_, POINT{R.x, R.y}, frame, renderer_.backdropShapes);
+                // Refused just now: this frame was drawn for a backdrop, so the next is drawn
+                // without one, even when nothing else moves.
+                if (backdrops_.Refused(frame.backdropMaterial)) RepaintFlag = true;
             }
         }
     }
