@@ -7,6 +7,7 @@
 // the runtime as missing.
 #include <windows.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -42,34 +43,21 @@ struct Library {
     Fn entry(const char* name) const { return reinterpret_cast<Fn>(GetProcAddress(module, name)); }
 };
 
-class LoaderRuntime final : public WebView2Runtime {
+// A runtime reached through one library, held as long as the runtime is used.
+class LibraryRuntime final : public WebView2Runtime {
 public:
-    LoaderRuntime(Library lib, CreateEnvironmentFn create, std::wstring version)
-        : lib_(std::move(lib)), create_(create), version_(std::move(version)) {}
+    using Create = std::function<HRESULT(LPCWSTR data, IUnknown* options, EnvironmentCompletedHandler* done)>;
+    LibraryRuntime(Library lib, std::wstring version, Create create)
+        : lib_(std::move(lib)), version_(std::move(version)), create_(std::move(create)) {}
     const std::wstring& version() const override { return version_; }
     HRESULT create_environment(LPCWSTR data, IUnknown* options, EnvironmentCompletedHandler* done) override {
-        return create_(nullptr, data, options, done);
+        return create_(data, options, done);
     }
 
 private:
     Library lib_;
-    CreateEnvironmentFn create_;
     std::wstring version_;
-};
-
-class InstalledRuntime final : public WebView2Runtime {
-public:
-    InstalledRuntime(Library lib, ClientCreateFn create, std::wstring version)
-        : lib_(std::move(lib)), create_(create), version_(std::move(version)) {}
-    const std::wstring& version() const override { return version_; }
-    HRESULT create_environment(LPCWSTR data, IUnknown* options, EnvironmentCompletedHandler* done) override {
-        return create_(true, kRuntimeInstalled, data, options, done);
-    }
-
-private:
-    Library lib_;
-    ClientCreateFn create_;
-    std::wstring version_;
+    Create create_;
 };
 
 std::wstring registry_text(HKEY root, REGSAM view, const wchar_t* value) {
@@ -135,7 +123,10 @@ std::unique_ptr<WebView2Runtime> loader_runtime(std::string& cause) {
     }
     std::wstring text = found;
     CoTaskMemFree(found);
-    return std::make_unique<LoaderRuntime>(std::move(lib), create, std::move(text));
+    return std::make_unique<LibraryRuntime>(std::move(lib), std::move(text),
+                                            [create](LPCWSTR data, IUnknown* options, EnvironmentCompletedHandler* done) {
+                                                return create(nullptr, data, options, done);
+                                            });
 }
 
 std::unique_ptr<WebView2Runtime> installed_runtime(std::string& cause) {
@@ -154,7 +145,10 @@ std::unique_ptr<WebView2Runtime> installed_runtime(std::string& cause) {
             cause = "the WebView2 runtime " + wide_to_utf8(c.version) + " lacks its entry point";
             continue;
         }
-        return std::make_unique<InstalledRuntime>(std::move(lib), create, c.version);
+        return std::make_unique<LibraryRuntime>(
+            std::move(lib), c.version, [create](LPCWSTR data, IUnknown* options, EnvironmentCompletedHandler* done) {
+                return create(true, kRuntimeInstalled, data, options, done);
+            });
     }
     return nullptr;
 }
