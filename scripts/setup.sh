@@ -6,7 +6,7 @@ here="$(cd "$(dirname "$0")" && pwd)"
 packages=(
   g++-mingw-w64-x86-64-posix gcc-mingw-w64-x86-64-posix mingw-w64-x86-64-dev binutils-mingw-w64-x86-64
   cmake ninja-build wine wine64 xvfb xauth x11-apps imagemagick xdotool
-  googletest libz-mingw-w64-dev libbrotli-dev gcc g++ fonts-dejavu-core fonts-liberation
+  googletest libz-mingw-w64-dev libbrotli-dev libwine-dev gcc g++ fonts-dejavu-core fonts-liberation
   nodejs chromium
 )
 

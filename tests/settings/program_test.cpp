@@ -21,6 +21,7 @@
 #include "notification_access.h"
 #include "shell/user_notification_abi.h"
 #include "imaging/png.h"
+#include "fake_webview2_runtime.h"
 #include "settings_test_util.h"
 
 namespace vm {
@@ -710,6 +711,94 @@ TEST_F(SettingsProgram, WithoutWebView2TheDialogShowsAndTheProgramEnds101) {
     EXPECT_EQ(p.wait_exit(), 101);
     EXPECT_NE(read_text(err).find("Failed to setup app: Could not find the WebView2 Runtime."), std::string::npos)
         << read_text(err);
+}
+
+
+// The lines in `want` appear in `log` in this order.
+bool in_order(const std::string& log, const std::vector<std::string>& want) {
+    size_t at = 0;
+    for (const std::string& line : want) {
+        at = log.find(line + "\n", at);
+        if (at == std::string::npos) {
+            ADD_FAILURE() << "missing or out of order: " << line;
+            return false;
+        }
+        at += line.size();
+    }
+    return true;
+}
+
+class SettingsWithRuntime : public SettingsProgram {
+protected:
+    std::map<std::wstring, std::wstring> runtime_env() const {
+        auto vars = env(L"");
+        vars[L"VELMORAN_FAKE_WEBVIEW2_LOG"] = log_;
+        return vars;
+    }
+    // Starts the program and waits for its window "main" to be shown by the page.
+    HWND start_until_shown(Program& p, const std::wstring& exe) {
+        if (!p.start(exe, L"--settings-only", runtime_env(), err_)) return nullptr;
+        HWND main = nullptr;
+        wait_until([&] {
+            main = top_window_of(p.pid(), L"app.velmoran.settings.main", nullptr);
+            return main && IsWindowVisible(main);
+        });
+        return main && IsWindowVisible(main) ? main : nullptr;
+    }
+    const std::wstring log_ = dir_ / L"runtime.log";
+    const std::wstring err_ = dir_ / L"stderr-runtime.txt";
+};
+
+TEST_F(SettingsWithRuntime, AnInstalledRuntimeIsFoundAndTheWindowOpensThroughIt) {
+    test::FakeWebView2Install install(test::FakeWebView2Install::Scope::Machine, dir_ / L"EdgeWebView\\Application",
+                                      L"121.0.2277.83");
+    ASSERT_TRUE(install.ok());
+    Program p;
+    HWND main = start_until_shown(p, bin_dir() + L"\\velmoran-settings.exe");
+    ASSERT_TRUE(main) << read_text(err_) << read_text(log_);
+    const std::string log = read_text(log_);
+    EXPECT_TRUE(in_order(log, {
+        "client " + wide_to_utf8(install.client()),
+        "create check=1 type=0 data=" + wide_to_utf8(dir_ / L"local") + "\\Velmoran\\WebView2 options=null handler=given",
+        "controller parent=window",
+        "setting scripts=1",
+        "setting messages=1",
+        "setting host-objects=0",
+        "setting zoom=0",
+        "init-script given",
+        "filter https://velmoran.settings/*",
+        "controller visible=1",
+        "navigate https://velmoran.settings/index.html",
+        "loaded https://velmoran.settings/index.html status=200",
+    })) << log;
+    // The page's call was answered through the web view.
+    ASSERT_TRUE(wait_until([&] { return read_text(log_).find("reply {\"id\":1,\"ok\":true") != std::string::npos; }))
+        << read_text(log_);
+    PostMessageW(main, WM_CLOSE, 0, 0);
+    EXPECT_EQ(p.wait_exit(), 0);
+}
+
+TEST_F(SettingsWithRuntime, ALoaderBesideTheProgramComesFirst) {
+    test::FakeWebView2Install install(test::FakeWebView2Install::Scope::User, dir_ / L"EdgeWebView\\Application",
+                                      L"121.0.2277.83");
+    ASSERT_TRUE(install.ok());
+    const std::wstring app = dir_ / L"app";
+    CreateDirectoryW(app.c_str(), nullptr);
+    ASSERT_TRUE(CopyFileW((bin_dir() + L"\\velmoran-settings.exe").c_str(), (app + L"\\velmoran-settings.exe").c_str(), FALSE));
+    ASSERT_TRUE(CopyFileW(test::fake_webview2_library().c_str(), (app + L"\\WebView2Loader.dll").c_str(), FALSE));
+    Program p;
+    HWND main = start_until_shown(p, app + L"\\velmoran-settings.exe");
+    ASSERT_TRUE(main) << read_text(err_) << read_text(log_);
+    const std::string log = read_text(log_);
+    EXPECT_TRUE(in_order(log, {
+        "loader " + wide_to_utf8(app) + "\\WebView2Loader.dll",
+        "loader create browser=(null) data=" + wide_to_utf8(dir_ / L"local") +
+            "\\Velmoran\\WebView2 options=null handler=given",
+        "loaded https://velmoran.settings/index.html status=200",
+    })) << log;
+    EXPECT_EQ(log.find("create check="), std::string::npos) << log;
+    PostMessageW(main, WM_CLOSE, 0, 0);
+    EXPECT_EQ(p.wait_exit(), 0);
 }
 
 

@@ -1,8 +1,9 @@
-// The WebView2 host: the page runs in the Edge WebView2 runtime, found at run time through its
-// loader (beside the program, or where Windows finds it). The page's origin exists only inside
-// the web view: every request to it is answered from the built-in assets, messages are taken
-// from that origin only, and navigation elsewhere or new windows are refused. Without the
-// runtime, start() fails with kWebView2Missing and the program shows its dialog.
+// The WebView2 host: the page runs in the Edge WebView2 runtime, reached at run time through
+// its loader beside the program or, without one, the installed runtime (webview2_runtime_win.cpp).
+// The page's origin exists only inside the web view: every request to it is answered from the
+// built-in assets, messages are taken from that origin only, and navigation elsewhere or new
+// windows are refused. Without the runtime, start() fails with kWebView2Missing and the program
+// shows its dialog.
 #include <windows.h>
 #include <shlwapi.h>
 
@@ -17,6 +18,7 @@
 #include "page_assets.h"
 #include "web_host.h"
 #include "webview2_abi.h"
+#include "webview2_loader.h"
 
 namespace vm {
 
@@ -99,18 +101,9 @@ public:
         window_ = window;
         sink_ = &sink;
         app_ = dynamic_cast<AppHandle*>(&sink);
-        HMODULE loader = LoadLibraryExW((module_dir() + L"\\WebView2Loader.dll").c_str(), nullptr,
-                                        LOAD_WITH_ALTERED_SEARCH_PATH);
-        if (!loader) loader = LoadLibraryExW(L"WebView2Loader.dll", nullptr, LOAD_LIBRARY_SEARCH_DEFAULT_DIRS);
-        if (!loader) return missing("the WebView2 loader was not found");
-        auto create = reinterpret_cast<wv2::CreateEnvironmentFn>(
-            GetProcAddress(loader, "CreateCoreWebView2EnvironmentWithOptions"));
-        auto version = reinterpret_cast<wv2::AvailableVersionFn>(
-            GetProcAddress(loader, "GetAvailableCoreWebView2BrowserVersionString"));
-        if (!create || !version) return missing("the WebView2 loader lacks its entry points");
-        LPWSTR found = nullptr;
-        if (FAILED(version(nullptr, &found)) || !found) return missing("no WebView2 runtime is installed");
-        CoTaskMemFree(found);
+        auto runtime = wv2::find_webview2_runtime();
+        if (!runtime.ok()) return missing(runtime.error().full());
+        runtime_ = std::move(runtime.value());
 
         std::wstring data = get_env(L"LOCALAPPDATA").value_or(L".") + L"\\Velmoran\\WebView2";
         auto* done = make_callback<wv2::EnvironmentCompletedHandler, HRESULT, wv2::ICoreWebView2Environment*>(
@@ -120,7 +113,7 @@ public:
                 environment_ = env;
                 return on_environment();
             });
-        const HRESULT hr = create(nullptr, data.c_str(), nullptr, done);
+        const HRESULT hr = runtime_->create_environment(data.c_str(), nullptr, done);
         done->Release();
         if (hr == HRESULT_FROM_WIN32(ERROR_FILE_NOT_FOUND)) return missing("no WebView2 runtime is installed");
         if (FAILED(hr)) return hresult_error("CreateCoreWebView2EnvironmentWithOptions", hr);
@@ -136,7 +129,9 @@ public:
     }
 
 private:
-    static Status missing(const char* cause) { return Err{"Could not find the WebView2 Runtime.", cause, kWebView2Missing}; }
+    static Status missing(std::string cause) {
+        return Err{"Could not find the WebView2 Runtime.", std::move(cause), kWebView2Missing};
+    }
 
     HRESULT on_environment() {
         auto* done = make_callback<wv2::ControllerCompletedHandler, HRESULT, wv2::ICoreWebView2Controller*>(
@@ -249,6 +244,7 @@ private:
         return S_OK;
     }
 
+    std::unique_ptr<wv2::WebView2Runtime> runtime_;
     HWND window_ = nullptr;
     PageSink* sink_ = nullptr;
     AppHandle* app_ = nullptr;
