@@ -38,3 +38,34 @@ bool CursorPoll::Due(bool stampKnown, std::uint64_t inputStamp, double now) {
     if (due) readAt = now;
     return due;
 }
+
+bool ContinuousContent(const ContinuousInputs& in) {
+    auto either = [&](ActivityKind k) { return in.kind == k || (in.hasSecondary && in.secondary == k); };
+    // The text entry's caret blinks by itself while the entry is open.
+    if (in.textEntryActive && in.kind == ActivityKind::Lookup) return true;
+    return in.kind == ActivityKind::SongRecognition ||
+           (either(ActivityKind::Media) && in.visibleWanted && (in.mediaPlaying || in.expanded || in.pinned)) ||
+           either(ActivityKind::Clipboard) || either(ActivityKind::Notification) || either(ActivityKind::Battery) ||
+           (in.statusCountdownProgress &&
+            (either(ActivityKind::Device) || either(ActivityKind::Bluetooth) || either(ActivityKind::DoNotDisturb)));
+}
+
+FrameWait ChooseFrameWait(const FrameWaitInputs& in) {
+    if (!in.dirty) return FrameWait::Still;
+    return in.automaticRate && in.animating ? FrameWait::Compositor : FrameWait::Deadline;
+}
+
+int StillWaitMs(bool animating, bool visibleWanted) { return animating || visibleWanted ? 16 : 50; }
+
+DeadlineWait NextDeadlineWait(std::int64_t deadline, std::int64_t now, double intervalMs, bool animating) {
+    DeadlineWait w;
+    w.deadline = deadline + std::int64_t(intervalMs * 1e6);
+    if (w.deadline <= now) {
+        w.deadline = now;
+        return w;
+    }
+    const double remainingMs = double(w.deadline - now) / 1e6;
+    if (remainingMs >= 1.5) w.sleepMs = int(remainingMs - 0.5);
+    w.spin = animating && intervalMs < 10.0;
+    return w;
+}
