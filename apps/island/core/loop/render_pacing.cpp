@@ -29,6 +29,12 @@ IslandRectI UnionRect(const IslandRectI& a, const IslandRectI& b) {
 
 std::uint8_t WindowAlpha(float opacity) { return std::uint8_t(std::clamp(opacity, 0.35f, 1.0f) * 255.0f); }
 
+bool CursorPoll::StampDue(bool hovered, double now) {
+    const bool due = hovered || now - changedAt < kAfterInput || now - stampReadAt >= kStampAway || now < stampReadAt;
+    if (due) stampReadAt = now;
+    return due;
+}
+
 bool CursorPoll::Due(bool stampKnown, std::uint64_t inputStamp, double now) {
     if (inputStamp != stamp) {
         stamp = inputStamp;

@@ -21,10 +21,14 @@ std::uint8_t WindowAlpha(float opacity);
 // When the render loop asks the system where the cursor is. Without a stamp of the last input:
 // every pass. With one: for a moment after it changes (it may change before the move lands),
 // and at least every half second for moves it does not show.
+// The stamp itself is a server call under Wine, as dear as the pass's wait: over the island and
+// for a moment after input it is read every pass, with the pointer away every 0.1 s (well
+// inside the system's own hover time of 0.4 s).
 struct CursorPoll {
-    static constexpr double kAfterInput = 0.1, kSafetyNet = 0.5;
+    static constexpr double kAfterInput = 0.1, kSafetyNet = 0.5, kStampAway = 0.1;
     std::uint64_t stamp = 0;
-    double changedAt = -1e9, readAt = -1e9;
+    double changedAt = -1e9, readAt = -1e9, stampReadAt = -1e9;
+    bool StampDue(bool hovered, double now);
     bool Due(bool stampKnown, std::uint64_t inputStamp, double now);
 };
 

@@ -146,6 +146,8 @@ private:
     // message, so the next pass need not ask for either (each ask is a server call).
     bool waitTimedOut_ = false;
     CursorPoll cursorPoll_;
+    bool stampKnown_ = false;
+    DWORD inputStamp_ = 0;
     POINT cursor_{};
     IslandSettings settings_;
     std::vector<ActivityKind> kinds_;
@@ -341,9 +343,12 @@ bool RenderLoop::Pass() {
     }
     // The cursor is asked for only after input (under Wine a resting pointer costs an X round
     // trip and four server calls per ask; the input stamp costs one call).
-    LASTINPUTINFO input{sizeof input, 0};
-    const bool stampKnown = GetLastInputInfo(&input) != FALSE;
-    if (cursorPoll_.Due(stampKnown, input.dwTime, now) || justShown) {
+    if (cursorPoll_.StampDue(lastHover_, now)) {
+        LASTINPUTINFO input{sizeof input, 0};
+        stampKnown_ = GetLastInputInfo(&input) != FALSE;
+        inputStamp_ = input.dwTime;
+    }
+    if (cursorPoll_.Due(stampKnown_, inputStamp_, now) || justShown) {
         POINT p{};
         cursor_ = GetCursorPos(&p) ? p : POINT{};
     }

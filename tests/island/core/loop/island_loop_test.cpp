@@ -143,6 +143,22 @@ TEST(IslandPacing, CursorIsAskedForOnlyAfterInputOrAsASafetyNet) {
     EXPECT_TRUE(poll.Due(true, 8, 1.0));    // the clock went back: read again
 }
 
+TEST(IslandPacing, InputStampIsReadEveryPassOnlyOverTheIslandOrAfterInput) {
+    // Passes 16 ms apart; counts the passes that read the stamp.
+    CursorPoll poll;
+    auto run = [&](bool hovered, double from, double to) {
+        int reads = 0;
+        for (double t = from; t < to - 1e-9; t += 0.016) reads += poll.StampDue(hovered, t);
+        return reads;
+    };
+    EXPECT_EQ(run(false, 0.0, 1.0), 9);    // away and at rest: every 0.1 s (the first pass reads)
+    EXPECT_EQ(run(true, 1.0, 1.16), 10);   // over the island: every pass
+    EXPECT_EQ(run(false, 1.16, 1.5), 3);   // away again
+    poll.Due(true, 41, 1.5);               // the stamp moved: every pass for a moment
+    EXPECT_EQ(run(false, 1.5, 1.596), 6);
+    EXPECT_TRUE(poll.StampDue(false, 0.2));  // the clock went back: read
+}
+
 TEST(IslandPacing, ContinuousContentIncludesTheOpenTextEntry) {
     using K = ActivityKind;
     struct Case { const char* name; ContinuousInputs in; bool want; };
