@@ -15,7 +15,9 @@
 # Xvfb, one wineserver), so the wineserver's CPU is this benchmark's alone; run none of this
 # build's tests meanwhile. The machine's load is printed beside the figures.
 # Usage: bash tests/island/core/island_bench.sh [build folder]
-# Environment: VELMORAN_BENCH_WINDOW (seconds of each measured window of part 2, 10).
+# Environment: VELMORAN_BENCH_WINDOW (seconds of each measured window of part 2, 10),
+# VELMORAN_BENCH_SETTLE (seconds the island is left to start before its window, 20),
+# VELMORAN_BENCH_IDLE_ONLY=1 (part 2 only).
 set -u
 root="$(cd "$(dirname "$0")/../../.." && pwd)"
 build="$(cd "${1:-$root/build}" && pwd)"
@@ -75,6 +77,7 @@ now() { date +%s.%N; }
 rate() { awk -v a="$1" -v b="$2" -v t="$3" -v k="${4:-1}" 'BEGIN {printf "%.2f", (b - a) * k / t}'; }
 median() { printf '%s\n' "$@" | sort -g | awk '{v[NR]=$1} END {print v[int((NR + 1) / 2)]}'; }
 
+if [ "${VELMORAN_BENCH_IDLE_ONLY:-0}" != 1 ]; then
 echo "== island_frame_benchmark (in-process island; figures from Linux)"
 mkfifo "$work/out"
 "$run" "$build/testbin/island_frame_benchmark.exe" > "$work/out" 2>/dev/null &
@@ -97,6 +100,7 @@ while IFS= read -r line <&3; do
 done
 exec 3<&-
 wait "$job"
+fi
 
 echo "== shipped island (idle pill shown) beside the bare 16 ms wait (floor), interleaved"
 echo "load before: $(uptime)"
@@ -141,7 +145,7 @@ for n in 1 2 3; do
         ref=$(wine_pid "$ref_job" island_reference_frame.exe) || { echo "the reference program did not start"; exit 1; }
         children+=("$ref")
     fi
-    sleep 12  # start-up, the first frames and the first polls
+    sleep "${VELMORAN_BENCH_SETTLE:-20}"  # start-up, the first frames and the first polls (slow on a loaded machine)
     [ -d "/proc/$island" ] || { echo "the island ended at once (is another one running in this Wine prefix?)"; exit 1; }
     # The reference's memory is read beside the first island; it ends before the measuring.
     [ "$n" = 1 ] && { ip=$(private_kb "$island"); rp=$(private_kb "$ref"); stop_pid "$ref"; wait "$ref_job" 2>/dev/null; }
