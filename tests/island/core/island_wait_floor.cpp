@@ -1,21 +1,15 @@
 // Benchmark helper, not a test: the floor of the island's settled pass. A thread with a window
-// (so it has a message queue, as the island's UI thread does) that only waits 16 ms at a time in
-// MsgWaitForMultipleObjects on an event and all input, draining what arrives, and does nothing
-// else. tests/island/core/island_bench.sh runs it beside the shipped island. Optional argument:
-// seconds to live (default 60).
+// (a message-only one: it has a queue, as the island's UI thread does) that only waits 16 ms at
+// a time in MsgWaitForMultipleObjects on an event and all input, draining what arrives, and
+// does nothing else. tests/island/core/island_bench.sh runs it beside the shipped island.
+// Optional argument: seconds to live (default 60).
 #include <windows.h>
 
 #include <cwchar>
 
 int wmain(int argc, wchar_t** argv) {
     const ULONGLONG seconds = argc > 1 ? std::wcstoul(argv[1], nullptr, 10) : 60;
-    WNDCLASSW wc{};
-    wc.lpfnWndProc = DefWindowProcW;
-    wc.hInstance = GetModuleHandleW(nullptr);
-    wc.lpszClassName = L"VelmoranWaitFloor";
-    RegisterClassW(&wc);
-    HWND window = CreateWindowExW(WS_EX_TOPMOST | WS_EX_TRANSPARENT | WS_EX_TOOLWINDOW | WS_EX_LAYERED | WS_EX_NOACTIVATE,
-                                  wc.lpszClassName, L"", WS_POPUP, 0, 0, 1, 1, nullptr, nullptr, wc.hInstance, nullptr);
+    HWND window = CreateWindowExW(0, L"STATIC", L"", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr, GetModuleHandleW(nullptr), nullptr);
     if (!window) return 1;
     HANDLE stop = CreateEventW(nullptr, TRUE, FALSE, nullptr);
     if (!stop) return 1;
