@@ -2,23 +2,47 @@
 # Benchmark, run by hand: the island's cost as Linux counts it for the Wine processes (Wine's
 # own process times of another process read far too high, and Z:\proc cannot be listed).
 #   1. island_frame_benchmark.exe: at each of its "@begin"/"@end" phase marks, the CPU of all
-#      threads (utime + stime) and the context switches of all threads (wake-ups).
-#   2. The shipped velmoran-island.exe with its idle pill beside island_reference_frame.exe
-#      (one Direct2D frame, then only GetMessage): CPU and wake-ups per second, three runs and
-#      their median, and private memory (Private_Clean + Private_Dirty) of each.
+#      threads (schedstat) and their voluntary context switches (wake-ups); the program itself
+#      prints presents per second and the intervals between frames (also at 144 Hz).
+#   2. The shipped velmoran-island.exe alone with its idle pill shown, and its floor
+#      island_wait_floor.exe (a thread that only waits 16 ms at a time on an event and all
+#      input), one after the other, three times: CPU of all threads (schedstat) plus the CPU of
+#      the prefix's wineserver, and voluntary context switches (wake-ups) per second, each run's
+#      ratio and the medians, with the machine's load before and after. Private memory
+#      (Private_Clean + Private_Dirty) of the island beside island_reference_frame.exe (one
+#      Direct2D frame, then only GetMessage).
+# Everything runs in a prefix and on a display of its own (build/wine/island-bench, a private
+# Xvfb, one wineserver), so the wineserver's CPU is this benchmark's alone; run none of this
+# build's tests meanwhile. The machine's load is printed beside the figures.
 # Usage: bash tests/island/core/island_bench.sh [build folder]
+# Environment: VELMORAN_BENCH_WINDOW (seconds of each measured window of part 2, 10),
+# VELMORAN_BENCH_SETTLE (seconds the island is left to start before its window, 20),
+# VELMORAN_BENCH_IDLE_ONLY=1 (part 2 only).
 set -u
 root="$(cd "$(dirname "$0")/../../.." && pwd)"
-build="${1:-$root/build}"
-run="$build/wine-run.sh"
+build="$(cd "${1:-$root/build}" && pwd)"
+[ -f "$build/testbin/island_wait_floor.exe" ] || { echo "island_bench: build first (scripts/build.sh)" >&2; exit 1; }
+export WINEPREFIX="$build/wine/island-bench" WINEDEBUG=-all
+export WINEDLLOVERRIDES="winemenubuilder.exe=d;mscoree=d;mshtml=d;winedbg.exe=d"
+# The island's web requests go to a closed loopback port: nothing reaches the network.
+export VELMORAN_TEST_WEB="http://127.0.0.1:9"
+bash "$root/scripts/wine-prefix.sh" "$WINEPREFIX" || exit 1
 work="$(mktemp -d)"
+Xvfb -displayfd 1 -screen 0 1920x1080x24 -nolisten tcp > "$work/display" 2>/dev/null &
+xvfb_pid=$!
+for _ in $(seq 100); do [ -s "$work/display" ] && break; sleep 0.1; done
+export DISPLAY=":$(head -n1 "$work/display")"
 children=()
 cleanup() {
     for pid in "${children[@]}"; do kill "$pid" 2>/dev/null; done
+    wineserver -k 2>/dev/null
+    kill "$xvfb_pid" 2>/dev/null
     rm -rf "$work"
 }
 trap cleanup EXIT
-hz=$(getconf CLK_TCK)
+wineserver -p
+wine rundll32.exe user32.dll,GetDesktopWindow < /dev/null > /dev/null 2>&1
+run=wine
 
 # The Linux process of a Windows program started by the shell job $1.
 wine_pid() {
@@ -45,13 +69,15 @@ pid_by_path() {
     done
     return 1
 }
-cpu_ticks() { awk '{print $14 + $15}' "/proc/$1/stat" 2>/dev/null || echo 0; }
-switches() { cat /proc/"$1"/task/*/status 2>/dev/null | awk '/ctxt_switches/ {s += $2} END {print s + 0}'; }
+# CPU nanoseconds of every thread (schedstat) and voluntary context switches of process $1.
+cpu_ns() { local f a s=0; for f in /proc/"$1"/task/*/schedstat; do read -r a _ < "$f" 2>/dev/null && s=$((s + a)); done; echo "$s"; }
+vcsw() { cat /proc/"$1"/task/*/status 2>/dev/null | awk '/^voluntary_ctxt_switches/ {s += $2} END {print s + 0}'; }
 private_kb() { cat "/proc/$1/smaps_rollup" 2>/dev/null | awk '/^Private_(Clean|Dirty):/ {s += $2} END {print s + 0}'; }
 now() { date +%s.%N; }
-rate() { awk -v a="$1" -v b="$2" -v t="$3" -v k="${4:-1}" 'BEGIN {printf "%.1f", (b - a) * k / t}'; }
+rate() { awk -v a="$1" -v b="$2" -v t="$3" -v k="${4:-1}" 'BEGIN {printf "%.2f", (b - a) * k / t}'; }
 median() { printf '%s\n' "$@" | sort -g | awk '{v[NR]=$1} END {print v[int((NR + 1) / 2)]}'; }
 
+if [ "${VELMORAN_BENCH_IDLE_ONLY:-0}" != 1 ]; then
 echo "== island_frame_benchmark (in-process island; figures from Linux)"
 mkfifo "$work/out"
 "$run" "$build/testbin/island_frame_benchmark.exe" > "$work/out" 2>/dev/null &
@@ -63,45 +89,92 @@ while IFS= read -r line <&3; do
     case "$line" in
         "@begin "*)
             [ -n "$pid" ] || pid=$(wine_pid "$job" island_frame_benchmark.exe)
-            c0=$(cpu_ticks "$pid"); w0=$(switches "$pid"); t0=$(now) ;;
+            c0=$(cpu_ns "$pid"); w0=$(vcsw "$pid"); t0=$(now) ;;
         "@end "*)
             t=$(awk -v a="$t0" -v b="$(now)" 'BEGIN {print b - a}')
             printf '%-22s linux: cpu ms/s %s  wake-ups/s %s  private %s MB\n' "${line#@end }" \
-                "$(rate "$c0" "$(cpu_ticks "$pid")" "$t" "$((1000 / hz))")" "$(rate "$w0" "$(switches "$pid")" "$t")" \
+                "$(rate "$c0" "$(cpu_ns "$pid")" "$t" 1e-6)" "$(rate "$w0" "$(vcsw "$pid")" "$t")" \
                 "$(( $(private_kb "$pid") / 1024 ))" ;;
         *) echo "$line" ;;
     esac
 done
 exec 3<&-
 wait "$job"
+fi
 
-echo "== shipped island (idle pill) beside the one-frame Direct2D program"
+echo "== shipped island (idle pill shown) beside the bare 16 ms wait (floor), interleaved"
+echo "load before: $(uptime)"
 mkdir -p "$work/appdata/Velmoran"
-printf '[Settings]\r\nModules.Weather=0\r\n' > "$work/appdata/Velmoran/island.ini"
+printf '[Settings]\r\nModules.Weather=0\r\nBehavior.AutoHideIdleSeconds=0\r\n' > "$work/appdata/Velmoran/island.ini"
 # Wine sets APPDATA itself for a program started from Linux; one started by cmd keeps cmd's.
 appdata="Z:${work//\//\\}\\appdata"
 island_exe="Z:${build//\//\\}\\bin\\velmoran-island.exe"
-env -u VELMORAN_PARENT_PID "$run" cmd.exe /c "set APPDATA=$appdata&& $island_exe" > /dev/null 2>&1 &
-island_job=$!
-children+=("$island_job")
-"$run" "$build/testbin/island_reference_frame.exe" 90 > /dev/null 2>&1 &
-ref_job=$!
-children+=("$ref_job")
-island=$(pid_by_path "$island_exe") || { echo "the island did not start"; exit 1; }
-ref=$(wine_pid "$ref_job" island_reference_frame.exe) || { echo "the reference program did not start"; exit 1; }
-children+=("$island" "$ref")
-sleep 15  # start-up, the first frames and the first polls
-[ -d "/proc/$island" ] || { echo "the island ended at once (is another one running in this Wine prefix?)"; exit 1; }
-ic=(); iw=(); rc=(); rw=()
-for n in 1 2 3; do
-    a=$(cpu_ticks "$island"); b=$(switches "$island"); c=$(cpu_ticks "$ref"); d=$(switches "$ref"); t0=$(now)
-    sleep 5
+window="${VELMORAN_BENCH_WINDOW:-10}"
+# This prefix's wineserver: its working folder is named after the prefix's device and inode.
+server_of_prefix() {
+    local dir p
+    dir="server-$(printf '%x' "$(stat -L -c '%d' "$WINEPREFIX")")-$(printf '%x' "$(stat -L -c '%i' "$WINEPREFIX")")"
+    for p in $(pgrep '^wineserver'); do
+        case "$(readlink "/proc/$p/cwd")" in */"$dir") echo "$p"; return 0 ;; esac
+    done
+    return 1
+}
+server=$(server_of_prefix) || { echo "no wineserver found for $WINEPREFIX"; exit 1; }
+# One measured window of process $1 and its wineserver: "cpu server wakeups" per second.
+measure() {
+    local pid=$1 server=$2 a b c t0 t
+    a=$(cpu_ns "$pid"); b=$(vcsw "$pid"); c=$(cpu_ns "$server"); t0=$(now)
+    sleep "$window"
     t=$(awk -v a="$t0" -v b="$(now)" 'BEGIN {print b - a}')
-    ic+=("$(rate "$a" "$(cpu_ticks "$island")" "$t" "$((1000 / hz))")"); iw+=("$(rate "$b" "$(switches "$island")" "$t")")
-    rc+=("$(rate "$c" "$(cpu_ticks "$ref")" "$t" "$((1000 / hz))")"); rw+=("$(rate "$d" "$(switches "$ref")" "$t")")
-    echo "run $n: island cpu ms/s ${ic[-1]} wake-ups/s ${iw[-1]}; reference cpu ms/s ${rc[-1]} wake-ups/s ${rw[-1]}"
+    echo "$(rate "$a" "$(cpu_ns "$pid")" "$t" 1e-6) $(rate "$c" "$(cpu_ns "$server")" "$t" 1e-6) $(rate "$b" "$(vcsw "$pid")" "$t")"
+}
+stop_pid() { kill "$1" 2>/dev/null; for _ in $(seq 100); do [ -d "/proc/$1" ] || return 0; sleep 0.1; done; kill -9 "$1" 2>/dev/null; }
+
+ic=(); is=(); iw=(); fc=(); fs=(); fw=(); ip=0; rp=0
+for n in 1 2 3; do
+    env -u VELMORAN_PARENT_PID "$run" cmd.exe /c "set APPDATA=$appdata&& $island_exe" > /dev/null 2>&1 &
+    island_job=$!
+    children+=("$island_job")
+    island=$(pid_by_path "$island_exe") || { echo "the island did not start"; exit 1; }
+    children+=("$island")
+    if [ "$n" = 1 ]; then
+        # The one-frame Direct2D program beside the first island: the floor of its memory.
+        "$run" "$build/testbin/island_reference_frame.exe" 60 > /dev/null 2>&1 &
+        ref_job=$!
+        children+=("$ref_job")
+        ref=$(wine_pid "$ref_job" island_reference_frame.exe) || { echo "the reference program did not start"; exit 1; }
+        children+=("$ref")
+    fi
+    sleep "${VELMORAN_BENCH_SETTLE:-20}"  # start-up, the first frames and the first polls (slow on a loaded machine)
+    [ -d "/proc/$island" ] || { echo "the island ended at once (is another one running in this Wine prefix?)"; exit 1; }
+    # The reference's memory is read beside the first island; it ends before the measuring.
+    [ "$n" = 1 ] && { ip=$(private_kb "$island"); rp=$(private_kb "$ref"); stop_pid "$ref"; wait "$ref_job" 2>/dev/null; }
+    read -r c s w < <(measure "$island" "$server")
+    ic+=("$c"); is+=("$s"); iw+=("$w")
+    stop_pid "$island"; wait "$island_job" 2>/dev/null
+
+    "$run" "$build/testbin/island_wait_floor.exe" 60 > /dev/null 2>&1 &
+    floor_job=$!
+    children+=("$floor_job")
+    floor=$(wine_pid "$floor_job" island_wait_floor.exe) || { echo "the floor program did not start"; exit 1; }
+    children+=("$floor")
+    sleep 2
+    read -r c s w < <(measure "$floor" "$server")
+    fc+=("$c"); fs+=("$s"); fw+=("$w")
+    stop_pid "$floor"; wait "$floor_job" 2>/dev/null
+    echo "run $n: island cpu ${ic[-1]} + wineserver ${is[-1]} ms/s, wake-ups/s ${iw[-1]};" \
+         "floor cpu ${fc[-1]} + wineserver ${fs[-1]} ms/s, wake-ups/s ${fw[-1]}"
 done
-ip=$(private_kb "$island"); rp=$(private_kb "$ref")
-echo "island idle pill     cpu ms/s $(median "${ic[@]}")  wake-ups/s $(median "${iw[@]}")  (median of 3)"
-echo "reference (1 frame)  cpu ms/s $(median "${rc[@]}")  wake-ups/s $(median "${rw[@]}")  (median of 3)"
+echo "load after: $(uptime)"
+mi=$(median "${ic[@]}"); ms=$(median "${is[@]}"); mw=$(median "${iw[@]}")
+mf=$(median "${fc[@]}"); mfs=$(median "${fs[@]}"); mfw=$(median "${fw[@]}")
+# The ratio of each run pairs the island with the floor measured right after it.
+ratios=(); wratios=()
+for n in 0 1 2; do
+    ratios+=("$(awk -v a="${ic[$n]}" -v b="${is[$n]}" -v c="${fc[$n]}" -v d="${fs[$n]}" 'BEGIN {printf "%.2f", (a + b) / (c + d)}')")
+    wratios+=("$(awk -v a="${iw[$n]}" -v b="${fw[$n]}" 'BEGIN {printf "%.2f", a / b}')")
+done
+echo "island idle pill     cpu $mi + wineserver $ms ms/s  wake-ups/s $mw  (median of 3)"
+echo "floor (16 ms wait)   cpu $mf + wineserver $mfs ms/s  wake-ups/s $mfw  (median of 3)"
+echo "island / floor       cpu + wineserver $(median "${ratios[@]}") x  wake-ups $(median "${wratios[@]}") x  (median of the 3 runs' ratios)"
 echo "private memory       island $((ip / 1024)) MB  reference $((rp / 1024)) MB  island above reference $(((ip - rp) / 1024)) MB"

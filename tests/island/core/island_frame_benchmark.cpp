@@ -1,6 +1,7 @@
 // Benchmark, not a test: presents per second, CPU per second and wake-ups per second of the
 // island, settled (the idle pill shown, the system polls running on their schedules) and while
-// animating. CPU is this process's own time; "loop wake-ups" are the render loop's returns from
+// animating (also with a 144 Hz monitor put in place of the one Wine reports), with the intervals
+// between the frames of each run of frames. CPU is this process's own time; "loop wake-ups" are the render loop's returns from
 // its waits. Before and after each phase it prints "@begin <phase>" and "@end <phase>", at which
 // tests/island/core/island_bench.sh reads the Wine process's figures from Linux (CPU of every
 // thread, context switches, private memory). Run that script, or this program alone under Wine
@@ -8,9 +9,11 @@
 //   build/wine-run.sh build/testbin/island_frame_benchmark.exe
 #include <windows.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <vector>
 
 #include "island_lifecycle.h"
 #include "state/island_shared.h"
@@ -22,6 +25,22 @@ double CpuSeconds() {
     GetProcessTimes(GetCurrentProcess(), &created, &exited, &kernel, &user);
     auto seconds = [](FILETIME f) { return (double(f.dwHighDateTime) * 4294967296.0 + f.dwLowDateTime) / 1e7; };
     return seconds(kernel) + seconds(user);
+}
+
+// The intervals between the presents numbered [from, to) that belong to one run of frames (the
+// pauses between animations are left out): 10th, 50th and 90th percentile in milliseconds.
+void PrintIntervals(const char* label, std::uint64_t from, std::uint64_t to) {
+    if (to - from > kPresentTimeSlots) from = to - kPresentTimeSlots;
+    std::vector<double> gaps;
+    for (std::uint64_t i = from + 1; i < to; ++i) {
+        const double ms = double(PresentTimesNs[i % kPresentTimeSlots] - PresentTimesNs[(i - 1) % kPresentTimeSlots]) / 1e6;
+        if (ms > 0 && ms < 40) gaps.push_back(ms);
+    }
+    if (gaps.size() < 10) return;
+    std::sort(gaps.begin(), gaps.end());
+    auto at = [&](double q) { return gaps[std::size_t(q * double(gaps.size() - 1))]; };
+    std::printf("%-22s frame intervals ms: p10 %.2f  median %.2f  p90 %.2f  (%zu intervals)\n", label, at(0.1), at(0.5),
+                at(0.9), gaps.size());
 }
 
 void Measure(const char* label, double seconds, bool animate, bool pages = false) {
@@ -46,6 +65,7 @@ void Measure(const char* label, double seconds, bool animate, bool pages = false
     std::printf("%-22s presents/s %.1f  cpu ms/s %.1f (own times)  loop wake-ups/s %.1f\n", label,
                 double(PresentCount.load() - presents) / elapsed, (CpuSeconds() - cpu) / elapsed * 1000,
                 double(LoopWakeCount.load() - wakes) / elapsed);
+    PrintIntervals(label, presents, PresentCount.load());
     std::fflush(stdout);
 }
 
@@ -66,6 +86,12 @@ int main() {
     Sleep(3000);
     for (const char* run : {"settled (1)", "settled (2)", "settled (3)"}) Measure(run, 5, false);
     Measure("animating", 5, true);
+    // A 144 Hz monitor (Wine reports 60): springs are paced on the frame grid at its rate.
+    RefreshRateOverrideHz = 144;
+    Sleep(2500);  // the rate is read again after two seconds
+    Measure("animating at 144 Hz", 5, true);
+    RefreshRateOverrideHz = 0;
+    Sleep(2500);
     // Hovered: the widget carousel; its page spring presents frames while it moves, and the
     // presents stop once it rests.
     SetCursorPos(960, 48);

@@ -29,6 +29,12 @@ IslandRectI UnionRect(const IslandRectI& a, const IslandRectI& b) {
 
 std::uint8_t WindowAlpha(float opacity) { return std::uint8_t(std::clamp(opacity, 0.35f, 1.0f) * 255.0f); }
 
+bool CursorPoll::StampDue(bool hovered, double now) {
+    const bool due = hovered || now - changedAt < kAfterInput || now - stampReadAt >= kStampAway || now < stampReadAt;
+    if (due) stampReadAt = now;
+    return due;
+}
+
 bool CursorPoll::Due(bool stampKnown, std::uint64_t inputStamp, double now) {
     if (inputStamp != stamp) {
         stamp = inputStamp;
@@ -37,4 +43,35 @@ bool CursorPoll::Due(bool stampKnown, std::uint64_t inputStamp, double now) {
     const bool due = !stampKnown || now - changedAt < kAfterInput || now - readAt >= kSafetyNet || now < readAt;
     if (due) readAt = now;
     return due;
+}
+
+bool ContinuousContent(const ContinuousInputs& in) {
+    auto either = [&](ActivityKind k) { return in.kind == k || (in.hasSecondary && in.secondary == k); };
+    // The text entry's caret blinks by itself while the entry is open.
+    if (in.textEntryActive && in.kind == ActivityKind::Lookup) return true;
+    return in.kind == ActivityKind::SongRecognition ||
+           (either(ActivityKind::Media) && in.visibleWanted && (in.mediaPlaying || in.expanded || in.pinned)) ||
+           either(ActivityKind::Clipboard) || either(ActivityKind::Notification) || either(ActivityKind::Battery) ||
+           (in.statusCountdownProgress &&
+            (either(ActivityKind::Device) || either(ActivityKind::Bluetooth) || either(ActivityKind::DoNotDisturb)));
+}
+
+FrameWait ChooseFrameWait(const FrameWaitInputs& in) {
+    if (!in.dirty) return FrameWait::Still;
+    return in.automaticRate && in.animating ? FrameWait::Compositor : FrameWait::Deadline;
+}
+
+int StillWaitMs(bool animating, bool visibleWanted) { return animating || visibleWanted ? 16 : 50; }
+
+DeadlineWait NextDeadlineWait(std::int64_t deadline, std::int64_t now, double intervalMs, bool animating) {
+    DeadlineWait w;
+    w.deadline = deadline + std::int64_t(intervalMs * 1e6);
+    if (w.deadline <= now) {
+        w.deadline = now;
+        return w;
+    }
+    const double remainingMs = double(w.deadline - now) / 1e6;
+    if (remainingMs >= 1.5) w.sleepMs = int(remainingMs - 0.5);
+    w.spin = animating && intervalMs < 10.0;
+    return w;
 }

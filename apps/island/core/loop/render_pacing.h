@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <string>
 
+#include "island_kinds.h"
 #include "loop/island_geometry.h"
 
 // Frames per second: the configured rate when at least 1, else the monitor's refresh
@@ -20,12 +21,47 @@ std::uint8_t WindowAlpha(float opacity);
 // When the render loop asks the system where the cursor is. Without a stamp of the last input:
 // every pass. With one: for a moment after it changes (it may change before the move lands),
 // and at least every half second for moves it does not show.
+// The stamp itself is a server call under Wine, as dear as the pass's wait: over the island and
+// for a moment after input it is read every pass, with the pointer away every 0.1 s (well
+// inside the system's own hover time of 0.4 s).
 struct CursorPoll {
-    static constexpr double kAfterInput = 0.1, kSafetyNet = 0.5;
+    static constexpr double kAfterInput = 0.1, kSafetyNet = 0.5, kStampAway = 0.1;
     std::uint64_t stamp = 0;
-    double changedAt = -1e9, readAt = -1e9;
+    double changedAt = -1e9, readAt = -1e9, stampReadAt = -1e9;
+    bool StampDue(bool hovered, double now);
     bool Due(bool stampKnown, std::uint64_t inputStamp, double now);
 };
+
+// Content that moves by itself, repainted every frame (at most 60 a second).
+struct ContinuousInputs {
+    ActivityKind kind = ActivityKind::Idle;
+    bool hasSecondary = false;
+    ActivityKind secondary = ActivityKind::Idle;
+    bool visibleWanted = false, mediaPlaying = false, expanded = false, pinned = false;
+    bool statusCountdownProgress = false;
+    bool textEntryActive = false;
+};
+bool ContinuousContent(const ContinuousInputs& in);
+
+// How a pass ends: the compositor's clock, the frame grid, or the still island's tick.
+enum class FrameWait { Compositor, Deadline, Still };
+struct FrameWaitInputs {
+    bool dirty = false, automaticRate = false, animating = false, visibleWanted = false;
+};
+FrameWait ChooseFrameWait(const FrameWaitInputs& in);
+// A still pass waits 16 ms while something animates or the island is wanted visible, else 50.
+int StillWaitMs(bool animating, bool visibleWanted);
+
+// One wait on the frame grid (steady-clock nanoseconds): the deadline moves on by the interval;
+// the thread sleeps to within half a millisecond of it (cut short, never rounded up), and an
+// animation faster than 10 ms a frame spins out the rest. A deadline already past restarts the
+// grid at now.
+struct DeadlineWait {
+    std::int64_t deadline = 0;
+    int sleepMs = 0;
+    bool spin = false;
+};
+DeadlineWait NextDeadlineWait(std::int64_t deadline, std::int64_t now, double intervalMs, bool animating);
 
 // What a painted frame showed; a change repaints.
 struct ContentSignature {

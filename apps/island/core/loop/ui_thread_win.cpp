@@ -1,6 +1,7 @@
 // The UI thread: the island window, its renderer and the render loop. DwmFlush paces frames
 // only where it really waits for the compositor (under Wine it returns at once); otherwise
-// frames wait on a deadline grid. The loop never spins.
+// painted frames wait on a deadline grid, spinning out the last half millisecond only for
+// animations faster than 10 ms a frame.
 #include <windows.h>
 #include <dwmapi.h>
 #include <mmsystem.h>
@@ -145,6 +146,8 @@ private:
     // message, so the next pass need not ask for either (each ask is a server call).
     bool waitTimedOut_ = false;
     CursorPoll cursorPoll_;
+    bool stampKnown_ = false;
+    DWORD inputStamp_ = 0;
     POINT cursor_{};
     IslandSettings settings_;
     std::vector<ActivityKind> kinds_;
@@ -340,9 +343,12 @@ bool RenderLoop::Pass() {
     }
     // The cursor is asked for only after input (under Wine a resting pointer costs an X round
     // trip and four server calls per ask; the input stamp costs one call).
-    LASTINPUTINFO input{sizeof input, 0};
-    const bool stampKnown = GetLastInputInfo(&input) != FALSE;
-    if (cursorPoll_.Due(stampKnown, input.dwTime, now) || justShown) {
+    if (cursorPoll_.StampDue(lastHover_, now)) {
+        LASTINPUTINFO input{sizeof input, 0};
+        stampKnown_ = GetLastInputInfo(&input) != FALSE;
+        inputStamp_ = input.dwTime;
+    }
+    if (cursorPoll_.Due(stampKnown_, inputStamp_, now) || justShown) {
         POINT p{};
         cursor_ = GetCursorPos(&p) ? p : POINT{};
     }
@@ -453,13 +459,17 @@ bool RenderLoop::Pass() {
     }
     const bool pinned = in.pinned;
     // Content that moves by itself is repainted every frame (at most 60 a second).
-    auto either = [&](ActivityKind k) { return d.kind == k || (d.hasSecondary && d.secondary == k); };
-    const bool continuous =
-        d.kind == ActivityKind::SongRecognition ||
-        (either(ActivityKind::Media) && d.visibleWanted && (snapshot_.media.playing || d.expanded || pinned)) ||
-        either(ActivityKind::Clipboard) || either(ActivityKind::Notification) || either(ActivityKind::Battery) ||
-        (settings.statusCountdownProgress &&
-         (either(ActivityKind::Device) || either(ActivityKind::Bluetooth) || either(ActivityKind::DoNotDisturb)));
+    ContinuousInputs ci;
+    ci.kind = d.kind;
+    ci.hasSecondary = d.hasSecondary;
+    ci.secondary = d.secondary;
+    ci.visibleWanted = d.visibleWanted;
+    ci.mediaPlaying = snapshot_.media.playing;
+    ci.expanded = d.expanded;
+    ci.pinned = pinned;
+    ci.statusCountdownProgress = settings.statusCountdownProgress;
+    ci.textEntryActive = TextEntryActive;
+    const bool continuous = ContinuousContent(ci);
     // The page carousel keeps presenting while its spring moves (and a moment after).
     const double pagesAt = PagesAnimatingAt.load();
     const bool pagesMoving = PagesAnimating.load() || (pagesAt >= 0 && now - pagesAt < 0.25);
@@ -547,6 +557,8 @@ bool RenderLoop::Pass() {
                 painted = renderer_.EndFrame(POINT{R.x, R.y}, alpha, content, dirtyRect, full, now);
             }
             if (painted) {
+                PresentTimesNs[PresentCount.load() % kPresentTimeSlots] =
+                    std::chrono::duration_cast<std::chrono::nanoseconds>(Clock::now().time_since_epoch()).count();
                 ++PresentCount;
                 PublishPillHitRect({R.pillLeft, pillTop, R.pillLeft + drawW, pillTop + drawH, true});
                 PublishPresentedGeometry(R.pillLeft, pillTop, drawW, drawH, frame.scale);
@@ -574,7 +586,8 @@ bool RenderLoop::Pass() {
     // 16-18. Frame rate and timer resolution.
     // Only a painted frame is paced by the refresh rate; a clean pass does not read it.
     if (dirty && now - refreshReadAt_ > 2.0) {
-        refreshHz_ = MonitorRefreshRate(window_);
+        const int injected = RefreshRateOverrideHz.load();
+        refreshHz_ = injected > 0 ? injected : MonitorRefreshRate(window_);
         refreshReadAt_ = now;
     }
     const int fps = ChooseFrameRate(settings.targetFps, refreshHz_);
@@ -587,7 +600,8 @@ bool RenderLoop::Pass() {
     if (!lively) LowerTimer();
     // 19. Wait.
     lastFrameStart_ = passStart;
-    if (dirty && settings.targetFps < 1 && animating) {
+    const FrameWait wait = ChooseFrameWait({dirty, settings.targetFps < 1, animating, d.visibleWanted});
+    if (wait == FrameWait::Compositor) {
         if (!dwmTested_) {
             dwmPaces_ = DwmFlushPaces();
             dwmTested_ = true;
@@ -597,18 +611,22 @@ bool RenderLoop::Pass() {
             return true;
         }
     }
-    if (dirty && (animating || continuous)) {
-        deadline_ += std::chrono::microseconds(static_cast<long long>(intervalMs * 1000));
-        const auto t = Clock::now();
-        if (deadline_ > t) {
-            const double remaining = std::chrono::duration<double, std::milli>(deadline_ - t).count();
-            WaitStop(DWORD(std::max(1.0, std::ceil(remaining))), false);
-        } else {
-            deadline_ = t;
-        }
-    } else {
-        WaitStop(animating || d.visibleWanted ? 16 : 50, true);
+    if (wait == FrameWait::Still) {
+        WaitStop(DWORD(StillWaitMs(animating, d.visibleWanted)), true);
         deadline_ = Clock::now();
+        return true;
+    }
+    // A painted frame keeps the grid of the frame rate, whether or not it animates.
+    using Ns = std::chrono::nanoseconds;
+    auto ns = [](Clock::time_point t) { return std::chrono::duration_cast<Ns>(t.time_since_epoch()).count(); };
+    const DeadlineWait w = NextDeadlineWait(ns(deadline_), ns(Clock::now()), intervalMs, animating);
+    deadline_ = Clock::time_point(std::chrono::duration_cast<Clock::duration>(Ns(w.deadline)));
+    if (w.sleepMs > 0) WaitStop(DWORD(w.sleepMs), false);
+    if (w.spin) {
+        while (Clock::now() < deadline_) {
+            if (WaitForSingleObject(StopEvent, 0) == WAIT_OBJECT_0) break;
+            SwitchToThread();
+        }
     }
     return true;
 }

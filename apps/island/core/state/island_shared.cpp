@@ -86,6 +86,8 @@ DWORD GetParentProcessId() {
 
 std::atomic<std::uint64_t> PresentCount{0};
 std::atomic<std::uint64_t> LoopWakeCount{0};
+std::atomic<std::int64_t> PresentTimesNs[kPresentTimeSlots];
+std::atomic<int> RefreshRateOverrideHz{0};
 
 namespace {
 std::mutex HitRectMutex;

@@ -79,6 +79,12 @@ extern std::atomic<double> PagesAnimatingAt;
 extern std::atomic<std::uint64_t> PresentCount;
 // Waits the render loop has come back from, for the benchmark.
 extern std::atomic<std::uint64_t> LoopWakeCount;
+// Steady-clock time in nanoseconds of the recent presents, at PresentCount modulo the slots
+// (the frame benchmark reads the intervals).
+inline constexpr std::size_t kPresentTimeSlots = 4096;
+extern std::atomic<std::int64_t> PresentTimesNs[kPresentTimeSlots];
+// Above 0: stands in for the monitor's refresh rate (the frame benchmark; Wine reports 60 Hz).
+extern std::atomic<int> RefreshRateOverrideHz;
 
 // Published by every settings load.
 extern std::atomic<int> EffectiveLyricsOffsetMs;

@@ -143,6 +143,88 @@ TEST(IslandPacing, CursorIsAskedForOnlyAfterInputOrAsASafetyNet) {
     EXPECT_TRUE(poll.Due(true, 8, 1.0));    // the clock went back: read again
 }
 
+TEST(IslandPacing, InputStampIsReadEveryPassOnlyOverTheIslandOrAfterInput) {
+    // Passes 16 ms apart; counts the passes that read the stamp.
+    CursorPoll poll;
+    auto run = [&](bool hovered, double from, double to) {
+        int reads = 0;
+        for (double t = from; t < to - 1e-9; t += 0.016) reads += poll.StampDue(hovered, t);
+        return reads;
+    };
+    EXPECT_EQ(run(false, 0.0, 1.0), 9);    // away and at rest: every 0.1 s (the first pass reads)
+    EXPECT_EQ(run(true, 1.0, 1.16), 10);   // over the island: every pass
+    EXPECT_EQ(run(false, 1.16, 1.5), 3);   // away again
+    poll.Due(true, 41, 1.5);               // the stamp moved: every pass for a moment
+    EXPECT_EQ(run(false, 1.5, 1.596), 6);
+    EXPECT_TRUE(poll.StampDue(false, 0.2));  // the clock went back: read
+}
+
+TEST(IslandPacing, ContinuousContentIncludesTheOpenTextEntry) {
+    using K = ActivityKind;
+    struct Case { const char* name; ContinuousInputs in; bool want; };
+    auto with = [](K kind, auto edit) { ContinuousInputs c; c.kind = kind; c.visibleWanted = true; edit(c); return c; };
+    auto none = [](ContinuousInputs&) {};
+    const Case cases[] = {
+        {"idle pill", with(K::Idle, none), false},
+        {"lookup result, entry closed", with(K::Lookup, none), false},
+        {"lookup with the entry open: the caret blinks", with(K::Lookup, [](auto& c) { c.textEntryActive = true; }), true},
+        {"entry flag without the lookup view", with(K::Idle, [](auto& c) { c.textEntryActive = true; }), false},
+        {"media playing", with(K::Media, [](auto& c) { c.mediaPlaying = true; }), true},
+        {"media paused", with(K::Media, none), false},
+        {"media paused, expanded", with(K::Media, [](auto& c) { c.expanded = true; }), true},
+        {"media playing, not wanted visible", with(K::Media, [](auto& c) { c.mediaPlaying = true; c.visibleWanted = false; }), false},
+        {"media playing as the secondary",
+         with(K::Volume, [](auto& c) { c.hasSecondary = true; c.secondary = K::Media; c.mediaPlaying = true; }), true},
+        {"song recognition", with(K::SongRecognition, none), true},
+        {"clipboard", with(K::Clipboard, none), true},
+        {"device without the countdown", with(K::Device, none), false},
+        {"device with the countdown", with(K::Device, [](auto& c) { c.statusCountdownProgress = true; }), true},
+    };
+    for (const Case& c : cases) EXPECT_EQ(ContinuousContent(c.in), c.want) << c.name;
+}
+
+TEST(IslandPacing, FrameWaitFollowsTheGridAndIsCutShort) {
+    // Which wait ends a pass: only an animating painted frame at the automatic rate asks the
+    // compositor; every other painted frame keeps the grid, a clean one waits the still tick.
+    struct WaitCase { FrameWaitInputs in; FrameWait want; };
+    for (WaitCase c : {WaitCase{{true, true, true, false}, FrameWait::Compositor},
+                       WaitCase{{true, false, true, false}, FrameWait::Deadline},
+                       WaitCase{{true, true, false, true}, FrameWait::Deadline},
+                       WaitCase{{true, true, false, false}, FrameWait::Deadline},
+                       WaitCase{{false, true, true, true}, FrameWait::Still},
+                       WaitCase{{false, true, false, false}, FrameWait::Still}}) {
+        EXPECT_EQ(ChooseFrameWait(c.in), c.want) << c.in.dirty << c.in.automaticRate << c.in.animating;
+    }
+    EXPECT_EQ(StillWaitMs(true, false), 16);
+    EXPECT_EQ(StillWaitMs(false, true), 16);
+    EXPECT_EQ(StillWaitMs(false, false), 50);
+
+    // One wait from a deadline at 100 ms, now as given (ms), interval and animation as given.
+    constexpr std::int64_t ms = 1000000;
+    struct Case { double now, interval; bool animating; double deadline; int sleep; bool spin; };
+    const Case cases[] = {
+        {101.0, 1000.0 / 144, true, 106.944, 5, true},   // 144 Hz: 5.94 ms left, sleep 5, spin the rest
+        {101.0, 1000.0 / 120, true, 108.333, 6, true},   // 120 Hz
+        {101.0, 1000.0 / 60, true, 116.666, 15, false},  // 60 Hz: 15.67 left, cut short to 15, no spin
+        {101.0, 1000.0 / 144, false, 106.944, 5, false}, // painted but still: no spin
+        {105.8, 1000.0 / 144, true, 106.944, 0, true},   // 1.14 ms left: no sleep, only the spin
+        {105.4, 1000.0 / 144, true, 106.944, 1, true},   // 1.54 ms left: sleep 1
+        {108.0, 1000.0 / 144, true, 108.0, 0, false},    // past the deadline: the grid restarts at now
+    };
+    for (const Case& c : cases) {
+        const DeadlineWait w = NextDeadlineWait(100 * ms, std::int64_t(c.now * ms), c.interval, c.animating);
+        SCOPED_TRACE(testing::Message() << "now " << c.now << " interval " << c.interval);
+        EXPECT_NEAR(double(w.deadline) / ms, c.deadline, 0.001);
+        EXPECT_EQ(w.sleepMs, c.sleep);
+        EXPECT_EQ(w.spin, c.spin);
+    }
+    // The grid holds: a frame that takes 2 ms of work at 144 Hz lands every 6.94 ms, not every
+    // sleep-rounded 8 ms.
+    std::int64_t deadline = 0;
+    for (int frame = 1; frame <= 144; ++frame) deadline = NextDeadlineWait(deadline, deadline + 2 * ms, 1000.0 / 144, true).deadline;
+    EXPECT_NEAR(double(deadline) / ms, 1000.0, 0.2);
+}
+
 TEST(IslandForeground, OnlyAClientAreaOverTheWholeMonitorIsFullScreen) {
     MONITORINFO mi{};
     mi.cbSize = sizeof mi;
