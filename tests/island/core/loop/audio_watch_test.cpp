@@ -14,6 +14,7 @@
 #include "state/island_shared.h"
 #include "state/live_state.h"
 #include "support/fake_audio.h"
+#include "island/core/state/volume_state.h"
 
 namespace {
 
@@ -39,22 +40,10 @@ private:
     FakeDeviceEnumerator& enumerator_;
 };
 
-void SetVolumeModule(bool on) {
-    std::lock_guard guard(SettingsMutex);
-    PublishedSettings().volume = on;
-}
+using island_test::Live;
+using island_test::SetVolumeModule;
 
-IslandLiveState Live() {
-    std::lock_guard guard(LiveStateMutex);
-    return SharedLiveState();
-}
-
-void ResetLive() {
-    std::lock_guard guard(LiveStateMutex);
-    SharedLiveState().volume = VolumeActivity{};
-    SharedLiveState().system.volumeLevel = 0;
-    SharedLiveState().system.volumeMuted = false;
-}
+using island_test::ResetVolumeState;
 
 // What the pill would choose now.
 std::vector<ActivityKind> ActivitiesNow() {
@@ -82,7 +71,7 @@ void RunPolls(UiPolls& polls, bool calm = false) {
 class AudioWatchTest : public testing::Test {
 protected:
     void SetUp() override {
-        ResetLive();
+        ResetVolumeState();
         SetVolumeModule(true);
         OutputIsBluetooth = false;
         speakers.volume.level = 0.4f;
@@ -177,7 +166,7 @@ TEST_F(AudioWatchTest, ADefaultOutputChangeRebindsOnTheNextPass) {
     EXPECT_TRUE(RepaintFlag);
 
     // Changes now come from the headphones only.
-    ResetLive();
+    ResetVolumeState();
     EXPECT_FALSE(speakers.volume.change(0.9f, false));
     ASSERT_TRUE(headphones.volume.change(0.2f, false));
     EXPECT_TRUE(Live().volume.active);
