@@ -101,8 +101,19 @@ Status place_dock_window(App& app) {
     // window lets every click through, so the stacking changes nothing for the pointer.
     SetWindowPos(app.visual_window, HWND_TOPMOST, 0, 0, 0, 0,
                  SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+    sync_backdrop(app);
     if (app.graphics && app.graphics->target) app.graphics->target->invalidate();
     return Ok{};
+}
+
+void sync_backdrop(App& app) {
+    if (!app.backdrop) return;
+    BackdropFrame& f = app.backdrop_frame;
+    f.blur = app.layout_key && app.scene.root && app.scene.backdrop;
+    f.visual_shown = visual_window_shown(placement_state(app));
+    f.visual_window = app.visual_window_rect;
+    f.corner_radius = app.scene.corner_radius;
+    app.backdrop->sync(app.visual_window, backdrop_placement(f));
 }
 
 std::optional<ItemAnchor> item_anchor(const App& app, std::size_t slot) {

@@ -37,6 +37,8 @@ Status recompose_dock(App& app);
 // Forgets the layout key with its scene and geometry, so the next recomposition rebuilds all.
 void clear_layout(App& app);
 Status place_dock_window(App& app);
+// The bar's blur window after the last frame and the dock windows' visibility.
+void sync_backdrop(App& app);
 Status update_item_visuals(App& app);
 // True when pins whose target is gone were removed.
 bool prune_missing_pins(App& app);

@@ -224,6 +224,7 @@ Result<DockScene> build_scene(comp::Compositor& c, comp::GraphicsDevice& device,
     scene.thickness = layout.thickness;
     scene.edge = p.edge;
     scene.shadow_offset = 8.0f * s;
+    scene.corner_radius = r;
 
     scene.root = c.create_container_visual();
     scene.root->set_relative_size({1, 1});
@@ -274,8 +275,10 @@ Result<DockScene> build_scene(comp::Compositor& c, comp::GraphicsDevice& device,
             sprite->set_brush(std::move(brush));
             return scene.background->children().insert_at_top(sprite);
         };
-        if (p.theme.transparent && p.blur)
+        if (p.theme.transparent && p.blur) {
             if (Status st = layer(c.create_host_backdrop_brush()); !st) return st.error();
+            scene.backdrop = true;
+        }
         if (Status st = layer(c.create_color_brush(to_comp(p.theme.background))); !st)
             return st.error();
         if (p.sheen) {

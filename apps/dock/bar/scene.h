@@ -86,6 +86,10 @@ struct DockScene {
     float shadow_offset = 0;
     float indicator_inset = 0;
     DockEdge edge = DockEdge::Bottom;
+    // The background's lowest layer is the system's blur, which the dock's backdrop window
+    // behind the visual window supplies; the clip's corner radius shapes that window too.
+    bool backdrop = false;
+    float corner_radius = 0;
 };
 
 Result<DockScene> build_scene(comp::Compositor& compositor, comp::GraphicsDevice& device,

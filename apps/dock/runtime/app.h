@@ -16,6 +16,7 @@
 #include "runtime/dock_config.h"
 #include "runtime/dock_services.h"
 #include "runtime/dock_shell.h"
+#include "bar/backdrop.h"
 #include "bar/geometry.h"
 #include "bar/recompose.h"
 #include "runtime/reconcile_rules.h"
@@ -86,6 +87,9 @@ struct App : DockGeometry {
     HWND input_window = nullptr;
     std::optional<BackBar> full_back_bar;
     std::optional<BackBar> taskbar_back_bar;
+    // The bar's blur behind the visual window, and the last frame's bar it follows.
+    std::unique_ptr<DockBackdrop> backdrop = std::make_unique<DockBackdrop>();
+    BackdropFrame backdrop_frame;
 
     // Configuration, model and windows.
     Config config;

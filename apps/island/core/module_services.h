@@ -69,6 +69,10 @@ bool GetFileTrayPaths(std::wstring& folder, std::wstring& file);
 // path is gone) the icon is the shell's one for the name's type and the path is not touched.
 void FillTrayFileItem(TrayItem& item, bool byTypeOnly);
 
+// The volume notifications' client with one reference; it answers for
+// IAudioEndpointVolumeCallback and IMMNotificationClient.
+IUnknown* CreateVolumeNotifyClient();
+
 // System values.
 bool QueryCapabilityInUse(const wchar_t* capability, std::wstring& appName);
 // Sum of a wildcard-instance counter over all interfaces but the loopback ones; 0 when unreadable.

@@ -9,6 +9,7 @@
 
 #include "support/dock_program.h"
 #include "support/files.h"
+#include "support/print_rect.h"
 #include "support/process.h"
 #include "support/screen.h"
 #include "support/temp_dir.h"
@@ -17,11 +18,6 @@
 #include "bar/placement.h"
 
 namespace vm {
-
-void PrintTo(const ScreenRect& r, std::ostream* os) {
-    *os << "(" << r.left << ", " << r.top << ", " << r.right << ", " << r.bottom << ")";
-}
-
 namespace {
 
 using vm::test::Child;

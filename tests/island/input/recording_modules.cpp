@@ -66,3 +66,5 @@ bool QueryCapabilityInUse(const wchar_t*, std::wstring& app) {
     return false;
 }
 double SumNetworkCounter(PDH_HCOUNTER) { return 0; }
+// No volume client: the audio watch then binds nothing.
+IUnknown* CreateVolumeNotifyClient() { return nullptr; }

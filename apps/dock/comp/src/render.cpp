@@ -26,6 +26,8 @@ Vec2 visual_size(const Visual* v, Vec2 parent) {
     return {s.x + r.x * parent.x, s.y + r.y * parent.y};
 }
 
+// A backdrop brush is see-through here: the system's blur comes from a window of the dock's
+// own behind the layered window, where the system offers one.
 bool draws_nothing(const Brush* b) { return !b || dynamic_cast<const BackdropBrush*>(b); }
 
 uint64_t brush_stamp(const Brush* b) {

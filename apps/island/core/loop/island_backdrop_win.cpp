@@ -3,66 +3,23 @@
 #include <algorithm>
 #include <cmath>
 
+#include "base/composition_accent.h"
 #include "island_names.h"
 
 namespace {
-
-struct AccentPolicy {
-    int state;
-    int flags;
-    DWORD colour;
-    int animation;
-};
-struct CompositionData {
-    int attribute;
-    void* data;
-    SIZE_T size;
-};
-using SetWindowCompositionAttributeFn = BOOL(WINAPI*)(HWND, CompositionData*);
-
-SetWindowCompositionAttributeFn CompositionEntry() {
-    static SetWindowCompositionAttributeFn fn = [] {
-        HMODULE user32 = GetModuleHandleW(L"user32.dll");
-        return user32 ? reinterpret_cast<SetWindowCompositionAttributeFn>(
-                            reinterpret_cast<void*>(GetProcAddress(user32, "SetWindowCompositionAttribute")))
-                      : nullptr;
-    }();
-    return fn;
-}
-
-LRESULT CALLBACK BackdropWndProc(HWND w, UINT m, WPARAM wp, LPARAM lp) {
-    switch (m) {
-        case WM_ERASEBKGND: return 1;
-        case WM_MOUSEACTIVATE: return MA_NOACTIVATE;
-        case WM_NCHITTEST: return HTTRANSPARENT;
-        default: return DefWindowProcW(w, m, wp, lp);
-    }
-}
 
 int Round(float v) { return int(std::lround(v)); }
 
 }  // namespace
 
-bool HasCompositionBackdrop() {
-    static const bool available = [] {
-        HMODULE ntdll = GetModuleHandleW(L"ntdll.dll");
-        using RtlGetVersionFn = LONG(WINAPI*)(OSVERSIONINFOW*);
-        auto getVersion = ntdll ? reinterpret_cast<RtlGetVersionFn>(reinterpret_cast<void*>(GetProcAddress(ntdll, "RtlGetVersion")))
-                                : nullptr;
-        if (!CompositionEntry() || !getVersion) return false;
-        OSVERSIONINFOW v{};
-        v.dwOSVersionInfoSize = 276;
-        return getVersion(&v) == 0 && v.dwBuildNumber > 17133;
-    }();
-    return available;
-}
+bool HasCompositionBackdrop() { return vm::system_composition_accent().available(); }
 
 bool IslandBackdrops::ApplyAccent(Slot& slot, int state, DWORD colour) {
-    auto fn = CompositionEntry();
-    if (!fn) return false;
-    AccentPolicy policy{state, state ? 0x10 : 0, state ? colour : 0, 0};
-    CompositionData data{19, &policy, sizeof policy};
-    if (!fn(slot.window, &data)) return false;
+    vm::AccentPolicy policy;
+    policy.state = static_cast<vm::AccentState>(state);
+    policy.flags = state ? 0x10 : 0;
+    policy.colour = state ? colour : 0;
+    if (!vm::system_composition_accent().set_accent(slot.window, policy)) return false;
     slot.accentState = state;
     slot.accentColour = colour;
     return true;
@@ -132,7 +89,7 @@ void IslandBackdrops::Update(HWND island, POINT wp, const IslandSettings& s, con
         if (!slot.window) {
             if (!classRegistered_) {
                 WNDCLASSW wc{};
-                wc.lpfnWndProc = BackdropWndProc;
+                wc.lpfnWndProc = vm::backdrop_window_proc;
                 wc.hInstance = GetModuleHandleW(nullptr);
                 wc.hbrBackground = static_cast<HBRUSH>(GetStockObject(BLACK_BRUSH));
                 wc.lpszClassName = kBackdropWindowClass;
@@ -143,11 +100,7 @@ void IslandBackdrops::Update(HWND island, POINT wp, const IslandSettings& s, con
             slot.window = CreateWindowExW(ex, kBackdropWindowClass, L"", WS_POPUP, 0, 0, 16, 16, nullptr, nullptr,
                                           GetModuleHandleW(nullptr), nullptr);
             if (!slot.window) continue;
-            if (auto fn = CompositionEntry()) {
-                BOOL disabled = TRUE;
-                CompositionData data{3, &disabled, sizeof disabled};
-                fn(slot.window, &data);
-            }
+            vm::system_composition_accent().disable_transitions(slot.window);
             slot.topmost = s.alwaysOnTop;
         }
         if ((slot.accentState != state || slot.accentColour != colour) && !ApplyAccent(slot, state, colour)) {

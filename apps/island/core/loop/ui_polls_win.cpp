@@ -3,11 +3,8 @@
 #include "loop/ui_polls_win.h"
 
 #include <dwmapi.h>
-#include <mmdeviceapi.h>
-#include <endpointvolume.h>
 #include <pdh.h>
 #include <pdhmsg.h>
-#include <propsys.h>
 #include <winioctl.h>
 
 #include <algorithm>
@@ -64,9 +61,6 @@ std::vector<CounterValue> ReadCounterArray(PDH_HCOUNTER counter) {
     return values;
 }
 
-// PKEY_Device_EnumeratorName.
-constexpr PROPERTYKEY kEnumeratorName = {{0xa45c254e, 0xdf1c, 0x4efd, {0x80, 0x20, 0x67, 0xd1, 0x46, 0xa8, 0x50, 0xe0}}, 24};
-
 bool IsSnippingToolForegroundNow() {
     HWND fg = GetForegroundWindow();
     DWORD pid = 0;
@@ -97,14 +91,12 @@ bool IsSnippingToolForeground() {
 }
 
 UiPolls::~UiPolls() {
-    if (endpointVolume_) endpointVolume_->Release();
-    if (enumerator_) enumerator_->Release();
     if (gpuQuery_) PdhCloseQuery(gpuQuery_);
     if (netQuery_) PdhCloseQuery(netQuery_);
 }
 
 void UiPolls::Run(HWND window, const IslandSettings& s, const UiPollFrame& f, double now) {
-    if (AudioDeviceChanged.exchange(false)) WatchAudioEndpoint();
+    if (AudioDeviceChanged.exchange(false)) audio_.Bind();
     if (now >= nextBattery_) {
         nextBattery_ = now + 15.0;
         PowerReading r;
@@ -229,7 +221,7 @@ void UiPolls::SampleHardware(const UiPollFrame& f) {
         copy.volumeMuted = shared.volumeMuted;
         shared = copy;
     }
-    if (!endpointVolume_) AudioDeviceChanged = true;
+    if (!audio_.HoldsEndpointVolume()) AudioDeviceChanged = true;
 }
 
 void UiPolls::SampleFrameRate() {
@@ -308,50 +300,4 @@ void UiPolls::FollowDpi(POINT cursor) {
         p.scale = float(p.sizeScale * (p.autoDpiScale ? factor : 1.0));
     }
     RepaintFlag = true;
-}
-
-void UiPolls::WatchAudioEndpoint() {
-    if (!enumerator_ &&
-        FAILED(CoCreateInstance(__uuidof(MMDeviceEnumerator), nullptr, CLSCTX_ALL, __uuidof(IMMDeviceEnumerator),
-                                reinterpret_cast<void**>(&enumerator_)))) {
-        enumerator_ = nullptr;
-        return;
-    }
-    if (endpointVolume_) {
-        endpointVolume_->Release();
-        endpointVolume_ = nullptr;
-    }
-    IMMDevice* device = nullptr;
-    const bool wasBt = OutputIsBluetooth;
-    if (FAILED(enumerator_->GetDefaultAudioEndpoint(eRender, eConsole, &device)) || !device) {
-        OutputIsBluetooth = false;
-        if (wasBt) RepaintFlag = true;
-        return;
-    }
-    bool bt = false;
-    IPropertyStore* props = nullptr;
-    if (SUCCEEDED(device->OpenPropertyStore(STGM_READ, &props)) && props) {
-        PROPVARIANT v;
-        PropVariantInit(&v);
-        if (SUCCEEDED(props->GetValue(kEnumeratorName, &v)) && v.vt == VT_LPWSTR && v.pwszVal) {
-            bt = _wcsnicmp(v.pwszVal, L"BTH", 3) == 0;
-        }
-        PropVariantClear(&v);
-        props->Release();
-    }
-    OutputIsBluetooth = bt;
-    if (bt != wasBt) RepaintFlag = true;
-    IAudioEndpointVolume* volume = nullptr;
-    float scalar = 0;
-    BOOL muted = FALSE;
-    if (SUCCEEDED(device->Activate(__uuidof(IAudioEndpointVolume), CLSCTX_ALL, nullptr, reinterpret_cast<void**>(&volume))) &&
-        volume && SUCCEEDED(volume->GetMasterVolumeLevelScalar(&scalar)) && SUCCEEDED(volume->GetMute(&muted))) {
-        std::lock_guard guard(LiveStateMutex);
-        SharedLiveState().system.volumeLevel = std::clamp(int(scalar * 100 + 0.5f), 0, 100);
-        SharedLiveState().system.volumeMuted = muted != FALSE;
-        endpointVolume_ = volume;
-    } else if (volume) {
-        volume->Release();
-    }
-    device->Release();
 }

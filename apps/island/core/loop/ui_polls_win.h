@@ -4,10 +4,8 @@
 #include <pdh.h>
 
 #include "settings/island_settings.h"
+#include "loop/audio_endpoint_watch.h"
 #include "loop/ui_polls.h"
-
-struct IMMDeviceEnumerator;
-struct IAudioEndpointVolume;
 
 struct UiPollFrame {
     bool calm = true;
@@ -21,18 +19,19 @@ bool IsSnippingToolForeground();
 
 class UiPolls {
 public:
-    UiPolls() = default;
+    explicit UiPolls(AudioDeviceSource& audio = SystemAudioDevices()) : audio_(audio) {}
     UiPolls(const UiPolls&) = delete;
     UiPolls& operator=(const UiPolls&) = delete;
     ~UiPolls();
     void Run(HWND window, const IslandSettings& settings, const UiPollFrame& frame, double now);
+    // The UI thread's tear-down lets the audio endpoint watch go before anything else.
+    void ReleaseAudioWatch() { audio_.Release(); }
 
 private:
     void SampleHardware(const UiPollFrame& f);
     void SampleFrameRate();
     void KeepTopmost(HWND window, const IslandSettings& s, const UiPollFrame& f);
     void FollowDpi(POINT cursor);
-    void WatchAudioEndpoint();
 
     double nextBattery_ = 0, nextPrivacy_ = 0, nextBrightness_ = 0, nextHardware_ = 0, lastTopmost_ = -1e9;
     double brightnessRetry_ = 0;
@@ -47,6 +46,5 @@ private:
     HMONITOR monitor_ = nullptr;
     double dpiFactor_ = 1;
     bool dpiKnown_ = false;
-    IMMDeviceEnumerator* enumerator_ = nullptr;
-    IAudioEndpointVolume* endpointVolume_ = nullptr;
+    AudioEndpointWatch audio_;
 };

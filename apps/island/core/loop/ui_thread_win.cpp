@@ -221,6 +221,11 @@ void RenderLoop::RefreshMeasures(const IslandSettings& s, double now, bool setti
 void RenderLoop::Run() {
     while (Pass()) {
     }
+    // The tear-down's first steps, before the backdrops, the renderer and the window go: the
+    // timer resolution, then the audio watch, which a later watch would start afresh.
+    LowerTimer();
+    polls_.ReleaseAudioWatch();
+    AudioDeviceChanged = true;
 }
 
 bool RenderLoop::Pass() {
@@ -685,7 +690,6 @@ DWORD WINAPI UiThreadProc(void*) {
         SetIslandBackdrops(nullptr);
         renderer.Release();
     }
-    AudioDeviceChanged = true;
     DestroyWindow(window);
     IslandWindow = nullptr;
     UnregisterClassW(kIslandWindowClass, instance);

@@ -2,6 +2,8 @@
 // one after the other, never both.
 #include "volume/volume_notify.h"
 
+#include "module_services.h"
+
 #include <cmath>
 #include <mutex>
 
@@ -40,6 +42,8 @@ void PublishVolumeLevel(float level, bool muted, bool raise) {
 }
 
 VolumeNotifyClient* VolumeNotifyClient::Create() { return new VolumeNotifyClient; }
+
+IUnknown* CreateVolumeNotifyClient() { return static_cast<IAudioEndpointVolumeCallback*>(VolumeNotifyClient::Create()); }
 
 HRESULT VolumeNotifyClient::QueryInterface(REFIID iid, void** out) {
     if (!out) return E_POINTER;

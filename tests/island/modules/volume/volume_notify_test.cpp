@@ -8,25 +8,14 @@
 #include "state/live_state.h"
 #include "settings/settings_load.h"
 #include "volume/volume_notify.h"
+#include "island/core/state/volume_state.h"
 
 namespace {
 
-void SetVolumeModule(bool on) {
-    std::lock_guard guard(SettingsMutex);
-    PublishedSettings().volume = on;
-}
+using island_test::Live;
+using island_test::SetVolumeModule;
 
-IslandLiveState Live() {
-    std::lock_guard guard(LiveStateMutex);
-    return SharedLiveState();
-}
-
-void ResetLive() {
-    std::lock_guard guard(LiveStateMutex);
-    SharedLiveState().volume = VolumeActivity{};
-    SharedLiveState().system.volumeLevel = 0;
-    SharedLiveState().system.volumeMuted = false;
-}
+using island_test::ResetVolumeState;
 
 }  // namespace
 
@@ -38,7 +27,7 @@ TEST(VolumeActivity, Rounding) {
 }
 
 TEST(VolumeActivity, StepsRaiseAndExtendIt) {
-    ResetLive();
+    ResetVolumeState();
     SetVolumeModule(true);
     PublishVolumeLevel(0.30f, false, true);
     IslandLiveState s = Live();
@@ -71,7 +60,7 @@ TEST(VolumeActivity, StepsRaiseAndExtendIt) {
     EXPECT_TRUE(s.volume.muted);
     EXPECT_TRUE(s.system.volumeMuted);
     // Without raise (the seeding of a new device) only the last-known values move.
-    ResetLive();
+    ResetVolumeState();
     PublishVolumeLevel(0.7f, false, false);
     s = Live();
     EXPECT_FALSE(s.volume.active);
@@ -79,7 +68,7 @@ TEST(VolumeActivity, StepsRaiseAndExtendIt) {
 }
 
 TEST(VolumeActivity, ModuleOffOnlyFollowsTheValues) {
-    ResetLive();
+    ResetVolumeState();
     SetVolumeModule(false);
     PublishVolumeLevel(0.45f, true, true);
     const IslandLiveState s = Live();
@@ -115,7 +104,7 @@ TEST(VolumeNotifyClient, InterfacesAndCount) {
     EXPECT_EQ(client->Release(), 1u);
 
     // Notifications: a null pointer is ignored; data publishes with raise.
-    ResetLive();
+    ResetVolumeState();
     SetVolumeModule(true);
     EXPECT_EQ(client->OnNotify(nullptr), S_OK);
     EXPECT_FALSE(Live().volume.active);

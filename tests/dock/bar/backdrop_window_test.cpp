@@ -1,0 +1,256 @@
+// The bar's blur window under Wine, with a recording accent standing where Windows' entry would
+// answer: its rectangle, rounded clip and place in the z-order against the bar on every edge,
+// at rest and magnifying, while it hides, and no window at all without the accent.
+#include <gtest/gtest.h>
+
+#include <windows.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <vector>
+
+#include "bar/backdrop.h"
+#include "bar/item_visuals.h"
+#include "bar/layout.h"
+#include "bar/scene_rules.h"
+#include "support/print_rect.h"
+
+namespace vm {
+namespace {
+
+class FakeAccent final : public CompositionAccent {
+public:
+    bool has_entry = true;
+    bool refuses = false;  // as Wine's entry answers
+    std::vector<AccentState> accents;
+    int transitions_off = 0;
+
+    bool available() override { return has_entry; }
+    bool set_accent(HWND, const AccentPolicy& p) override {
+        accents.push_back(p.state);
+        return !refuses;
+    }
+    bool disable_transitions(HWND) override {
+        ++transitions_off;
+        return !refuses;
+    }
+};
+
+ScreenRect rect_of(HWND h) {
+    RECT r{};
+    GetWindowRect(h, &r);
+    return {r.left, r.top, r.right, r.bottom};
+}
+
+// A topmost popup standing for one of the dock's topmost windows.
+class TopmostWindow {
+public:
+    explicit TopmostWindow(const ScreenRect& r) {
+        WNDCLASSW wc{};
+        wc.lpfnWndProc = DefWindowProcW;
+        wc.hInstance = GetModuleHandleW(nullptr);
+        wc.lpszClassName = L"VelmoranBackdropTestTopmost";
+        RegisterClassW(&wc);
+        window_ = CreateWindowExW(WS_EX_TOPMOST | WS_EX_TOOLWINDOW | WS_EX_NOACTIVATE, wc.lpszClassName, L"", WS_POPUP,
+                                  r.left, r.top, r.width(), r.height(), nullptr, nullptr, wc.hInstance, nullptr);
+        ShowWindow(window_, SW_SHOWNOACTIVATE);
+    }
+    ~TopmostWindow() { DestroyWindow(window_); }
+    HWND get() const { return window_; }
+
+private:
+    HWND window_ = nullptr;
+};
+
+// A default dock's geometry on a 1920 x 1080 screen: Start, two apps, a separator, two more.
+DockGeometry geometry(DockEdge edge) {
+    const std::vector<std::uint8_t> shapes = {0, 0, 0, 1, 0, 0};
+    GeometryInput in;
+    in.monitor = {0, 0, 1920, 1080};
+    in.edge = edge;
+    in.edge_gap = 8;
+    in.k = 77.0f / 48.0f;
+    in.metrics = requested_metrics(48, 12, 9, 1);
+    return compute_geometry(shapes, in);
+}
+
+constexpr std::uint32_t kRoundness = 30;  // a radius below half the thickness
+
+// The frame of the bar with the pointer over its second app, magnifying by `magnify` and
+// hidden by `hide` (the share of the hide slide).
+BackdropFrame frame_of(const DockGeometry& g, float magnify, float hide) {
+    VisualInputs in;
+    in.pointer_inside = magnify > 0;
+    in.magnify = magnify;
+    in.cursor_along = g.layout.items[1].x + g.layout.items[1].width / 2;
+    in.hide = hide;
+    in.hide_at_rest = true;
+    const ItemFrame f = compute_item_frame(g, in);
+    BackdropFrame b;
+    b.blur = true;
+    b.visual_shown = true;
+    b.visual_window = g.visual_window_rect;
+    b.background = f.background;
+    b.slide = f.root_offset;
+    b.opacity = f.root_opacity;
+    b.corner_radius = corner_radius(kRoundness, g.layout.thickness);
+    return b;
+}
+
+// The bar on the screen by the dock's own screen mapping, for the same magnification.
+ScreenRect bar_on_screen(const DockGeometry& g, float magnify) {
+    const MagnifiedLayout m = magnify_layout(g.layout, g.layout.items[1].x + g.layout.items[1].width / 2, magnify,
+                                             g.magnify_range, g.magnify_factor);
+    return bar_rect_to_screen(g.edge, g.bar_origin, g.layout.thickness, m.start, 0, m.end, g.layout.thickness);
+}
+
+bool within(const ScreenRect& a, const ScreenRect& b, int slack) {
+    return std::abs(a.left - b.left) <= slack && std::abs(a.top - b.top) <= slack &&
+           std::abs(a.right - b.right) <= slack && std::abs(a.bottom - b.bottom) <= slack;
+}
+
+struct RegionShape {
+    RECT box{};
+    bool top_left_corner = true, inner_edge_middle = false, centre = false;
+};
+
+RegionShape region_of(HWND h) {
+    RegionShape s;
+    HRGN region = CreateRectRgn(0, 0, 0, 0);
+    if (GetWindowRgn(h, region) != ERROR) {
+        GetRgnBox(region, &s.box);
+        const int w = s.box.right - s.box.left, hgt = s.box.bottom - s.box.top;
+        s.top_left_corner = PtInRegion(region, s.box.left, s.box.top) != FALSE;
+        s.inner_edge_middle = PtInRegion(region, s.box.left + w / 2, s.box.top) != FALSE;
+        s.centre = PtInRegion(region, s.box.left + w / 2, s.box.top + hgt / 2) != FALSE;
+    }
+    DeleteObject(region);
+    return s;
+}
+
+TEST(DockBackdropWindow, FollowsTheBarOnEveryEdgeAtRestAndMagnifying) {
+    for (DockEdge edge : {DockEdge::Bottom, DockEdge::Top, DockEdge::Left, DockEdge::Right}) {
+        const DockGeometry g = geometry(edge);
+        TopmostWindow visual(g.visual_window_rect);
+        TopmostWindow input(g.input_rect);  // the dock's other topmost window, made later
+        SetWindowPos(visual.get(), HWND_TOPMOST, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+        FakeAccent accent;
+        DockBackdrop backdrop(accent);
+        ScreenRect at_rest;
+        for (float magnify : {0.0f, 1.0f}) {
+            SCOPED_TRACE(testing::Message() << "edge " << int(edge) << " magnify " << magnify);
+            const auto placement = backdrop_placement(frame_of(g, magnify, 0));
+            ASSERT_TRUE(placement);
+            backdrop.sync(visual.get(), placement);
+            HWND w = backdrop.window();
+            ASSERT_TRUE(w);
+            EXPECT_TRUE(IsWindowVisible(w));
+            const ScreenRect got = rect_of(w);
+            // Exact at rest; while magnifying the ends are fractional and the screen mapping
+            // rounds outward, so a pixel may differ.
+            EXPECT_TRUE(within(got, bar_on_screen(g, magnify), magnify > 0 ? 1 : 0)) << testing::PrintToString(got);
+            if (magnify == 0) at_rest = got;
+            else EXPECT_GT(is_vertical(edge) ? got.height() : got.width(),
+                           is_vertical(edge) ? at_rest.height() : at_rest.width());
+            // Clipped to the bar's rounded rectangle.
+            const RegionShape shape = region_of(w);
+            EXPECT_EQ(shape.box.right - shape.box.left, got.width());
+            EXPECT_EQ(shape.box.bottom - shape.box.top, got.height());
+            EXPECT_FALSE(shape.top_left_corner);
+            EXPECT_TRUE(shape.inner_edge_middle);
+            EXPECT_TRUE(shape.centre);
+            // Directly behind the visual window, above the input window.
+            EXPECT_EQ(GetWindow(visual.get(), GW_HWNDNEXT), w);
+            EXPECT_TRUE(GetWindowLongPtrW(w, GWL_EXSTYLE) & WS_EX_TOPMOST);
+            EXPECT_TRUE(GetWindowLongPtrW(w, GWL_EXSTYLE) & WS_EX_TRANSPARENT);
+        }
+        // The accent is set once, when the window is made.
+        EXPECT_EQ(accent.accents, std::vector<AccentState>{AccentState::BlurBehind});
+        EXPECT_EQ(accent.transitions_off, 1);
+    }
+}
+
+TEST(DockBackdropWindow, KeepsItsPlaceAsTheBarHidesAndWindowsAreStackedBetween) {
+    const DockGeometry g = geometry(DockEdge::Bottom);
+    TopmostWindow visual(g.visual_window_rect);
+    FakeAccent accent;
+    DockBackdrop backdrop(accent);
+    backdrop.sync(visual.get(), backdrop_placement(frame_of(g, 0, 0)));
+    HWND w = backdrop.window();
+    ASSERT_TRUE(w);
+    const ScreenRect whole = rect_of(w);
+
+    // Half way down the hide slide: cut at the visual window's bottom, the clip still the bar's.
+    backdrop.sync(visual.get(), backdrop_placement(frame_of(g, 0, 0.5f)));
+    const ScreenRect half = rect_of(w);
+    EXPECT_EQ(half.left, whole.left);
+    EXPECT_EQ(half.right, whole.right);
+    EXPECT_GT(half.top, whole.top);
+    EXPECT_EQ(half.bottom, std::min(g.visual_window_rect.bottom, half.top + whole.height()));
+    const RegionShape shape = region_of(w);
+    EXPECT_EQ(shape.box.bottom - shape.box.top, whole.height());
+    EXPECT_TRUE(IsWindowVisible(w));
+
+    // All the way out: hidden; back: shown again where it was.
+    backdrop.sync(visual.get(), backdrop_placement(frame_of(g, 0, 1)));
+    EXPECT_FALSE(IsWindowVisible(w));
+    backdrop.sync(visual.get(), backdrop_placement(frame_of(g, 0, 0)));
+    EXPECT_TRUE(IsWindowVisible(w));
+    EXPECT_EQ(rect_of(w), whole);
+
+    // The visual window hidden (a full-screen window in front): hidden with it.
+    BackdropFrame hidden = frame_of(g, 0, 0);
+    hidden.visual_shown = false;
+    backdrop.sync(visual.get(), backdrop_placement(hidden));
+    EXPECT_FALSE(IsWindowVisible(w));
+    backdrop.sync(visual.get(), backdrop_placement(frame_of(g, 0, 0)));
+    EXPECT_TRUE(IsWindowVisible(w));
+
+    // A window put between them (a flight below the visual window): the next frame restacks.
+    TopmostWindow flight({0, 0, 100, 100});
+    SetWindowPos(flight.get(), visual.get(), 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+    ASSERT_EQ(GetWindow(visual.get(), GW_HWNDNEXT), flight.get());
+    backdrop.sync(visual.get(), backdrop_placement(frame_of(g, 0, 0)));
+    EXPECT_EQ(GetWindow(visual.get(), GW_HWNDNEXT), w);
+    EXPECT_EQ(GetWindow(w, GW_HWNDNEXT), flight.get());
+}
+
+TEST(DockBackdropWindow, NoWindowWithoutTheAccent) {
+    const DockGeometry g = geometry(DockEdge::Bottom);
+    TopmostWindow visual(g.visual_window_rect);
+    const auto placement = backdrop_placement(frame_of(g, 0, 0));
+    ASSERT_TRUE(placement);
+    {
+        // No entry (or a build before it): nothing is made or asked.
+        FakeAccent accent;
+        accent.has_entry = false;
+        DockBackdrop backdrop(accent);
+        backdrop.sync(visual.get(), placement);
+        EXPECT_EQ(backdrop.window(), nullptr);
+        EXPECT_TRUE(accent.accents.empty());
+    }
+    {
+        // An entry that refuses: the window it was tried on is gone and is not made again.
+        FakeAccent accent;
+        accent.refuses = true;
+        DockBackdrop backdrop(accent);
+        for (int i = 0; i < 3; ++i) backdrop.sync(visual.get(), placement);
+        EXPECT_EQ(backdrop.window(), nullptr);
+        EXPECT_EQ(accent.accents.size(), 1u);
+        EXPECT_EQ(FindWindowW(kBackdropWindowClass, nullptr), nullptr);
+    }
+}
+
+// Wine has the entry but refuses every call, so the dock there keeps its plain background.
+TEST(DockBackdropWindow, UnderWineTheSystemEntryMakesNoWindow) {
+    if (!GetProcAddress(GetModuleHandleW(L"ntdll.dll"), "wine_get_version")) GTEST_SKIP() << "not Wine";
+    const DockGeometry g = geometry(DockEdge::Bottom);
+    TopmostWindow visual(g.visual_window_rect);
+    DockBackdrop backdrop;
+    backdrop.sync(visual.get(), backdrop_placement(frame_of(g, 0, 0)));
+    EXPECT_EQ(backdrop.window(), nullptr);
+    EXPECT_EQ(FindWindowW(kBackdropWindowClass, nullptr), nullptr);
+}
+
+}  // namespace
+}  // namespace vm
