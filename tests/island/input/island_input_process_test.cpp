@@ -393,33 +393,45 @@ TEST_F(IslandInputProcess, WheelNotchesCountFromTheirArrivalWhileFramesAreSlow) 
     struct Case {
         int gapMs;
         double pages;
+        double least, most;  // the gap the posts must keep for the case to count
     };
+    using Clock = std::chrono::steady_clock;
     // A notch within 85 ms of the last switch switches nothing; one 120 ms later switches again.
-    for (const Case c : {Case{20, 1}, Case{50, 1}, Case{120, 2}}) {
+    for (const Case c : {Case{20, 1, 0, 70}, Case{50, 1, 0, 70}, Case{120, 2, 100, 200}}) {
         SCOPED_TRACE(c.gapMs);
-        // Expanded on its first page (collapsing between cases brings it back there).
-        const POINT p = PillCentre();
-        MoveTo(p.x, p.y);
-        ASSERT_TRUE(WidthReaches([&](int w) { return w > idle + 100; }));
-        ASSERT_TRUE(WaitUntil([&] { return UiNumber("currentPage") == 0; }));
-        const WPARAM down = MAKEWPARAM(0, WORD(-WHEEL_DELTA));
-        PostMessageW(Window(), WM_MOUSEWHEEL, down, MAKELPARAM(p.x, p.y));
-        Sleep(c.gapMs);
-        {
-            // The second notch arrives during a frame that takes 300 ms: it is handled that much
-            // after the first.
-            SlowFrame slow(Window());
-            ASSERT_TRUE(slow.held());
+        // A loaded machine may stretch the sleep between the posts: such a try does not count.
+        bool kept = false;
+        for (int attempt = 0; attempt < 5 && !kept; ++attempt) {
+            // Expanded on its first page (collapsing between cases brings it back there).
+            const POINT p = PillCentre();
+            MoveTo(p.x, p.y);
+            ASSERT_TRUE(WidthReaches([&](int w) { return w > idle + 100; }));
+            ASSERT_TRUE(WaitUntil([&] { return UiNumber("currentPage") == 0; }));
+            const WPARAM down = MAKEWPARAM(0, WORD(-WHEEL_DELTA));
+            const Clock::time_point first = Clock::now();
             PostMessageW(Window(), WM_MOUSEWHEEL, down, MAKELPARAM(p.x, p.y));
-            Sleep(300);
+            Sleep(c.gapMs);
+            double gap = 0;
+            {
+                // The second notch arrives during a frame that takes 300 ms: it is handled that
+                // much after the first.
+                SlowFrame slow(Window());
+                ASSERT_TRUE(slow.held());
+                const Clock::time_point before = Clock::now();
+                PostMessageW(Window(), WM_MOUSEWHEEL, down, MAKELPARAM(p.x, p.y));
+                gap = std::chrono::duration<double, std::milli>(Clock::now() - first).count();
+                kept = std::chrono::duration<double, std::milli>(before - first).count() >= c.least && gap <= c.most;
+                Sleep(300);
+            }
+            // A dump posted behind the notches is written once both were handled.
+            std::filesystem::remove(dump_);
+            PostMessageW(Window(), dump, 0, 0);
+            ASSERT_TRUE(WaitUntil([&] { return std::filesystem::exists(dump_); }));
+            if (kept) EXPECT_EQ(JsonNumber(JsonSection(ReadBytes(dump_), "ui"), "currentPage"), c.pages) << gap << " ms";
+            MoveTo(5, 1070);
+            ASSERT_TRUE(WidthReaches([&](int w) { return std::abs(w - idle) <= 2; }));
         }
-        // A dump posted behind the notches is written once both were handled.
-        std::filesystem::remove(dump_);
-        PostMessageW(Window(), dump, 0, 0);
-        ASSERT_TRUE(WaitUntil([&] { return std::filesystem::exists(dump_); }));
-        EXPECT_EQ(JsonNumber(JsonSection(ReadBytes(dump_), "ui"), "currentPage"), c.pages);
-        MoveTo(5, 1070);
-        ASSERT_TRUE(WidthReaches([&](int w) { return std::abs(w - idle) <= 2; }));
+        EXPECT_TRUE(kept) << "the posts never kept their gap";
     }
 }
 
