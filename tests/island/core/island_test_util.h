@@ -4,10 +4,12 @@
 #include <windows.h>
 
 #include <chrono>
+#include <cstdlib>
 #include <filesystem>
 #include <functional>
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include "support/files.h"
 #include "support/process.h"
@@ -49,6 +51,49 @@ inline void StopIsland(Child& island) {
     island.stop();
 }
 inline std::wstring TestBinDir() { return testbin_dir(); }
+
+// The live state of an island started with VELMORAN_TEST_LIVE_STATE = `file`, as the JSON it
+// writes there; empty when it did not answer.
+inline std::string DumpLiveState(HWND island, const std::filesystem::path& file) {
+    if (SendMessageW(island, RegisterWindowMessageW(L"Velmoran.TestDumpLiveState"), 0, 0) != 1) return {};
+    return ReadBytes(file);
+}
+
+// The object `name` of a dump ("media", "ui", ...) with its braces; empty when absent.
+inline std::string JsonSection(const std::string& json, const std::string& name) {
+    const size_t at = json.find("\"" + name + "\":{");
+    if (at == std::string::npos) return {};
+    const size_t start = at + name.size() + 3;
+    int depth = 0;
+    bool quoted = false;
+    for (size_t i = start; i < json.size(); ++i) {
+        const char c = json[i];
+        if (quoted) {
+            if (c == '\\') ++i;
+            else if (c == '"') quoted = false;
+        } else if (c == '"') {
+            quoted = true;
+        } else if (c == '{') {
+            ++depth;
+        } else if (c == '}' && --depth == 0) {
+            return json.substr(start, i + 1 - start);
+        }
+    }
+    return {};
+}
+
+// A number or true/false (1/0) field of a section; nullopt when absent.
+inline std::optional<double> JsonNumber(const std::string& section, const std::string& key) {
+    const size_t at = section.find("\"" + key + "\":");
+    if (at == std::string::npos) return std::nullopt;
+    const char* p = section.c_str() + at + key.size() + 3;
+    if (std::string_view(p).rfind("true", 0) == 0) return 1.0;
+    if (std::string_view(p).rfind("false", 0) == 0) return 0.0;
+    char* end = nullptr;
+    const double v = std::strtod(p, &end);
+    if (end == p) return std::nullopt;
+    return v;
+}
 
 // The INI value of `key` in `text` ("key=value" lines), empty when absent.
 inline std::optional<std::string> IniValue(const std::string& text, const std::string& key) {

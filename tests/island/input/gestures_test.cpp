@@ -40,6 +40,34 @@ TEST(WheelPager, SmoothWheelSwitchesOncePerHundredTwenty) {
     EXPECT_EQ(w.accumulator, -60);
 }
 
+TEST(WheelPager, NotchesHeldBackBySlowFramesKeepTheirArrivalGap) {
+    // Two notches 20 ms apart, the second handled 300 ms later behind a slow frame: one page.
+    struct Case {
+        std::uint32_t stamp;
+        std::uint64_t now;
+        std::uint64_t want;
+    };
+    const Case cases[] = {
+        {1000, 1300, 1000},                           // handled late
+        {1020, 1300, 1020},
+        {1310, 1300, 1310},                           // a stamp ahead of a coarse tick stays exact
+        {0xFFFFFFF0u, 0x100000010ull, 0xFFFFFFF0ull}, // across the 32-bit wrap
+        {0xFFFFFF00u, 100, 0},                        // older than the tick itself
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.stamp);
+        EXPECT_EQ(MessageArrivalTick(c.stamp, c.now), c.want);
+    }
+    WheelPager w;
+    EXPECT_EQ(w.Step(-120, MessageArrivalTick(1000, 1001)), 1);
+    EXPECT_EQ(w.Step(-120, MessageArrivalTick(1020, 1300)), 0);
+    EXPECT_EQ(w.accumulator, -120);
+    // A stamp before the last one counts as arriving with it: still within the gap.
+    EXPECT_EQ(w.Step(-120, 1010), 0);
+    // 120 ms after the switch (and within 220 ms of the last notch) switches again.
+    EXPECT_EQ(w.Step(-120, 1120), 1);
+}
+
 TEST(TrayWheel, ScrollsOneRowPerNotchAndSwallowsAtTheEnd) {
     TrayWheel t;
     int scroll = 0;

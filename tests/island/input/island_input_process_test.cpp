@@ -87,11 +87,19 @@ protected:
         MoveTo(5, 1070);
     }
     void WriteIni(const std::string& keys) { WriteBytes(data_ / L"island.ini", "[Settings]\r\n" + keys); }
-    void Start(const std::wstring& program = BinDir() + L"\\velmoran-island.exe") {
-        island_ = Child::start(program, L"", {{L"APPDATA", temp_.path().wstring()}, {L"VELMORAN_PARENT_PID", std::nullopt}});
+    // The shipped island, alone unless `extra` names a parent; it answers the live-state dump.
+    void Start(const std::wstring& program = BinDir() + L"\\velmoran-island.exe", const ChildEnvironment& extra = {}) {
+        ChildEnvironment env = {{L"APPDATA", temp_.path().wstring()},
+                                {L"VELMORAN_PARENT_PID", std::nullopt},
+                                {L"VELMORAN_TEST_LIVE_STATE", dump_.wstring()}};
+        for (const auto& [name, value] : extra) env[name] = value;
+        island_ = Child::start(program, L"", env);
         ASSERT_TRUE(island_.started());
         ASSERT_TRUE(WaitUntil([&] { return Window() != nullptr && IsWindowVisible(Window()); }));
     }
+    // The island's UI-thread values (the current page, the text entry) from its live-state dump.
+    std::string Ui() const { return JsonSection(DumpLiveState(Window(), dump_), "ui"); }
+    double UiNumber(const std::string& key) const { return JsonNumber(Ui(), key).value_or(-1); }
     void Reload() {
         HANDLE reload = OpenEventW(EVENT_MODIFY_STATE, FALSE, L"Local\\Velmoran.Island.Reload");
         ASSERT_NE(reload, nullptr);
@@ -135,7 +143,31 @@ protected:
 
     TempFolder temp_;
     std::filesystem::path data_;
+    std::filesystem::path dump_ = temp_.path() / L"live.json";
     Child island_;
+};
+
+// Holds the island's UI thread still while it lives: a frame that takes that long.
+class SlowFrame {
+public:
+    explicit SlowFrame(HWND island)
+        : thread_(OpenThread(THREAD_SUSPEND_RESUME, FALSE, GetWindowThreadProcessId(island, nullptr))) {
+        if (thread_ && SuspendThread(thread_) == DWORD(-1)) {
+            CloseHandle(thread_);
+            thread_ = nullptr;
+        }
+    }
+    ~SlowFrame() {
+        if (!thread_) return;
+        ResumeThread(thread_);
+        CloseHandle(thread_);
+    }
+    SlowFrame(const SlowFrame&) = delete;
+    SlowFrame& operator=(const SlowFrame&) = delete;
+    bool held() const { return thread_ != nullptr; }
+
+private:
+    HANDLE thread_;
 };
 
 TEST_F(IslandInputProcess, OnlyTheDrawnPillTakesThePointer) {
@@ -352,6 +384,57 @@ TEST_F(IslandInputProcess, MenuTransparencyDrawsThePillAtItAndStoresIt) {
     })) << before.b << " -> " << Screenshot().at(x, kPillRow).b;
 }
 
+TEST_F(IslandInputProcess, WheelNotchesCountFromTheirArrivalWhileFramesAreSlow) {
+    WriteIni(kCustomBlue);  // pages: clock, calendar, hardware
+    Start();
+    const int idle = SettledWidth();
+    ASSERT_GT(idle, 0);
+    const UINT dump = RegisterWindowMessageW(L"Velmoran.TestDumpLiveState");
+    struct Case {
+        int gapMs;
+        double pages;
+        double least, most;  // the gap the posts must keep for the case to count
+    };
+    using Clock = std::chrono::steady_clock;
+    // A notch within 85 ms of the last switch switches nothing; one 120 ms later switches again.
+    for (const Case c : {Case{20, 1, 0, 70}, Case{50, 1, 0, 70}, Case{120, 2, 100, 200}}) {
+        SCOPED_TRACE(c.gapMs);
+        // A loaded machine may stretch the sleep between the posts: such a try does not count.
+        bool kept = false;
+        for (int attempt = 0; attempt < 5 && !kept; ++attempt) {
+            // Expanded on its first page (collapsing between cases brings it back there).
+            const POINT p = PillCentre();
+            MoveTo(p.x, p.y);
+            ASSERT_TRUE(WidthReaches([&](int w) { return w > idle + 100; }));
+            ASSERT_TRUE(WaitUntil([&] { return UiNumber("currentPage") == 0; }));
+            const WPARAM down = MAKEWPARAM(0, WORD(-WHEEL_DELTA));
+            const Clock::time_point first = Clock::now();
+            PostMessageW(Window(), WM_MOUSEWHEEL, down, MAKELPARAM(p.x, p.y));
+            Sleep(c.gapMs);
+            double gap = 0;
+            {
+                // The second notch arrives during a frame that takes 300 ms: it is handled that
+                // much after the first.
+                SlowFrame slow(Window());
+                ASSERT_TRUE(slow.held());
+                const Clock::time_point before = Clock::now();
+                PostMessageW(Window(), WM_MOUSEWHEEL, down, MAKELPARAM(p.x, p.y));
+                gap = std::chrono::duration<double, std::milli>(Clock::now() - first).count();
+                kept = std::chrono::duration<double, std::milli>(before - first).count() >= c.least && gap <= c.most;
+                Sleep(300);
+            }
+            // A dump posted behind the notches is written once both were handled.
+            std::filesystem::remove(dump_);
+            PostMessageW(Window(), dump, 0, 0);
+            ASSERT_TRUE(WaitUntil([&] { return std::filesystem::exists(dump_); }));
+            if (kept) EXPECT_EQ(JsonNumber(JsonSection(ReadBytes(dump_), "ui"), "currentPage"), c.pages) << gap << " ms";
+            MoveTo(5, 1070);
+            ASSERT_TRUE(WidthReaches([&](int w) { return std::abs(w - idle) <= 2; }));
+        }
+        EXPECT_TRUE(kept) << "the posts never kept their gap";
+    }
+}
+
 TEST_F(IslandInputProcess, HideShowHotkeyShowsTheIslandOverAFullScreenWindow) {
     WriteIni(kCustomBlue);
     Start();
@@ -374,5 +457,87 @@ TEST_F(IslandInputProcess, HideShowHotkeyShowsTheIslandOverAFullScreenWindow) {
     EXPECT_EQ(IniValue(State(), "ManuallyHidden"), std::optional<std::string>("0"));
     DestroyWindow(full);
 }
+
+// The island as a user finds it in a fresh session: started alone (no parent, nothing of ours in
+// front) or under a stand-in dock whose windows are hidden, as the dock's are.
+enum class Parent { None, FakeDock };
+
+class IslandStartedAs : public IslandInputProcess, public ::testing::WithParamInterface<Parent> {
+protected:
+    void StartAsUserWould() {
+        ChildEnvironment extra;
+        if (GetParam() == Parent::FakeDock) {
+            dock_ = Child::start(TestBinDir() + L"\\fake_dock.exe", L"\"" + (temp_.path() / L"dock.log").wstring() + L"\"");
+            ASSERT_TRUE(dock_.started());
+            ASSERT_TRUE(WaitUntil([] { return FindWindowW(L"VelmoranWindow", nullptr) != nullptr; }));
+            extra[L"VELMORAN_PARENT_PID"] = std::to_wstring(dock_.pid());
+        }
+        Start(BinDir() + L"\\velmoran-island.exe", extra);
+    }
+    void TearDown() override {
+        IslandInputProcess::TearDown();
+        dock_.stop();
+    }
+    // The pill's middle as hit testing finds it along its row: the first and last points the
+    // island takes.
+    POINT HitPill() const {
+        RECT w{};
+        GetWindowRect(Window(), &w);
+        int left = -1, right = -1;
+        for (int x = w.left; x < w.right; x += 2) {
+            if (SendMessageW(Window(), WM_NCHITTEST, 0, MAKELPARAM(x, kPillRow)) == HTCLIENT) {
+                if (left < 0) left = x;
+                right = x;
+            }
+        }
+        return {left < 0 ? -1 : (left + right) / 2, kPillRow};
+    }
+    Child dock_;
+};
+
+TEST_P(IslandStartedAs, LookupEntryTakesAndKeepsTheKeyboard) {
+    WriteIni(kCustomBlue + "Modules.QuickLookup=1\r\n");
+    StartAsUserWould();
+    ASSERT_GT(SettledWidth(), 0);
+    Keys({VK_CONTROL, VK_MENU, VK_SPACE});
+    ASSERT_TRUE(WaitUntil([&] { return UiNumber("textEntryActive") == 1 && GetForegroundWindow() == Window(); }))
+        << Ui() << " foreground " << GetForegroundWindow();
+    // Typed as a user types: the keys reach the field, which stays open and in front.
+    for (WORD k : {'C', 'A', 'T'}) Keys({k});
+    EXPECT_TRUE(WaitUntil([&] { return Ui().find("\"lookupText\":\"cat\"") != std::string::npos; })) << Ui();
+    EXPECT_EQ(UiNumber("textEntryActive"), 1) << Ui();
+    EXPECT_EQ(GetForegroundWindow(), Window());
+    Keys({VK_ESCAPE});
+    EXPECT_TRUE(WaitUntil([&] { return UiNumber("textEntryActive") == 0; })) << Ui();
+    // The hotkey message itself opens it again.
+    PostMessageW(Window(), WM_HOTKEY, 2, 0);
+    EXPECT_TRUE(WaitUntil([&] { return UiNumber("textEntryActive") == 1 && GetForegroundWindow() == Window(); }));
+    Keys({'O'});
+    EXPECT_TRUE(WaitUntil([&] { return Ui().find("\"lookupText\":\"o\"") != std::string::npos; })) << Ui();
+}
+
+TEST_P(IslandStartedAs, ContextMenuTakesAndKeepsTheKeyboard) {
+    WriteIni(kCustomBlue);
+    StartAsUserWould();
+    ASSERT_GT(SettledWidth(), 0);
+    const POINT pill = HitPill();
+    ASSERT_GE(pill.x, 0);
+    MoveTo(pill.x, pill.y);
+    ASSERT_TRUE(WaitUntil([&] { return !(GetWindowLongPtrW(Window(), GWL_EXSTYLE) & WS_EX_TRANSPARENT); }));
+    // One right-click: the menu opens and keeps the keyboard (it is not opened again).
+    MouseButton(MOUSEEVENTF_RIGHTDOWN, MOUSEEVENTF_RIGHTUP);
+    ASSERT_TRUE(WaitUntil([] { return vm::test::shown_menu() != nullptr; }));
+    ASSERT_TRUE(WaitUntil([] { return vm::test::shown_menu() == nullptr || vm::test::menu_keeps_keys(); }));
+    ASSERT_TRUE(vm::test::shown_menu()) << "the menu closed by itself";
+    Keys({VK_DOWN});  // "Hide Island"
+    Keys({VK_RETURN});
+    EXPECT_TRUE(WaitUntil([&] { return !IsWindowVisible(Window()); }));
+    EXPECT_EQ(IniValue(State(), "ManuallyHidden"), std::optional<std::string>("1"));
+}
+
+INSTANTIATE_TEST_SUITE_P(Started, IslandStartedAs, ::testing::Values(Parent::None, Parent::FakeDock),
+                         [](const ::testing::TestParamInfo<Parent>& info) {
+                             return std::string(info.param == Parent::None ? "Alone" : "UnderAFakeDock");
+                         });
 
 }  // namespace

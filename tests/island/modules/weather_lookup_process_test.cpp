@@ -12,11 +12,6 @@ using namespace island_test;
 
 namespace {
 
-std::string Section(const std::string& json, const std::string& name) {
-    const size_t at = json.find("\"" + name + "\":{");
-    return at == std::string::npos ? std::string() : JsonObjectAt(json, at + name.size() + 3);
-}
-
 std::wstring Text(const std::string& section, const std::string& key) {
     std::string raw;
     return JsonFindString(section, key, raw) ? JsonUnescape(raw) : L"<none>";
@@ -51,10 +46,7 @@ protected:
         StopIsland(island_);
     }
     HWND Window() const { return FindWindowW(L"Velmoran.NativeIsland", L"Velmoran Island"); }
-    std::string Dump() {
-        if (SendMessageW(Window(), RegisterWindowMessageW(L"Velmoran.TestDumpLiveState"), 0, 0) != 1) return {};
-        return ReadBytes(dump_);
-    }
+    std::string Dump() { return DumpLiveState(Window(), dump_); }
     bool Asked(const std::string& host, const std::string& path) const {
         for (const auto& r : bench_.requests()) {
             if (r.host == host && r.path == path) return true;
@@ -77,7 +69,7 @@ TEST_F(WeatherLookupProcess, TheWeatherThreadAsksForTheCityAndPublishesTheRecord
     }
     std::string w;
     ASSERT_TRUE(WaitUntil([&] {
-        w = Section(Dump(), "weather");
+        w = JsonSection(Dump(), "weather");
         return Has(w, "\"valid\":true");
     }));
     EXPECT_TRUE(Has(w, "\"weatherCode\":113")) << w;
@@ -97,7 +89,7 @@ TEST_F(WeatherLookupProcess, TheLookupHotkeyOpensAndClosesTextEntry) {
     PostMessageW(Window(), WM_HOTKEY, 2, 0);
     std::string l;
     ASSERT_TRUE(WaitUntil([&] {
-        l = Section(Dump(), "lookup");
+        l = JsonSection(Dump(), "lookup");
         return Has(l, "\"active\":true");
     }));
     EXPECT_TRUE(Has(l, "\"phase\":0")) << l;
@@ -108,7 +100,7 @@ TEST_F(WeatherLookupProcess, TheLookupHotkeyOpensAndClosesTextEntry) {
     for (wchar_t c : std::wstring(L"cat")) PostMessageW(Window(), WM_CHAR, c, 0);
     PostMessageW(Window(), WM_KEYDOWN, VK_RETURN, 0);
     ASSERT_TRUE(WaitUntil([&] {
-        l = Section(Dump(), "lookup");
+        l = JsonSection(Dump(), "lookup");
         return Has(l, "\"phase\":2");
     })) << l;
     EXPECT_EQ(Text(l, "title"), L"cat");
@@ -116,7 +108,7 @@ TEST_F(WeatherLookupProcess, TheLookupHotkeyOpensAndClosesTextEntry) {
     EXPECT_TRUE(Asked("en.wiktionary.org", "/api/rest_v1/page/definition/cat"));
 
     PostMessageW(Window(), WM_HOTKEY, 2, 0);
-    ASSERT_TRUE(WaitUntil([&] { return Has(Section(Dump(), "lookup"), "\"active\":false"); }));
+    ASSERT_TRUE(WaitUntil([&] { return Has(JsonSection(Dump(), "lookup"), "\"active\":false"); }));
     EXPECT_TRUE(WaitUntil([&] { return GetForegroundWindow() == mine; }));
     DestroyWindow(mine);
 }

@@ -55,3 +55,29 @@ TEST_F(IslandSceneTest, BannersComeFromTheSceneAndFollowItsChanges) {
     WriteBytes(scene_, "lockKeys.active = 0\ndevice.active = 1\ndevice.removed = 1\ndevice.endTime = 120\n");
     EXPECT_TRUE(WaitUntil([&] { return Shows(red) && !Shows(green); }));
 }
+
+TEST_F(IslandSceneTest, NamedRecordsKeepTheSceneValuesAgainstThePolls) {
+    // The game overlay shows the load values; under Wine the power poll reads mains power.
+    WriteBytes(data_ / L"island.ini", "[Settings]\r\nModules.GameOverlay=1\r\n");
+    WriteBytes(scene_, "battery.active = 1\nbattery.low = 1\nbattery.onAc = 0\nbattery.percent = 15\n"
+                       "battery.endTime = 600\nsystem.cpu = 42\nsystem.memoryLoad = 37\n");
+    const std::filesystem::path dump = temp_.path() / L"live.json";
+    island_ = Child::start(BinDir() + L"\\velmoran-island.exe", L"",
+                           {{L"APPDATA", temp_.path().wstring()}, {L"VELMORAN_PARENT_PID", std::nullopt},
+                            {L"VELMORAN_TEST_SCENE", scene_.wstring()}, {L"VELMORAN_TEST_LIVE_STATE", dump.wstring()}});
+    ASSERT_TRUE(island_.started());
+    ASSERT_TRUE(WaitUntil([&] { return Window() != nullptr && IsWindowVisible(Window()); }));
+    // The hardware poll has run once the memory size it reads is there (the scene names none);
+    // the battery poll runs in the very pass that applies the scene.
+    std::string json;
+    ASSERT_TRUE(WaitUntil([&] {
+        json = DumpLiveState(Window(), dump);
+        return JsonNumber(JsonSection(json, "system"), "ramTotal").value_or(0) > 0;
+    })) << json;
+    const std::string battery = JsonSection(json, "battery"), system = JsonSection(json, "system");
+    EXPECT_EQ(JsonNumber(battery, "percent"), 15) << battery;
+    EXPECT_EQ(JsonNumber(battery, "onAc"), 0) << battery;
+    EXPECT_EQ(JsonNumber(battery, "low"), 1) << battery;
+    EXPECT_EQ(JsonNumber(system, "cpu"), 42) << system;
+    EXPECT_EQ(JsonNumber(system, "memoryLoad"), 37) << system;
+}

@@ -315,3 +315,49 @@ TEST(TestScene, FieldsByNameTimesFromNowAndImages) {
     ASSERT_EQ(live.mediaSessions.size(), 2u);
     EXPECT_TRUE(live.mediaSessions[1].playing);
 }
+
+TEST(TestScene, NamedRecordsAreKeptFromTheirPolls) {
+    struct Case {
+        const wchar_t* text;
+        bool battery, brightness;
+        unsigned load;
+    };
+    const Case cases[] = {
+        {L"lockKeys.active = 1\n", false, false, 0},
+        {L"battery.percent = 15\nbattery.low = 1\n", true, false, 0},
+        {L"brightness.level = 40\n", false, true, 0},
+        {L"system.cpu = 42\nsystem.ramUsed = 7.5\n", false, false, kSceneCpu | kSceneRamUsed},
+        {L"system.frameRate = 144\nsystem.networkReceived = 2\n", false, false, kSceneFrameRate | kSceneNetworkReceived},
+        // The microphone and camera values are the scene's anyway: they claim no load values.
+        {L"system.microphoneInUse = 1\nsystem.cameraUser = Meet\n", false, false, 0},
+        // A misspelt field names nothing.
+        {L"battery.percnt = 15\nsystem.cpuu = 1\n", false, false, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::PrintToString(std::wstring(c.text)));
+        IslandLiveState live;
+        const SceneResult r = ApplySceneText(c.text, live, SceneContext{});
+        EXPECT_EQ(r.named.battery, c.battery);
+        EXPECT_EQ(r.named.brightness, c.brightness);
+        EXPECT_EQ(r.named.load, c.load);
+    }
+    // A fresh sample keeps the named values and takes the others.
+    IslandLiveState live;
+    const SceneResult r = ApplySceneText(L"system.cpu = 42\nsystem.memoryLoad = 37\nsystem.ramTotal = 16\n"
+                                         L"system.networkSent = 1.5\n",
+                                         live, SceneContext{});
+    HardwareStats sample;
+    sample.cpu = 3;
+    sample.memoryLoad = 81;
+    sample.ramTotal = 31.5f;
+    sample.ramUsed = 9;
+    sample.networkSent = 0.25f;
+    sample.diskFree = 55;
+    KeepSceneLoad(sample, live.system, r.named.load);
+    EXPECT_EQ(sample.cpu, 42);
+    EXPECT_EQ(sample.memoryLoad, 37);
+    EXPECT_FLOAT_EQ(sample.ramTotal, 16);
+    EXPECT_FLOAT_EQ(sample.networkSent, 1.5f);
+    EXPECT_FLOAT_EQ(sample.ramUsed, 9);
+    EXPECT_EQ(sample.diskFree, 55);
+}

@@ -563,6 +563,44 @@ TEST_F(PaintTest, IdlePillCentresItsGroupAndShowsStaleWeather) {
     EXPECT_FALSE(WeatherFresh(live_.weather, now_));
 }
 
+TEST_F(PaintTest, BoostedIdleClockIsDrawnAtFullStrength) {
+    // The idle clock against the media pill's, the same text in the same format, which is always
+    // drawn at 0.96: where the small-text boost applies the idle one is drawn at 1.0.
+    s_.pillWeather = false;
+    s_.mediaPillClock = true;
+    s_.collapsedLyrics = false;
+    live_.media.active = true;
+    // The clock's ink above the body, within [x0, x1) of the pill: 140 x 40 units about
+    // (260, 122), low enough that neither view fades.
+    auto ink = [&](float scale, ActivityKind kind, float x0, float x1) {
+        const float hw = 70 * scale, hh = 20 * scale;
+        if (!Paint(kind, D2D1::RectF(260 - hw, 122 - hh, 260 + hw, 122 + hh))) return 0.0;
+        const std::uint32_t body = Px(int(260 - hw + 8 * scale), 122);  // left of any text
+        double sum = 0;
+        for (int y = int(122 - hh); y < int(122 + hh); ++y)
+            for (int x = int(260 - hw + x0 * scale); x < int(260 - hw + x1 * scale); ++x)
+                sum += std::max(0, int(Gc(Px(x, y))) - int(Gc(body)));
+        return sum;
+    };
+    struct Case {
+        float scale, textScale;
+        double ratio;  // idle clock ink over the media clock's
+    };
+    for (const Case c : {Case{0.7f, 1.0f, 1 / 0.96}, Case{1.0f, 1.0f, 1.0}}) {
+        SCOPED_TRACE(c.scale);
+        s_.scale = c.scale;
+        s_.textScale = c.textScale;
+        r_.RebuildTextFormats(c.scale, L"", c.textScale);
+        EXPECT_EQ(r_.TextBoost() > 1.001f, c.ratio > 1);
+        // The media clock sits at the pill's padding; the idle one is alone in the pill.
+        const float tw = MeasureMediaPillClock(r_, s_).clockTextWidth;
+        const double media = ink(c.scale, ActivityKind::Media, 12, 14 + tw + 2);
+        const double idle = ink(c.scale, ActivityKind::Idle, 4, 136);
+        ASSERT_GT(media, 0);
+        EXPECT_NEAR(idle / media, c.ratio, 0.012);
+    }
+}
+
 TEST_F(PaintTest, MediaPillVisualPausedDotsAndDotRoom) {
     s_.mediaPillClock = false;
     live_.media.active = true;
@@ -918,6 +956,44 @@ TEST_F(PaintTest, LyricsPageKaraokeWithLetterGlow) {
     ASSERT_TRUE(Frame([&] { DrawLyricsPage(PageAt(r_, live_, s_, now_, 0)); }));
     EXPECT_GT(Ink(94, 84, 426, 110, 40), 5);
     EXPECT_EQ(Ink(94, 130, 426, 165, 150), 0);
+}
+
+TEST_F(PaintTest, LyricsPageWidensWithTheFramePop) {
+    live_.media.active = true;
+    live_.media.title = L"Song";
+    live_.lyrics.found = false;
+    // The leftmost column with ink (the message is drawn dim).
+    auto leftmost = [&](int x0, int y0, int x1, int y1) {
+        for (int x = x0; x < x1; ++x)
+            if (Ink(x, y0, x + 1, y1, 40) > 0) return x;
+        return -1;
+    };
+    // The page alone: heading and message start 190 x pop left of the centre (260), plus 26 and 24.
+    std::vector<int> heading, message;
+    for (float pop : {1.0f, 1.025f}) {
+        ExpandedPageContext c = PageAt(r_, live_, s_, now_, 0);
+        c.popScale = pop;
+        ASSERT_TRUE(Frame([&] { DrawLyricsPage(c); }));
+        heading.push_back(leftmost(70, 54, 300, 76));
+        message.push_back(leftmost(70, 84, 300, 110));
+    }
+    ASSERT_GE(heading[0], 0);
+    ASSERT_GE(message[0], 0);
+    EXPECT_NEAR(heading[0] - heading[1], 190 * 0.025, 1.5);
+    EXPECT_NEAR(message[0] - message[1], 190 * 0.025, 1.5);
+    // Through the frame painter: the expanded media island with the lyrics page pinned first, at
+    // rest and at the peak of its pop.
+    s_.media = s_.lyrics = s_.lyricsPinnedFirst = true;
+    LyricsPageAvailable = true;
+    CurrentPage = 0;
+    std::vector<int> framed;
+    for (float pop : {1.0f, 1.025f}) {
+        ASSERT_TRUE(Paint(ActivityKind::Media, D2D1::RectF(70, 40, 450, 224), pop));
+        framed.push_back(leftmost(70, 50, 200, 80));
+    }
+    LyricsPageAvailable = false;
+    ASSERT_GE(framed[0], 0);
+    EXPECT_NEAR(framed[0] - framed[1], 190 * 0.025, 1.5);
 }
 
 TEST_F(PaintTest, MediaLyricsViewLinesAndMessages) {

@@ -11,8 +11,17 @@ int SwipeDirection(std::uint64_t pressTick, std::uint64_t now, int ox, int oy, i
     return d <= 0 ? 1 : -1;
 }
 
+std::uint64_t MessageArrivalTick(std::uint32_t messageTime, std::uint64_t nowTick) {
+    // Signed: a stamp may run a little ahead of a coarse tick, and the gaps between stamps must
+    // stay exact.
+    const std::int64_t age = std::int32_t(std::uint32_t(nowTick) - messageTime);
+    if (age > 0 && std::uint64_t(age) > nowTick) return 0;
+    return std::uint64_t(std::int64_t(nowTick) - age);
+}
+
 int WheelPager::Step(int delta, std::uint64_t now) {
     if (delta == 0) return 0;
+    now = std::max({now, lastWheel, lastSwitch});
     if (now - lastWheel > 220 || (accumulator != 0 && (accumulator > 0) != (delta > 0))) accumulator = 0;
     lastWheel = now;
     accumulator += delta;

@@ -6,7 +6,13 @@
 // +1 next page (left or up), -1 previous, 0 no swipe. `pressTick` 0 when no press is pending.
 int SwipeDirection(std::uint64_t pressTick, std::uint64_t nowTick, int originX, int originY, int x, int y);
 
-// Wheel paging: returns +1 (next page), -1 (previous) or 0.
+// The 64-bit tick at which a message stamped `messageTime` (GetMessageTime: the low 32 bits of
+// the same millisecond clock) arrived, read at `nowTick`. A slow frame can hold wheel messages
+// back, so the gaps between them are taken from their own stamps, not from when they are handled.
+std::uint64_t MessageArrivalTick(std::uint32_t messageTime, std::uint64_t nowTick);
+
+// Wheel paging: returns +1 (next page), -1 (previous) or 0. Ticks are the messages' arrivals; one
+// stamped before the previous message counts as arriving with it.
 struct WheelPager {
     int accumulator = 0;
     std::uint64_t lastWheel = 0, lastSwitch = 0;

@@ -6,6 +6,7 @@
 
 #include "input/island_wndproc.h"
 #include "loop/island_files.h"
+#include "loop/island_foreground.h"
 #include "state/island_shared.h"
 #include "state/live_state.h"
 #include "module_services.h"
@@ -49,7 +50,7 @@ void MarkRadio(HMENU menu, const std::vector<MenuItem>& items) {
 }
 
 int TrackMenu(HWND w, HMENU menu, POINT pt) {
-    SetForegroundWindow(w);
+    TakeForeground(w);
     RestackBackdropWindows(w);
     const int id = int(TrackPopupMenu(menu, TPM_RETURNCMD | TPM_RIGHTBUTTON, pt.x, pt.y, 0, w, nullptr));
     DestroyMenu(menu);

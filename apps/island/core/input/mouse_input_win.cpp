@@ -361,7 +361,10 @@ void OnIslandMButtonUp(HWND) {
 void OnIslandMouseWheel(HWND w, WPARAM wp, LPARAM lp) {
     const int delta = int(short(HIWORD(wp)));
     if (delta == 0) return;
-    const std::uint64_t now = GetTickCount64();
+    // When the message arrived: handled after a slow frame, two quick notches would otherwise
+    // look far apart. A sent message carries no stamp of its own.
+    const std::uint64_t tick = GetTickCount64();
+    const std::uint64_t now = InSendMessage() ? tick : MessageArrivalTick(std::uint32_t(GetMessageTime()), tick);
     const IslandSettings s = GetSettingsSnapshot();
     if (FileTrayScrollOn && OnTrayPage(s)) {
         POINT pt{X(lp), Y(lp)};

@@ -7,3 +7,7 @@
 // past the monitor's edges wherever the work area is the whole monitor (the dock hides the
 // taskbar), and such a window is no full-screen one.
 bool IsForegroundFullscreen(HWND island);
+
+// Makes the island the active, foreground window, for what takes the keyboard (quick lookup,
+// the island's menu).
+void TakeForeground(HWND island);

@@ -19,3 +19,13 @@ bool IsForegroundFullscreen(HWND island) {
     return client.left <= mi.rcMonitor.left && client.top <= mi.rcMonitor.top && client.right >= mi.rcMonitor.right &&
            client.bottom >= mi.rcMonitor.bottom;
 }
+
+// Under Wine the island's X window stays unmanaged (override-redirect) until the island is first
+// activated; then it is unmapped and mapped again as a managed window, and a keyboard focus it
+// held by then is lost on the way: Wine makes the desktop the foreground and cancels the open
+// menu, so the lookup field closed at once. Activating it by SetWindowPos first lets that change
+// happen while it holds nothing; on Windows the call only activates the window.
+void TakeForeground(HWND island) {
+    SetWindowPos(island, nullptr, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOZORDER | SWP_NOOWNERZORDER);
+    SetForegroundWindow(island);
+}

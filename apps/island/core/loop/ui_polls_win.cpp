@@ -97,7 +97,9 @@ UiPolls::~UiPolls() {
 
 void UiPolls::Run(HWND window, const IslandSettings& s, const UiPollFrame& f, double now) {
     if (AudioDeviceChanged.exchange(false)) audio_.Bind();
-    if (now >= nextBattery_) {
+    // A test scene keeps the records it names.
+    const SceneRecords scene = SceneOwnedRecords();
+    if (now >= nextBattery_ && !scene.battery) {
         nextBattery_ = now + 15.0;
         PowerReading r;
         bool ac = false;
@@ -124,7 +126,7 @@ void UiPolls::Run(HWND window, const IslandSettings& s, const UiPollFrame& f, do
         h.cameraUser = cam ? camApp : std::wstring();
     }
     if (!s.brightness) brightness_.known = false;
-    if (s.brightness && f.calm && now >= nextBrightness_) {
+    if (s.brightness && f.calm && now >= nextBrightness_ && !scene.brightness) {
         nextBrightness_ = now + 0.25;
         // The power line only matters for a sample the display gives; while its device is
         // missing it is not read (under Wine each reading walks the power-supply files).
@@ -146,9 +148,9 @@ void UiPolls::Run(HWND window, const IslandSettings& s, const UiPollFrame& f, do
     }
     if (f.calm && f.visibleWanted && now >= nextHardware_) {
         nextHardware_ = now + 1.0;
-        SampleHardware(f);
+        SampleHardware(f, scene.load);
     }
-    SampleFrameRate();
+    if (!(scene.load & kSceneFrameRate)) SampleFrameRate();
     if (now - lastTopmost_ >= 1.0) {
         lastTopmost_ = now;
         if (!FullscreenSuppressed && !ManuallyHiddenFlag && !AutoHiddenFlag) KeepTopmost(window, s, f);
@@ -156,7 +158,7 @@ void UiPolls::Run(HWND window, const IslandSettings& s, const UiPollFrame& f, do
     FollowDpi(f.cursor);
 }
 
-void UiPolls::SampleHardware(const UiPollFrame& f) {
+void UiPolls::SampleHardware(const UiPollFrame& f, unsigned sceneLoad) {
     HardwareStats copy;
     {
         std::lock_guard guard(LiveStateMutex);
@@ -219,6 +221,7 @@ void UiPolls::SampleHardware(const UiPollFrame& f) {
         HardwareStats& shared = SharedLiveState().system;
         copy.volumeLevel = shared.volumeLevel;
         copy.volumeMuted = shared.volumeMuted;
+        KeepSceneLoad(copy, shared, sceneLoad);
         shared = copy;
     }
     if (!audio_.HoldsEndpointVolume()) AudioDeviceChanged = true;

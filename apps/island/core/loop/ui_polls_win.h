@@ -28,7 +28,8 @@ public:
     void ReleaseAudioWatch() { audio_.Release(); }
 
 private:
-    void SampleHardware(const UiPollFrame& f);
+    // `sceneLoad`: the load values a test scene names, left as they are (SceneLoad bits).
+    void SampleHardware(const UiPollFrame& f, unsigned sceneLoad);
     void SampleFrameRate();
     void KeepTopmost(HWND window, const IslandSettings& s, const UiPollFrame& f);
     void FollowDpi(POINT cursor);

@@ -162,6 +162,8 @@ public:
     // Text.
     void RebuildTextFormats(float scale, const std::wstring& family, float textScale);
     IDWriteTextFormat* Format(TextFormatId id) const { return formats_[size_t(id)].Get(); }
+    // The small-text boost the formats were built with (1.0 .. 1.4).
+    float TextBoost() const { return smallTextBoost_; }
     // Makes `slot` with `family`, else `fallback` (when it differs), else "Segoe UI"; each
     // family is first resolved to an installed one.
     HRESULT CreateTextFormatWithFallback(const std::wstring& family, const std::wstring& fallback, int weight,
@@ -313,6 +315,7 @@ private:
     ComPtr<IDWriteFactory> dwrite_;
     std::array<ComPtr<IDWriteTextFormat>, size_t(TextFormatId::Count)> formats_;
     float builtScale_ = -1, builtTextScale_ = -1;
+    float smallTextBoost_ = 1;
     std::wstring builtFamily_;
     bool formatsBuilt_ = false;
     bool iconFontHasFluent_ = false;

@@ -404,6 +404,7 @@ void IslandRenderer::RebuildTextFormats(float scale, const std::wstring& family,
     builtTextScale_ = textScale;
     const float t = ClampTextScale(textScale);
     const float boost = SmallTextBoost(scale, textScale);
+    smallTextBoost_ = boost;
     for (auto& m : memos) m.valid = false;
     for (auto& f : formats_) f.Reset();
     if (!dwrite_) return;

@@ -125,10 +125,19 @@ struct Object {
 
 }  // namespace
 
-std::string LiveStateToJson(const IslandLiveState& live) {
+std::string LiveStateToJson(const IslandLiveState& live) { return LiveStateToJson(live, UiStateDump{}); }
+
+std::string LiveStateToJson(const IslandLiveState& live, const UiStateDump& ui) {
     JsonOut j;
     {
         Object root(j, nullptr);
+        {
+            Object o(j, "ui");
+            j.Field("currentPage", ui.currentPage);
+            j.Field("textEntryActive", ui.textEntryActive);
+            j.Field("lookupText", ui.lookupText);
+            j.Field("lookupCaret", ui.lookupCaret);
+        }
         {
             const MediaInfo& m = live.media;
             Object o(j, "media");

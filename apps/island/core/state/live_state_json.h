@@ -5,4 +5,13 @@
 
 #include "state/live_state.h"
 
+// What the UI thread alone holds, dumped beside the live state as "ui".
+struct UiStateDump {
+    int currentPage = 0;  // normalised for the settings in force
+    bool textEntryActive = false;
+    std::wstring lookupText;
+    int lookupCaret = 0;
+};
+
 std::string LiveStateToJson(const IslandLiveState& live);
+std::string LiveStateToJson(const IslandLiveState& live, const UiStateDump& ui);

@@ -6,7 +6,9 @@
 #include <mutex>
 #include <string>
 
+#include "settings/settings_load.h"
 #include "state/island_shared.h"
+#include "state/lookup_input.h"
 #include "state/live_state_json.h"
 
 namespace {
@@ -34,7 +36,12 @@ LRESULT DumpLiveStateForTest() {
         std::lock_guard guard(LiveStateMutex);
         copy = SharedLiveState();
     }
-    const std::string json = LiveStateToJson(copy);
+    UiStateDump ui;
+    ui.currentPage = CurrentPageIndex(GetSettingsSnapshot());
+    ui.textEntryActive = TextEntryActive;
+    ui.lookupText = LookupInput.text;
+    ui.lookupCaret = LookupInput.caret;
+    const std::string json = LiveStateToJson(copy, ui);
     const std::wstring temp = DumpPath() + L".tmp";
     HANDLE file = CreateFileW(temp.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (file == INVALID_HANDLE_VALUE) return 0;

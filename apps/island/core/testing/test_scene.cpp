@@ -103,7 +103,10 @@ const std::map<std::wstring, Setter>& Fields() {
         TIME_FIELD(L"doNotDisturb.endTime", doNotDisturb.endTime),
         INT_FIELD(L"system.cpu", system.cpu), INT_FIELD(L"system.memoryLoad", system.memoryLoad),
         INT_FIELD(L"system.diskFree", system.diskFree), INT_FIELD(L"system.frameRate", system.frameRate),
-        INT_FIELD(L"system.gpu", system.gpu), BOOL_FIELD(L"system.microphoneInUse", system.microphoneInUse),
+        INT_FIELD(L"system.gpu", system.gpu), FLOAT_FIELD(L"system.ramUsed", system.ramUsed),
+        FLOAT_FIELD(L"system.ramTotal", system.ramTotal), FLOAT_FIELD(L"system.networkSent", system.networkSent),
+        FLOAT_FIELD(L"system.networkReceived", system.networkReceived),
+        BOOL_FIELD(L"system.microphoneInUse", system.microphoneInUse),
         BOOL_FIELD(L"system.cameraInUse", system.cameraInUse),
         BOOL_FIELD(L"lookup.active", lookup.active), INT_FIELD(L"lookup.phase", lookup.phase),
         TEXT_FIELD(L"lookup.query", lookup.query), TEXT_FIELD(L"lookup.title", lookup.title),
@@ -195,7 +198,34 @@ bool SetMediaSession(IslandLiveState& live, const std::wstring& name, const std:
     return true;
 }
 
+// A named field makes its record the scene's. The microphone and camera values are the
+// scene's in any case (no privacy poll runs under a scene).
+void NoteRecord(SceneRecords& named, const std::wstring& name) {
+    static const std::map<std::wstring, unsigned> load = {
+        {L"system.cpu", kSceneCpu},         {L"system.memoryLoad", kSceneMemoryLoad},
+        {L"system.ramUsed", kSceneRamUsed}, {L"system.ramTotal", kSceneRamTotal},
+        {L"system.diskFree", kSceneDiskFree}, {L"system.gpu", kSceneGpu},
+        {L"system.frameRate", kSceneFrameRate}, {L"system.networkSent", kSceneNetworkSent},
+        {L"system.networkReceived", kSceneNetworkReceived},
+    };
+    if (name.rfind(L"battery.", 0) == 0) named.battery = true;
+    else if (name.rfind(L"brightness.", 0) == 0) named.brightness = true;
+    else if (auto it = load.find(name); it != load.end()) named.load |= it->second;
+}
+
 }  // namespace
+
+void KeepSceneLoad(HardwareStats& sample, const HardwareStats& scene, unsigned load) {
+    if (load & kSceneCpu) sample.cpu = scene.cpu;
+    if (load & kSceneMemoryLoad) sample.memoryLoad = scene.memoryLoad;
+    if (load & kSceneRamUsed) sample.ramUsed = scene.ramUsed;
+    if (load & kSceneRamTotal) sample.ramTotal = scene.ramTotal;
+    if (load & kSceneDiskFree) sample.diskFree = scene.diskFree;
+    if (load & kSceneGpu) sample.gpu = scene.gpu;
+    if (load & kSceneFrameRate) sample.frameRate = scene.frameRate;
+    if (load & kSceneNetworkSent) sample.networkSent = scene.networkSent;
+    if (load & kSceneNetworkReceived) sample.networkReceived = scene.networkReceived;
+}
 
 SceneResult ApplySceneText(const std::wstring& text, IslandLiveState& live, const SceneContext& context) {
     SceneResult result;
@@ -213,8 +243,10 @@ SceneResult ApplySceneText(const std::wstring& text, IslandLiveState& live, cons
             continue;
         }
         const std::wstring name = Trim(line.substr(0, eq)), value = Trim(line.substr(eq + 1));
-        if (auto it = Fields().find(name); it != Fields().end()) it->second(target, value);
-        else if (!SetRecentLookup(live, name, value) && !SetMediaSession(live, name, value)) result.unknown.push_back(name);
+        if (auto it = Fields().find(name); it != Fields().end()) {
+            it->second(target, value);
+            NoteRecord(result.named, name);
+        } else if (!SetRecentLookup(live, name, value) && !SetMediaSession(live, name, value)) result.unknown.push_back(name);
     }
     return result;
 }

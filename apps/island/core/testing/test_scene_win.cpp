@@ -59,7 +59,12 @@ std::wstring ReadUtf8(const std::wstring& path) {
     return text;
 }
 
+// Written by the UI thread as it applies the file, read by its polls.
+SceneRecords OwnedRecords;
+
 }  // namespace
+
+SceneRecords SceneOwnedRecords() { return OwnedRecords; }
 
 const std::wstring& TestScenePath() {
     static const std::wstring path = [] {
@@ -96,6 +101,7 @@ void ApplyTestSceneIfChanged(double now) {
         std::lock_guard guard(LiveStateMutex);
         result = ApplySceneText(text, SharedLiveState(), context);
     }
+    OwnedRecords = result.named;
     if (result.lookupInputSet) LookupInput = result.lookupInput;
     if (result.textEntrySet) TextEntryActive = result.textEntry;
     RepaintFlag = true;

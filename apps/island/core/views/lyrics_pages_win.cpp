@@ -119,7 +119,7 @@ void DrawLyricsPage(const ExpandedPageContext& c) {
     else st.appear = recent ? std::min(1.0f, st.appear + dt / 0.3f) : 1.0f;
     if (!r.palette.geometrySettled || st.appear < 1) RepaintFlag = true;
 
-    const float pop = 1.0f;
+    const float pop = c.popScale;
     const float cx = (c.pageRect.left + c.pageRect.right) / 2, T = c.pageRect.top;
     const float x0 = cx - 190 * pop, x1 = cx + 190 * pop;
     ID2D1SolidColorBrush* primary = r.Roles().primary.Get();

@@ -19,6 +19,7 @@ struct ExpandedPageContext {
     D2D1_RECT_F coverRect{};
     float coverRadius = 16;
     float lyricsModeProgress = 0;
+    float popScale = 1;  // the frame's pop: 1.025 at its peak
     const IslandSettings* settings = nullptr;
 };
 // The media page's cover place for the blend p into lyrics mode.

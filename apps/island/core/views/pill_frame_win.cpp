@@ -264,6 +264,7 @@ void DrawIslandFrame(IslandRenderer& r, const FramePaint& p) {
         ViewContext view{r, s, *p.snapshot, p.lookupInput ? *p.lookupInput : LookupInput};
         view.now = p.now;
         view.closing = p.closing;
+        view.pop = p.pop;
         view.cx = cx;
         view.cy = cy;
         view.W = w / sc;

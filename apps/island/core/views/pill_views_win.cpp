@@ -380,7 +380,8 @@ void DrawIdleView(const ViewContext& v) {
         if (!format) format = r.Format(TextFormatId::Small);
         ID2D1SolidColorBrush* ink = r.Roles().primary.Get();
         if (format && ink) {
-            ink->SetOpacity(0.96f);
+            // The boosted clock is drawn small: at full strength, so it stays legible.
+            ink->SetOpacity(r.TextBoost() > 1.001f ? 1.0f : 0.96f);
             const float g = m.weatherShown ? m.clockWidth + 19 + m.weatherWidth : m.clockWidth;
             const float f = (v.R - 14) - (m.privacyDotShown ? 18.0f : 0.0f) - (v.L + 14) - g;
             const float x0 = v.L + 14 + std::max(f, 0.0f) / 2;
@@ -464,6 +465,7 @@ void DrawMediaView(const ViewContext& v) {
     page.live = &v.live;
     page.now = v.now;
     page.mediaReveal = reveal;
+    page.popScale = v.pop;
     page.settings = &s;
     PlaceCover(page, p);
     const float o = std::clamp((v.H - 60) / 60, 0.0f, 1.0f);

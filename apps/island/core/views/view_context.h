@@ -16,6 +16,7 @@ struct ViewContext {
     const LookupInputRecord& input;
     double now = 0;
     bool closing = false;  // the pill is closing toward nothing
+    float pop = 1;         // the frame's pop scale
     float L = 0, T = 0, R = 0, B = 0, cx = 0, cy = 0, W = 0, H = 0;
     // The grid: the tile square and the text column.
     float tileSide() const { return H - 16; }

@@ -7,6 +7,7 @@
 #include "module_services.h"
 #include "settings/settings_load.h"
 #include "input/island_wndproc.h"
+#include "loop/island_foreground.h"
 #include "lookup/quick_lookup.h"
 
 void OpenQuickLookup(HWND window) {
@@ -49,7 +50,7 @@ void OpenQuickLookup(HWND window) {
     INPUT nothing{};
     nothing.type = INPUT_MOUSE;
     SendInput(1, &nothing, sizeof nothing);
-    SetForegroundWindow(window);
+    TakeForeground(window);
     BringWindowToTop(window);
     RestackBackdropWindows(window);
     SetFocus(window);
