@@ -145,13 +145,14 @@ measure_magnify() {
   local mover=$!
   sleep 2  # the icons grow and the first pass settles
   local main=("${all[0]}") c0 m0 w0 s0 v0 t0 f0 c1 m1 w1 s1 v1 t1 f1 th0 th1
-  th0="$(thread_table "${main[@]}")"
+  # The frames are counted on the launcher's clock, so its answer may take its time.
   read -r f0 fms0 <<<"$(frames_now "$log")"
+  th0="$(thread_table "${main[@]}")"
   c0=$(cpu_ns "${all[@]}"); m0=$(cpu_ns "${main[@]}"); s0=$(cpu_ns "${ws[@]}"); v0=$(vcsw "${all[@]}"); t0=$(date +%s%N)
   sleep "$sweep"
   c1=$(cpu_ns "${all[@]}"); m1=$(cpu_ns "${main[@]}"); s1=$(cpu_ns "${ws[@]}"); v1=$(vcsw "${all[@]}"); t1=$(date +%s%N)
-  read -r f1 fms1 <<<"$(frames_now "$log")"
   th1="$(thread_table "${main[@]}")"
+  read -r f1 fms1 <<<"$(frames_now "$log")"
   wait "$mover"
   local dt=$((t1 - t0))
   m_cpu=$(awk -v c=$((c1 - c0)) -v t=$dt 'BEGIN {printf "%.1f", c / t * 1000}')
@@ -165,11 +166,12 @@ measure_magnify() {
 }
 
 # The bare present loop at the dock's size and rate, alone: fills f_cpu, f_ws, f_wake, f_rate.
+# A sixth argument "outline" keeps the rest of its picture transparent (its outline then moves).
 measure_floor() {
-  local l t w h rate="$5" log="$out/floor.log"
+  local l t w h rate="$5" mode="${6:-}" log="$out/floor.log"
   l="$1" t="$2" w="$3" h="$4"
   rm -f "$out/floor_stop"
-  wine "$(winepath -w "$floor")" "$l" "$t" "$w" "$h" "$rate" "$(winepath -w "$out/floor_stop")" >"$log" 2>"$out/floor.err" &
+  wine "$(winepath -w "$floor")" "$l" "$t" "$w" "$h" "$rate" "$(winepath -w "$out/floor_stop")" $mode >"$log" 2>"$out/floor.err" &
   local runner=$! pid=() ws
   for _ in $(seq 100); do pid=($(pids_of 'present_floor.exe')); [ ${#pid[@]} -gt 0 ] && break; sleep 0.1; done
   ws=($(wineserver_pid))
@@ -236,7 +238,7 @@ measure() {
 median() { printf '%s\n' "$@" | sort -g | awk '{a[NR] = $1} END {if (NR == 0) print "n/a"; else print a[int((NR + 1) / 2)]}'; }
 
 declare -a p_first p_cpu p_wake p_mem d_first d_cpu d_wake d_mem d_dock d_guard d_island r_mem
-declare -a m_cpus m_mains m_wss m_wakes m_rates f_cpus f_wss f_wakes f_rates ratios
+declare -a o_totals m_cpus m_mains m_wss m_wakes m_rates f_cpus f_wss f_wakes f_rates ratios
 have_d2d=0
 [ -f "$d2d" ] && [ "$do_idle" = 1 ] && have_d2d=1
 load_before="$(cut -d' ' -f1-3 /proc/loadavg)"
@@ -253,7 +255,9 @@ for ((r = 1; r <= runs; r++)); do
   if [ "$do_magnify" = 1 ] && [ -n "$m_size" ]; then
     read -r vl vt vw vh <<<"$m_size"
     # At the dock's own rate; a dock that showed nothing still gets a floor at the refresh rate.
-    frate=$(awk -v r="$m_rate" 'BEGIN {printf "%.1f", r > 1 ? r : 60}')
+    frate=$(awk -v r="$m_rate" 'BEGIN {printf "%.1f", (r > 1 ? r : 60)}')
+    measure_floor "$vl" "$vt" "$vw" "$vh" "$frate" outline
+    o_totals+=("$(awk -v a="$f_cpu" -v b="$f_ws" 'BEGIN {printf "%.1f", a + b}')")
     measure_floor "$vl" "$vt" "$vw" "$vh" "$frate"
     m_cpus+=("$m_cpu"); m_mains+=("$m_main"); m_wss+=("$m_ws"); m_wakes+=("$m_wake"); m_rates+=("$m_rate")
     f_cpus+=("$f_cpu"); f_wss+=("$f_ws"); f_wakes+=("$f_wake"); f_rates+=("$f_rate")
@@ -299,6 +303,7 @@ if [ "$do_magnify" = 1 ] && [ ${#ratios[@]} -gt 0 ]; then
   printf '%-52s %12s %12s %14s  %s\n' "CPU ms per s, programs + wineserver" \
     "$(awk -v a="$fc" -v b="$fw" 'BEGIN {printf "%.1f", a + b}')" "$(awk -v a="$mc" -v b="$mw" 'BEGIN {printf "%.1f", a + b}')" \
     "x $(median "${ratios[@]}")" "<= 1.25x the floor (median of the runs' ratios)"
+  printf '%-52s %12s\n' "  floor whose transparent outline moves (Wine reshapes)" "$(median "${o_totals[@]}")"
 fi
 [ "$do_idle" = 1 ] || exit 0
 echo

@@ -3,11 +3,14 @@
 // the window's size, rewrites a quarter of it each frame (a band that moves along the window)
 // and shows it with UpdateLayeredWindowIndirect and that band as the dirty rectangle, paced by
 // a high-resolution waitable timer on a fixed grid, waiting in MsgWaitForMultipleObjects.
-//   present_floor.exe <left> <top> <width> <height> <presents per s> <stop file>
+//   present_floor.exe <left> <top> <width> <height> <presents per s> <stop file> [outline]
 // Shows frames until <stop file> exists (or ten minutes pass), then prints "presents <n>" and
-// "seconds <s>". Click-through, so the pointer never gives it input to handle.
+// "seconds <s>". Click-through, so the pointer never gives it input to handle. With "outline"
+// the rest of the picture is transparent, so the outline of what it shows moves every frame as
+// the dock's does while it magnifies (Wine then shapes the X window anew each time).
 #include <windows.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -44,6 +47,7 @@ int wmain(int argc, wchar_t** argv) {
     const int width = std::max(_wtoi(argv[3]), 4), height = std::max(_wtoi(argv[4]), 4);
     const double rate = std::max(_wtof(argv[5]), 1.0);
     const std::wstring stop_file = argv[6];
+    const bool outline = argc > 7 && std::wstring(argv[7]) == L"outline";
 
     WNDCLASSW wc{};
     wc.lpfnWndProc = DefWindowProcW;
@@ -60,7 +64,7 @@ int wmain(int argc, wchar_t** argv) {
     if (!dib || !bits) return 1;
     SelectObject(dc, dib);
     auto* px = static_cast<uint32_t*>(bits);
-    for (size_t i = 0; i < size_t(width) * size_t(height); ++i) px[i] = 0xC0202020u;
+    for (size_t i = 0; i < size_t(width) * size_t(height); ++i) px[i] = outline ? 0 : 0xC0202020u;
 
     // The whole picture once, with its size and place; then only the band.
     BLENDFUNCTION blend{AC_SRC_OVER, 0, 255, AC_SRC_ALPHA};
@@ -85,6 +89,7 @@ int wmain(int argc, wchar_t** argv) {
     const double period = 1.0 / rate, start = now_s();
     const int band = std::max(width / 4, 1);
     long long presents = 0, frame = 0;
+    int last_x0 = -1;
     for (;;) {
         // The stop file is looked at twice a second: the loop itself is what is measured.
         if (frame % int(std::ceil(rate / 2)) == 0 && GetFileAttributesW(stop_file.c_str()) != INVALID_FILE_ATTRIBUTES)
@@ -93,11 +98,18 @@ int wmain(int argc, wchar_t** argv) {
         const int x0 = int((frame * 7) % std::max(width - band, 1));
         const uint32_t colour = 0xFF000000u | uint32_t(frame * 2654435761u & 0x00FFFFFFu);
         GdiFlush();
+        RECT dirty{x0, 0, x0 + band, height};
+        if (outline && last_x0 >= 0) {
+            // The band moves on: where it was turns transparent again.
+            for (int y = 0; y < height; ++y) std::memset(px + size_t(y) * size_t(width) + size_t(last_x0), 0, size_t(band) * 4);
+            dirty.left = std::min(dirty.left, LONG(last_x0));
+            dirty.right = std::max(dirty.right, LONG(last_x0 + band));
+        }
         for (int y = 0; y < height; ++y) {
             uint32_t* row = px + size_t(y) * size_t(width) + size_t(x0);
             for (int x = 0; x < band; ++x) row[x] = colour;
         }
-        RECT dirty{x0, 0, x0 + band, height};
+        last_x0 = x0;
         info.prcDirty = &dirty;
         if (UpdateLayeredWindowIndirect(hwnd, &info)) ++presents;
         ++frame;
