@@ -15,6 +15,7 @@ struct DockGlobals {
     std::atomic<UINT> msg_notification_open{0};
     std::atomic<UINT> msg_taskbar_created{0};
     std::atomic<UINT> msg_shellhook{0};
+    std::atomic<UINT> msg_test_frames{0};  // registered only for the benchmark's switch
     std::atomic<std::uint8_t> ui_language{0};  // 0 not chosen yet, 1 Spanish, 2 English
     std::atomic<std::uint32_t> animation_speed{100};
     std::atomic<bool> shell_hook_registered{false};

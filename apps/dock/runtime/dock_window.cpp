@@ -10,6 +10,7 @@
 #include "runtime/cmdline_os.h"
 #include "runtime/diag.h"
 #include "runtime/dock_globals.h"
+#include "runtime/dock_graphics.h"
 #include "runtime/dock_messages.h"
 #include "runtime/events.h"
 #include "bar/item_identity.h"
@@ -239,6 +240,16 @@ Outcome pointer_middle(App& app) {
     return a;
 }
 
+// The bar's frames on the screen so far, for the benchmark's switch.
+std::uint64_t frames_shown() {
+    std::uint64_t n = 0;
+    app_cell().with_shared([&](const App& app) {
+        if (app.graphics && app.graphics->target) n = app.graphics->target->frames_on_screen();
+        return true;
+    });
+    return n;
+}
+
 void run_pointer(const char* label, Outcome (*handler)(App&)) {
     run_event(label, [handler](App& app) { return handler(app); });
 }
@@ -420,6 +431,7 @@ LRESULT CALLBACK dock_wnd_proc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) noexce
                 return 0;
             }
             if (msg == g.msg_taskbar_created.load()) { arm_timer(hwnd, TIMER_HIDE_TASKBAR); return 0; }
+            if (msg == g.msg_test_frames.load()) return static_cast<LRESULT>(frames_shown());
             if (msg == g.msg_shellhook.load()) {
                 switch (wp) {
                     case HSHELL_WINDOWACTIVATED:

@@ -316,6 +316,7 @@ Status run_dock() {
     set_once(g.msg_taskbar_created, RegisterWindowMessageW(kTaskbarCreatedMessage));
     set_once(g.msg_notification_open, RegisterWindowMessageW(kNotificationOpenMessage));
     set_once(g.msg_config_changed, RegisterWindowMessageW(kConfigChangedMessage));
+    if (get_env(kTestFrameCountVariable)) set_once(g.msg_test_frames, RegisterWindowMessageW(kTestFramesShownMessage));
     SetConsoleCtrlHandler(nullptr, FALSE);
     SetConsoleCtrlHandler(console_ctrl_handler, TRUE);
 

@@ -3,8 +3,12 @@
 //   wide_bench_launch.exe dock|plain|<program path> <stop file>
 // "dock" is velmoran.exe with scratch user folders (island on), "plain" the plain window. For
 // those two it prints "first_frame_ms <ms>": from the start of the process to the first change of
-// the bottom rows of the screen, where both draw. Then "ready"; once <stop file> exists (or after
-// ten minutes) it closes the program.
+// the bottom rows of the screen, where both draw. Then "ready"; for the dock also "visual <left>
+// <top> <width> <height>" (its picture's window) and "bar <left> <top> <right> <bottom>" (its input
+// window at rest). Each time "<stop file>.frames" appears it prints "frames <n> <ms>" (the bar's
+// frames on the screen so far, asked through the dock's VELMORAN_TEST_FRAME_COUNT switch, and the
+// launcher's clock) and removes it. Once <stop file> exists (or after ten minutes) it closes the
+// program.
 #include <algorithm>
 #include <cstdio>
 #include <memory>
@@ -106,11 +110,35 @@ int main(int argc, char** argv) {
         }
         std::printf("first_frame_ms %.1f\n", first);
     }
-    if (dock) wait_until([&] { return windows_of_class(L"VelmoranWindow", program->pid()).size() == 2; });
+    HWND visual = nullptr, input = nullptr;
+    if (dock) {
+        wait_until([&] { return windows_of_class(L"VelmoranWindow", program->pid()).size() == 2; });
+        for (const WindowInfo& w : windows_of_class(L"VelmoranWindow", program->pid()))
+            (w.ex_style & WS_EX_LAYERED ? visual : input) = w.hwnd;
+    }
     std::printf("ready\n");
+    if (visual && input) {
+        RECT v{}, b{};
+        // The first frame places the windows: wait until the picture's window has its size.
+        wait_until([&] { return GetWindowRect(visual, &v) && v.right > v.left && IsWindowVisible(visual); });
+        GetWindowRect(input, &b);
+        std::printf("visual %ld %ld %ld %ld\nbar %ld %ld %ld %ld\n", v.left, v.top, v.right - v.left, v.bottom - v.top,
+                    b.left, b.top, b.right, b.bottom);
+    }
     std::fflush(stdout);
+    const UINT frames_message = RegisterWindowMessageW(L"Velmoran.TestFramesShown");
+    const std::wstring frames_file = stop_file + L".frames";
     // The launcher's own polling is not measured: the script reads the program's process only.
-    for (int i = 0; i < 3000 && GetFileAttributesW(stop_file.c_str()) == INVALID_FILE_ATTRIBUTES; ++i) Sleep(200);
+    for (int i = 0; i < 6000 && GetFileAttributesW(stop_file.c_str()) == INVALID_FILE_ATTRIBUTES; ++i) {
+        if (input && GetFileAttributesW(frames_file.c_str()) != INVALID_FILE_ATTRIBUTES) {
+            DWORD_PTR n = 0;
+            SendMessageTimeoutW(input, frames_message, 0, 0, SMTO_ABORTIFHUNG | SMTO_BLOCK, 2000, &n);
+            std::printf("frames %llu %.1f\n", static_cast<unsigned long long>(n), now_ms());
+            std::fflush(stdout);
+            DeleteFileW(frames_file.c_str());
+        }
+        Sleep(100);
+    }
     if (dock) stop_dock(*program);
     else {
         close_windows_of(program->pid());
