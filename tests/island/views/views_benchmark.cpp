@@ -151,6 +151,7 @@ int main(int argc, char** argv) {
     s.expandedMediaTransitions = true;
     s.progressStyle = 1;  // wavy
     s.spectrumStyle = 2;  // plasma
+    double lastP50 = 0;
     auto page = [&](const char* name, float p, bool lyricsPage, const std::function<void(int)>& before) {
         std::vector<double> times;
         for (int i = 0; i < frames; ++i) {
@@ -182,6 +183,7 @@ int main(int argc, char** argv) {
         const auto at = [&](double q) { return times[std::min(times.size() - 1, size_t(q * double(times.size())))]; };
         std::printf("%-18s p50 %7.3f ms  p99 %7.3f ms a frame (%d frames, draw and present)\n", name, at(0.5), at(0.99),
                     frames);
+        lastP50 = at(0.5);
         return true;
     };
     const auto playing = [&](int i) { live.media.position = (12 * 1000 + i * 1000 / 60) * 10'000LL; };
@@ -192,7 +194,24 @@ int main(int argc, char** argv) {
             live.media.title = (i / 30) % 2 ? L"Midnight Drive" : L"Midday Ride Home";
         }))
         return 1;
+    // Titles no one reads to their end: the page costs what it does with a short one (the
+    // reference measured beside it), in title, artist and album alike.
+    std::wstring endless;
+    while (endless.size() < 50000) endless += L"On and on the road goes ";
+    endless.resize(50000);
+    live.media.title = L"Midnight Drive Again";  // 20 characters
+    live.media.artist = L"The Band";
+    live.media.album = L"Night Roads";
+    if (!page("page, 20 chars", 0, false, playing)) return 1;
+    const double reference = lastP50;
+    live.media.title = live.media.artist = live.media.album = endless;
+    if (!page("page, 50,000 chars", 0, false, playing)) return 1;
+    std::printf("%-18s %.2f (50,000-character texts / 20-character title, p50)\n", "long text ratio",
+                reference > 0 ? lastP50 / reference : 0.0);
+    if (!page("lyrics view, 50k", 1, false, playing)) return 1;
     live.media.title = L"Midnight Drive";
+    live.media.artist = L"The Band";
+    live.media.album = L"Night Roads";
     if (!page("lyrics page glow", 0, true, playing)) return 1;
     if (!page("media lyrics view", 1, false, playing)) return 1;
     r.Release();

@@ -11,11 +11,13 @@
 #include "render/draw_rules.h"
 #include "render/glyph_entry.h"
 #include "render/island_renderer.h"
+#include "render/text_fit.h"
 #include "support/offscreen_island.h"
 #include "views/media_views.h"
 #include "views/page_frame.h"
 #include "views/pill_frame.h"
 #include "views/view_context.h"
+#include "views/view_slots.h"
 
 namespace {
 
@@ -490,6 +492,62 @@ TEST_F(PaintTest, MarqueeCarouselAndProgressTrack) {
     }));
 }
 
+TEST_F(PaintTest, LongMarqueeIsCutOnceAndDrawsItsShownPartAsTheWholeLayoutWould) {
+    IDWriteTextFormat* label = r_.Format(TextFormatId::Label);
+    ASSERT_NE(label, nullptr);
+    std::wstring title;
+    while (title.size() < 50000) title += L"Very long title " + std::to_wstring(title.size()) + L" ";
+    const D2D1_RECT_F box = D2D1::RectF(20, 20, 220, 40);
+    const double now = 7.3;  // scrolled part of a pixel past a whole one
+    auto grab = [&] {
+        std::vector<std::uint32_t> pixels;
+        for (int y = 0; y < 80; ++y)
+            for (int x = 0; x < 360; ++x) pixels.push_back(Px(x, y));
+        return pixels;
+    };
+    // At the page's scale and unscaled: the shown glyphs land where the whole layout puts them.
+    for (const float scale : {1.0f, 1.5f}) {
+        SCOPED_TRACE(testing::Message() << "scale " << scale);
+        MarqueeTextState state;
+        ASSERT_TRUE(Frame([&] {
+            r_.Target()->SetTransform(D2D1::Matrix3x2F::Scale(scale, scale));
+            DrawMarqueeText(r_, title, box, label, r_.SolidBrush({1, 1, 1, 1}), now, 42, state);
+            r_.Target()->SetTransform(D2D1::Matrix3x2F::Identity());
+        }));
+        EXPECT_EQ(state.text, title);  // the whole title is what a change is told by
+        const float period = state.width + 38;
+        ASSERT_GT(state.width, box.right - box.left);
+        const std::vector<std::uint32_t> shown = grab();
+        EXPECT_GT(Ink(20, 20, 220, 40), 10);
+
+        const std::wstring cut = CutForLine(title);
+        ComPtr<IDWriteTextLayout> whole;
+        ASSERT_TRUE(SUCCEEDED(r_.WriteFactory()->CreateTextLayout(cut.c_str(), UINT32(cut.size()), label, 2000, 20,
+                                                                  whole.GetAddressOf())));
+        DWRITE_TEXT_METRICS m{};
+        ASSERT_TRUE(SUCCEEDED(whole->GetMetrics(&m)));
+        EXPECT_FLOAT_EQ(state.width, m.widthIncludingTrailingWhitespace);  // laid out as far as anyone reads
+        const float shift = MarqueeScroll(state.width, box.right - box.left, now, 42);
+        ASSERT_TRUE(Frame([&] {
+            ID2D1RenderTarget* t = r_.Target();
+            t->SetTransform(D2D1::Matrix3x2F::Scale(scale, scale));
+            t->PushAxisAlignedClip(D2D1::RectF(box.left, box.top - 10, box.right, box.bottom + 10),
+                                   D2D1_ANTIALIAS_MODE_PER_PRIMITIVE);
+            for (const float x : {box.left - shift, box.left - shift + period}) {
+                t->DrawTextLayout(D2D1::Point2F(x, box.top), whole.Get(), r_.SolidBrush({1, 1, 1, 1}));
+            }
+            t->PopAxisAlignedClip();
+            t->SetTransform(D2D1::Matrix3x2F::Identity());
+        }));
+        const std::vector<std::uint32_t> reference = grab();
+        int differ = 0;
+        for (size_t i = 0; i < shown.size(); ++i) {
+            if (std::abs(int(A(shown[i])) - int(A(reference[i]))) > 8) ++differ;
+        }
+        EXPECT_EQ(differ, 0);
+    }
+}
+
 TEST_F(PaintTest, LineLayoutsAndLyricCache) {
     DWRITE_TEXT_METRICS m{};
     ComPtr<IDWriteTextLayout> narrow = r_.MakeLineLayout(L"Overflowing text", r_.Format(TextFormatId::Label), 0, &m, true);
@@ -669,6 +727,19 @@ TEST_F(PaintTest, MediaPillLineLyricsOrTitle) {
     const auto title = InkSpan(px, 148, 104, 348, 140);
     EXPECT_GT(title.second - title.first, 80);
     EXPECT_GT(LyricsViewShownAt.load(), 0);
+    // A title no one can read to its end scrolls through the line, laid out only as far as read.
+    std::wstring endless;
+    while (endless.size() < 50000) endless += L"On and on the road goes ";
+    live_.media.title = endless;
+    now_ += 5;
+    ASSERT_TRUE(Paint(ActivityKind::Media, pill));
+    now_ += 0.5;
+    ASSERT_TRUE(Paint(ActivityKind::Media, pill));
+    const PillLineState& line = Slots(r_).line;
+    EXPECT_EQ(line.title, endless);
+    EXPECT_EQ(line.current.text, CutForLine(endless));
+    const auto scrolled = InkSpan(px, 148, 104, 348, 140);
+    EXPECT_GT(scrolled.second - scrolled.first, 120);
 }
 
 TEST_F(PaintTest, MediaCoverAndItsSpin) {
@@ -882,6 +953,55 @@ TEST_F(PaintTest, MediaPageElementsChipsAndLyricsButton) {
     EXPECT_EQ(Ink(176, 74, 378, 94), 0);
     EXPECT_GT(Rc(Px(121, 65)), 180u);
     EXPECT_LT(Rc(Px(126, 100)), 100u);
+}
+
+TEST_F(PaintTest, MediaPageDrawsTheStartOfTextsTooLongToRead) {
+    live_.media.active = true;
+    live_.media.playing = true;
+    live_.media.sourceName = L"Player";
+    live_.media.position = 30 * 10000000LL;
+    live_.media.endTime = 200 * 10000000LL;
+    const std::wstring start = L"Harbour Lights Dawn";
+    std::wstring filler;
+    while (filler.size() < 50000) filler += L" and the lights go on";
+    auto page = [&](const std::wstring& title, const std::wstring& more, double now, float p = 0) {
+        live_.media.title = title;
+        live_.media.artist = live_.media.album = more;
+        return Frame([&] { DrawMediaPage(PageAt(r_, live_, s_, now, p)); });
+    };
+    const int x0 = 176, y0 = 74, y1 = 94;  // the title box from (70 + 106, 40 + 34)
+    // Twice: the page leaves its brushes at their resting opacities for the frames after.
+    ASSERT_TRUE(page(start, L"The Tides", 10));
+    ASSERT_TRUE(page(start, L"The Tides", 10.1));
+    const MarqueeTextState& title = Slots(r_).mediaPage.title;
+    const int startWidth = int(title.width);
+    ASSERT_GT(startWidth, 40);
+    ASSERT_LT(startWidth, 200);  // fits, so it is drawn from its start
+    std::vector<std::uint32_t> want;
+    for (int y = y0; y < y1; ++y)
+        for (int x = x0; x < x0 + startWidth - 4; ++x) want.push_back(Px(x, y));
+
+    const std::wstring longTitle = start + filler;
+    ASSERT_TRUE(page(longTitle, filler, 20));
+    EXPECT_EQ(title.text, longTitle);
+    const double period = double(title.width) + 38;
+    ASSERT_GT(period, 1000);
+    // When the scroll comes round to the start, the start is drawn as a short title would be (at
+    // 20 periods the scroll is exactly 0: the period is a float, 840 of them fit a double).
+    ASSERT_TRUE(page(longTitle, filler, 20 * period));
+    ASSERT_EQ(MarqueeScroll(title.width, 202, 20 * period, 42), 0.0f);
+    int differ = 0;
+    size_t i = 0;
+    for (int y = y0; y < y1; ++y)
+        for (int x = x0; x < x0 + startWidth - 4; ++x, ++i) {
+            if (std::abs(int(A(Px(x, y))) - int(A(want[i]))) > 8) ++differ;
+        }
+    EXPECT_EQ(differ, 0);
+    EXPECT_GT(Ink(176, 94, 378, 110, 60), 10);  // artist
+    EXPECT_GT(Ink(176, 108, 378, 124, 60), 10);  // album
+    // The lyrics view's line of title and artist.
+    ASSERT_TRUE(page(longTitle, filler, 30, 1));
+    EXPECT_GT(Ink(144, 57, 412, 73, 60), 10);
 }
 
 TEST_F(PaintTest, MediaPageProgressStyles) {

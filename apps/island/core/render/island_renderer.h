@@ -77,7 +77,14 @@ struct BitmapSlot {
 
 enum class GlyphKind : unsigned { Wind, Temperature, Humidity, Cpu, Memory, Gpu, Upload, Download, Disk, Gauge };
 
-// One line of text that scrolls when it does not fit its box.
+// Draws a one-line `layout` with its box at `origin` as DrawTextLayout does, but only the glyphs
+// that meet [left, right] (the caller clips to that span): a long line costs a frame what its
+// shown part does.
+void DrawLayoutSpan(ID2D1RenderTarget* target, IDWriteTextLayout* layout, D2D1_POINT_2F origin, float left, float right,
+                    ID2D1Brush* brush);
+
+// One line of text that scrolls when it does not fit its box; the layout holds the text cut for
+// one line (CutForLine).
 struct MarqueeTextState {
     std::wstring text;
     IDWriteTextFormat* format = nullptr;

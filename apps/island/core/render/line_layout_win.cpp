@@ -1,10 +1,102 @@
-// Single-line text layouts, the lyrics format and the cache of laid-out lyrics lines, and the
-// accent dot at the tip of a progress bar.
+// Single-line text layouts, the drawing of the shown part of a long line, the lyrics format and
+// the cache of laid-out lyrics lines, and the accent dot at the tip of a progress bar.
 #include <algorithm>
 #include <cmath>
 
 #include "state/live_state.h"
 #include "render/island_renderer.h"
+#include "render/text_fit.h"
+
+namespace {
+
+// DirectWrite walks the layout and snaps as it does for Direct2D's own drawing; of each run only
+// the glyphs within the span go on to the target.
+class SpanRenderer final : public IDWriteTextRenderer {
+public:
+    SpanRenderer(ID2D1RenderTarget* target, ID2D1Brush* brush, float left, float right)
+        : target_(target), brush_(brush), left_(left), right_(right) {}
+    HRESULT STDMETHODCALLTYPE QueryInterface(REFIID id, void** object) override {
+        if (id == __uuidof(IUnknown) || id == __uuidof(IDWritePixelSnapping) || id == __uuidof(IDWriteTextRenderer)) {
+            *object = this;
+            return S_OK;
+        }
+        *object = nullptr;
+        return E_NOINTERFACE;
+    }
+    // Lives on the drawing call's stack.
+    ULONG STDMETHODCALLTYPE AddRef() override { return 1; }
+    ULONG STDMETHODCALLTYPE Release() override { return 1; }
+    HRESULT STDMETHODCALLTYPE IsPixelSnappingDisabled(void*, WINBOOL* disabled) override {
+        *disabled = FALSE;
+        return S_OK;
+    }
+    HRESULT STDMETHODCALLTYPE GetCurrentTransform(void*, DWRITE_MATRIX* m) override {
+        D2D1_MATRIX_3X2_F t;
+        target_->GetTransform(&t);
+        *m = DWRITE_MATRIX{t._11, t._12, t._21, t._22, t._31, t._32};
+        return S_OK;
+    }
+    HRESULT STDMETHODCALLTYPE GetPixelsPerDip(void*, FLOAT* ppd) override {
+        float dx = 96, dy = 96;
+        target_->GetDpi(&dx, &dy);
+        *ppd = dy / 96;
+        return S_OK;
+    }
+    HRESULT STDMETHODCALLTYPE DrawGlyphRun(void*, FLOAT x, FLOAT y, DWRITE_MEASURING_MODE mode, const DWRITE_GLYPH_RUN* run,
+                                           const DWRITE_GLYPH_RUN_DESCRIPTION*, IUnknown*) override {
+        if (!run || run->glyphCount == 0) return S_OK;
+        if (run->isSideways || !run->glyphAdvances) {
+            target_->DrawGlyphRun(D2D1::Point2F(x, y), run, brush_, mode);
+            return S_OK;
+        }
+        const bool rtl = (run->bidiLevel & 1) != 0;
+        // Where the span lies along the run's advance; glyphs reach a little past their
+        // advance (overhangs, marks), so an em of slack.
+        const float slack = run->fontEmSize;
+        const float from = rtl ? x - right_ - slack : left_ - x - slack;
+        const float to = rtl ? x - left_ + slack : right_ - x + slack;
+        edges_.assign(1, 0.0f);
+        for (UINT32 i = 0; i < run->glyphCount; ++i) edges_.push_back(edges_.back() + run->glyphAdvances[i]);
+        const GlyphRange range = VisibleGlyphRange(edges_, from, to);
+        if (range.last <= range.first) return S_OK;
+        DWRITE_GLYPH_RUN part = *run;
+        part.glyphCount = UINT32(range.last - range.first);
+        part.glyphIndices = run->glyphIndices + range.first;
+        part.glyphAdvances = run->glyphAdvances + range.first;
+        if (run->glyphOffsets) part.glyphOffsets = run->glyphOffsets + range.first;
+        const float skip = edges_[range.first];
+        target_->DrawGlyphRun(D2D1::Point2F(rtl ? x - skip : x + skip, y), &part, brush_, mode);
+        return S_OK;
+    }
+    HRESULT STDMETHODCALLTYPE DrawUnderline(void*, FLOAT x, FLOAT y, const DWRITE_UNDERLINE* u, IUnknown*) override {
+        target_->FillRectangle(D2D1::RectF(x, y + u->offset, x + u->width, y + u->offset + u->thickness), brush_);
+        return S_OK;
+    }
+    HRESULT STDMETHODCALLTYPE DrawStrikethrough(void*, FLOAT x, FLOAT y, const DWRITE_STRIKETHROUGH* s, IUnknown*) override {
+        target_->FillRectangle(D2D1::RectF(x, y + s->offset, x + s->width, y + s->offset + s->thickness), brush_);
+        return S_OK;
+    }
+    // A trimming sign draws itself back through this renderer.
+    HRESULT STDMETHODCALLTYPE DrawInlineObject(void* context, FLOAT x, FLOAT y, IDWriteInlineObject* object, WINBOOL sideways,
+                                               WINBOOL rtl, IUnknown* effect) override {
+        return object ? object->Draw(context, this, x, y, sideways, rtl, effect) : S_OK;
+    }
+
+private:
+    ID2D1RenderTarget* target_;
+    ID2D1Brush* brush_;
+    float left_, right_;
+    std::vector<float> edges_;
+};
+
+}  // namespace
+
+void DrawLayoutSpan(ID2D1RenderTarget* t, IDWriteTextLayout* layout, D2D1_POINT_2F origin, float left, float right,
+                    ID2D1Brush* brush) {
+    if (!t || !layout || !brush) return;
+    SpanRenderer renderer(t, brush, left, right);
+    if (FAILED(layout->Draw(nullptr, &renderer, origin.x, origin.y))) t->DrawTextLayout(origin, layout, brush);
+}
 
 ComPtr<IDWriteTextLayout> IslandRenderer::MakeLineLayout(const std::wstring& text, IDWriteTextFormat* format,
                                                          float maxWidth, DWRITE_TEXT_METRICS* metrics, bool trimmed) {

@@ -48,3 +48,22 @@ std::pair<std::wstring, float> TrimToLines(const std::wstring& text, unsigned mo
     }
     return {L"\u2026", whole->lines ? whole->height / float(whole->lines) : 0};
 }
+
+std::wstring CutForLine(const std::wstring& text, std::size_t most) {
+    if (text.size() <= most) return text;
+    std::size_t keep = most;
+    if (keep > 0 && text[keep - 1] >= 0xD800 && text[keep - 1] <= 0xDBFF) --keep;
+    return text.substr(0, keep) + L"\u2026";
+}
+
+GlyphRange VisibleGlyphRange(const std::vector<float>& edges, float from, float to) {
+    if (edges.size() < 2 || !(to > from)) return {};
+    const std::size_t n = edges.size() - 1;
+    // The first glyph that ends after `from`, and the first that starts at or after `to`.
+    const auto ends = std::upper_bound(edges.begin() + 1, edges.end(), from);
+    const auto starts = std::lower_bound(edges.begin(), edges.end() - 1, to);
+    GlyphRange r{std::size_t(ends - (edges.begin() + 1)), std::size_t(starts - edges.begin())};
+    r.first = std::min(r.first, n);
+    if (r.last < r.first) r.last = r.first;
+    return r;
+}

@@ -1,6 +1,8 @@
 #pragma once
 // Text fitting rules of the renderer that need no DirectWrite: font preference, the clock's size
-// boost, caret positions from cluster widths and the ellipsis shortening loop (pure).
+// boost, caret positions from cluster widths, the ellipsis shortening loop, the cut of a text
+// too long to read on one line and the glyphs of a line that a box shows (pure).
+#include <cstddef>
 #include <functional>
 #include <optional>
 #include <string>
@@ -29,3 +31,17 @@ using BlockFn = std::function<std::optional<TextBlock>(const std::wstring&)>;
 // first lines of the whole text.
 std::pair<std::wstring, float> TrimToLines(const std::wstring& text, unsigned mostLines, const BlockFn& block,
                                            const std::function<unsigned(unsigned lines)>& keepUnits);
+
+// A line of text is cut past this many units: a title scrolling at 26-42 units a second shows
+// 500 units over a minute or more, longer than anyone reads along.
+constexpr std::size_t kLineTextMostUnits = 500;
+// `text` when it has at most `most` units, else its first `most` (a surrogate pair is not split)
+// and "\u2026".
+std::wstring CutForLine(const std::wstring& text, std::size_t most = kLineTextMostUnits);
+
+// The glyphs [first, last) of a run that meet [from, to]; `edges` holds the run's n + 1 running
+// sums of the advances (edges[0] = 0), in the run's direction.
+struct GlyphRange {
+    std::size_t first = 0, last = 0;
+};
+GlyphRange VisibleGlyphRange(const std::vector<float>& edges, float from, float to);

@@ -5,6 +5,7 @@
 
 #include "state/island_shared.h"
 #include "render/draw_rules.h"
+#include "render/text_fit.h"
 #include "settings/translate.h"
 #include "views/media_motion.h"
 #include "views/media_page.h"
@@ -349,8 +350,9 @@ void DrawMediaLyricsView(const ExpandedPageContext& c) {
             g->SetOpacity(1);
         }
     }
-    std::wstring title = media.title.empty() ? std::wstring(TranslateText(L"Unknown")) : media.title;
-    if (!media.artist.empty()) title += L"  \u00B7  " + media.artist;
+    // Each part cut first: the line is built every frame.
+    std::wstring title = media.title.empty() ? std::wstring(TranslateText(L"Unknown")) : CutForLine(media.title);
+    if (!media.artist.empty()) title += L"  \u00B7  " + CutForLine(media.artist);
     Opacity(primary, 0.7f);
     DrawMarqueeText(r, title, D2D1::RectF(L + 74, T + 17, R - 38, T + 33), small, primary, now, 30, st.title);
 

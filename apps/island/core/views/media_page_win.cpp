@@ -6,6 +6,7 @@
 #include "state/island_shared.h"
 #include "module_services.h"
 #include "render/draw_rules.h"
+#include "render/text_fit.h"
 #include "settings/translate.h"
 #include "views/media_page.h"
 #include "views/media_views.h"
@@ -16,6 +17,7 @@
 namespace {
 
 constexpr float kPi = 3.14159265358979f;
+constexpr size_t kChipBadgeMostUnits = 8;
 
 void Opacity(ID2D1SolidColorBrush* b, float o) {
     if (b) b->SetOpacity(o);
@@ -332,7 +334,8 @@ void DrawSessionChips(IslandRenderer& r, MediaPageState& st, const ExpandedPageC
             if (e.icon && !e.icon->empty()) {
                 r.DrawPixelsInCircle(e.icon.get(), D2D1::Point2F(x, y), 8, S.icons[i], 0.5f + 0.5f * h);
             } else if (!e.badge.empty()) {
-                text(e.badge, r.Roles().primary.Get(), 0.5f + 0.5f * h);
+                // Laid out every frame in a 26-unit square: a few letters are all it can show.
+                text(CutForLine(e.badge, kChipBadgeMostUnits), r.Roles().primary.Get(), 0.5f + 0.5f * h);
             }
             if (e.playing) {
                 const IslandColor w = r.palette.washColor, pc = r.palette.pillColor;

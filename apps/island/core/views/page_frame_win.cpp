@@ -8,6 +8,7 @@
 #include "island_kinds.h"
 #include "state/island_shared.h"
 #include "render/draw_rules.h"
+#include "render/text_fit.h"
 #include "settings/translate.h"
 
 void PlaceCover(ExpandedPageContext& c, float p) {
@@ -94,14 +95,16 @@ void DrawMarqueeText(IslandRenderer& r, const std::wstring& text, const D2D1_REC
                      ID2D1Brush* brush, double now, float speed, MarqueeTextState& state) {
     if (!format || !brush || text.empty() || !r.WriteFactory()) return;
     const float h = rect.bottom - rect.top;
+    // Laid out and measured once per text; a frame draws only what the box shows.
     if (!(state.layout && state.text == text && state.format == format && std::fabs(state.height - h) <= 0.01f)) {
         state.layout.Reset();
         state.text = text;
         state.format = format;
         state.height = h;
         state.width = 0;
-        if (SUCCEEDED(r.WriteFactory()->CreateTextLayout(text.c_str(), UINT32(text.size()), format, 2000, std::max(h, 1.0f),
-                                                         state.layout.GetAddressOf()))) {
+        const std::wstring shown = CutForLine(text);
+        if (SUCCEEDED(r.WriteFactory()->CreateTextLayout(shown.c_str(), UINT32(shown.size()), format, 2000,
+                                                         std::max(h, 1.0f), state.layout.GetAddressOf()))) {
             DWRITE_TEXT_METRICS m{};
             if (SUCCEEDED(state.layout->GetMetrics(&m))) state.width = m.widthIncludingTrailingWhitespace;
         } else {
@@ -112,13 +115,16 @@ void DrawMarqueeText(IslandRenderer& r, const std::wstring& text, const D2D1_REC
     ID2D1RenderTarget* t = r.Target();
     t->PushAxisAlignedClip(D2D1::RectF(rect.left, rect.top - 10, rect.right, rect.bottom + 10), D2D1_ANTIALIAS_MODE_PER_PRIMITIVE);
     const float box = rect.right - rect.left;
+    auto draw = [&](float x) {
+        DrawLayoutSpan(t, state.layout.Get(), D2D1::Point2F(x, rect.top), rect.left, rect.right, brush);
+    };
     if (box >= state.width) {
-        t->DrawTextLayout(D2D1::Point2F(rect.left, rect.top), state.layout.Get(), brush);
+        draw(rect.left);
     } else {
         const float shift = MarqueeScroll(state.width, box, now, speed);
         const float period = state.width + 38;
-        t->DrawTextLayout(D2D1::Point2F(rect.left - shift, rect.top), state.layout.Get(), brush);
-        t->DrawTextLayout(D2D1::Point2F(rect.left - shift + period, rect.top), state.layout.Get(), brush);
+        draw(rect.left - shift);
+        draw(rect.left - shift + period);
     }
     t->PopAxisAlignedClip();
 }

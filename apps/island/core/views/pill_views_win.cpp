@@ -8,6 +8,7 @@
 #include "input/pointer_map.h"
 #include "state/island_shared.h"
 #include "render/draw_rules.h"
+#include "render/text_fit.h"
 #include "settings/translate.h"
 #include "views/media_views.h"
 #include "views/page_frame.h"
@@ -82,7 +83,8 @@ void DrawPillLine(const ViewContext& v, float ax, const D2D1_RECT_F& visualBox) 
         text = n >= 0 ? (*ly.lines)[size_t(n)].text : std::wstring();
         if (text.empty()) text = L"\u266A";
     } else {
-        text = !media.title.empty() ? media.title : !media.sourceName.empty() ? media.sourceName : TranslateText(L"Media");
+        text = CutForLine(!media.title.empty() ? media.title : !media.sourceName.empty() ? media.sourceName
+                                                                                         : TranslateText(L"Media"));
     }
     PillLineState& st = Slots(v.r).line;
     const bool trackChanged = media.title != st.title || media.artist != st.artist;
@@ -125,12 +127,13 @@ void DrawPillLine(const ViewContext& v, float ax, const D2D1_RECT_F& visualBox) 
         t->DrawTextLayout(D2D1::Point2F(xl + (bw - w) / 2, y), st.current.layout.Get(), ink);
     } else if (st.currentTitleMode) {
         const float x = xl - float(std::fmod(v.now * 30, double(w) + 38));
-        t->DrawTextLayout(D2D1::Point2F(x, y), st.current.layout.Get(), ink);
-        t->DrawTextLayout(D2D1::Point2F(x + w + 38, y), st.current.layout.Get(), ink);
+        for (const float at : {x, x + w + 38}) {
+            DrawLayoutSpan(t, st.current.layout.Get(), D2D1::Point2F(at, y), xl, right, ink);
+        }
     } else {
         const std::int64_t t1 = (*ly.lines)[size_t(n)].startMs;
         const std::int64_t t2 = LyricLineEnd(*ly.lines, n, media.endTime / 10000);
-        t->DrawTextLayout(D2D1::Point2F(LyricLineSlideX(xl, bw, w, pos, t1, t2), y), st.current.layout.Get(), ink);
+        DrawLayoutSpan(t, st.current.layout.Get(), D2D1::Point2F(LyricLineSlideX(xl, bw, w, pos, t1, t2), y), xl, right, ink);
     }
     t->PopAxisAlignedClip();
     ink->SetOpacity(0.96f);

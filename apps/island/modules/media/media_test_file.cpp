@@ -2,6 +2,8 @@
 
 #include <cwchar>
 
+#include "settings/ini_text.h"
+
 namespace {
 
 std::wstring Trim(const std::wstring& s) {
@@ -54,4 +56,9 @@ std::vector<TestMediaSession> ParseTestMediaFile(const std::wstring& text) {
         }
     }
     return sessions;
+}
+
+std::vector<TestMediaSession> ParseTestMediaBytes(std::string_view bytes) {
+    // Decoded as island.ini is, so a mark at the start never joins the first line.
+    return ParseTestMediaFile(DecodeIniBytes(bytes, nullptr));
 }

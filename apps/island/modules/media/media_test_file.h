@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 struct TestMediaSession {
@@ -20,3 +21,5 @@ struct TestMediaSession {
 };
 
 std::vector<TestMediaSession> ParseTestMediaFile(const std::wstring& text);
+// The file's bytes: UTF-8 with or without a byte-order mark, or UTF-16 with one.
+std::vector<TestMediaSession> ParseTestMediaBytes(std::string_view bytes);

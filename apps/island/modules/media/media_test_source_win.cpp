@@ -10,14 +10,6 @@
 
 namespace {
 
-std::wstring Widen(const std::string& bytes) {
-    if (bytes.empty()) return {};
-    const int n = MultiByteToWideChar(CP_UTF8, 0, bytes.data(), int(bytes.size()), nullptr, 0);
-    std::wstring out(size_t(n > 0 ? n : 0), L'\0');
-    if (n > 0) MultiByteToWideChar(CP_UTF8, 0, bytes.data(), int(bytes.size()), out.data(), n);
-    return out;
-}
-
 bool ReadWhole(const std::wstring& path, std::string& out, std::uint64_t limit) {
     HANDLE file = CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
                               nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
@@ -74,7 +66,7 @@ public:
         current_.reset();
         std::string raw;
         if (!ReadWhole(path_, raw, 1 << 20)) return false;
-        for (TestMediaSession& s : ParseTestMediaFile(Widen(raw))) {
+        for (TestMediaSession& s : ParseTestMediaBytes(raw)) {
             const bool current = s.current;
             auto session = std::make_shared<FileSession>(std::move(s));
             if (current && !current_) current_ = session;

@@ -285,6 +285,52 @@ TEST(IslandTextRules, BoostPreferenceCaretAndTrim) {
     EXPECT_FLOAT_EQ(h3, 10);
 }
 
+TEST(IslandTextRules, LongLinesAreCutAndOnlyTheirShownGlyphsDrawn) {
+    struct Cut {
+        std::wstring text;
+        size_t most;
+        std::wstring want;
+    };
+    const std::wstring pair = L"\U0001F3B5";  // two units
+    const Cut cuts[] = {
+        {L"", 4, L""},
+        {L"abcd", 4, L"abcd"},
+        {L"abcde", 4, L"abcd\u2026"},
+        {L"abc" + pair, 5, L"abc" + pair},
+        {L"abc" + pair + L"d", 4, L"abc\u2026"},  // the pair is not split
+        {L"ab" + pair + L"d", 4, L"ab" + pair + L"\u2026"},
+    };
+    for (const Cut& c : cuts) {
+        SCOPED_TRACE(testing::Message() << c.text.size() << " units, most " << c.most);
+        EXPECT_EQ(CutForLine(c.text, c.most), c.want);
+    }
+    const std::wstring huge(50000, L'x');
+    EXPECT_EQ(CutForLine(huge).size(), kLineTextMostUnits + 1);
+
+    // Four glyphs of 10, 10, 0 (a mark) and 10 units.
+    const std::vector<float> edges = {0, 10, 20, 20, 30};
+    struct Range {
+        float from, to;
+        size_t first, last;
+    };
+    const Range ranges[] = {
+        {-100, 100, 0, 4},  // all of it
+        {-20, -1, 0, 0},    // before the line
+        {31, 60, 4, 4},     // after it
+        {5, 15, 0, 2},      // meets the first two
+        {10, 20, 1, 2},     // exactly the second
+        {19, 25, 1, 4},     // the mark goes with its neighbours
+        {25, 25, 0, 0},     // an empty span
+    };
+    for (const Range& c : ranges) {
+        SCOPED_TRACE(testing::Message() << c.from << ".." << c.to);
+        const GlyphRange g = VisibleGlyphRange(edges, c.from, c.to);
+        EXPECT_EQ(g.first, c.first);
+        EXPECT_EQ(g.last, c.last);
+    }
+    EXPECT_EQ(VisibleGlyphRange({0}, -10, 10).last, 0u);
+}
+
 TEST(IslandTextRules, StoredTextConversions) {
     EXPECT_EQ(UnescapeToWide("a\\tb"), L"a\tb");
     EXPECT_EQ(UnescapeToWide("a\\"), L"a\\");

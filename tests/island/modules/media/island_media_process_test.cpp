@@ -1,6 +1,7 @@
 // The real island under Wine: without a session manager it shows no media and says nothing;
 // with a sessions file (VELMORAN_TEST_MEDIA) its live state shows the chosen session, the
-// session list in order, the position and the cover art.
+// session list in order, the position and the cover art; titles far too long to read leave the
+// expanded media page answering.
 #include <gtest/gtest.h>
 #include <windows.h>
 
@@ -8,6 +9,9 @@
 #include <cstring>
 
 #include "island/core/island_test_util.h"
+#include "support/input.h"
+#include "support/screen.h"
+#include "support/web_bench.h"
 #include "web/json.h"
 
 using namespace island_test;
@@ -61,10 +65,11 @@ protected:
         WriteBytes(data_ / L"island.ini", "[Settings]\r\nModules.Weather=0\r\n");
         dump_ = temp_.path() / L"live.json";
     }
-    void Start(bool withMedia) {
+    void Start(bool withMedia, std::vector<std::pair<std::wstring, std::wstring>> more = {}) {
         std::vector<std::pair<std::wstring, std::wstring>> env = {{L"APPDATA", temp_.path().wstring()},
                                                                   {L"VELMORAN_TEST_LIVE_STATE", dump_.wstring()}};
         if (withMedia) env.push_back({L"VELMORAN_TEST_MEDIA", (temp_.path() / L"media.txt").wstring()});
+        env.insert(env.end(), more.begin(), more.end());
         island_ = start_captured(BinDir() + L"\\velmoran-island.exe", {}, env);
         ASSERT_TRUE(island_);
         ASSERT_TRUE(WaitUntil([&] { return Window() != nullptr && IsWindowVisible(Window()); }))
@@ -85,8 +90,9 @@ protected:
         if (SendMessageW(Window(), RegisterWindowMessageW(L"Velmoran.TestDumpLiveState"), 0, 0) != 1) return {};
         return ReadBytes(dump_);
     }
-    void WriteSessions(const std::wstring& text) {
-        WriteBytes(temp_.path() / L"media.tmp", Utf8(text));
+    // `lead` goes before the text (a byte-order mark).
+    void WriteSessions(const std::wstring& text, const std::string& lead = "") {
+        WriteBytes(temp_.path() / L"media.tmp", lead + Utf8(text));
         MoveFileExW((temp_.path() / L"media.tmp").c_str(), (temp_.path() / L"media.txt").c_str(),
                     MOVEFILE_REPLACE_EXISTING);
     }
@@ -149,4 +155,78 @@ TEST_F(IslandMedia, ASessionsFileIsFollowed) {
                   L"[session]\napp=C:\\Players\\mpv.exe\ncurrent=1\nplaying=1\ntitle=Playing Song\nartist=B\n");
     EXPECT_TRUE(WaitUntil([&] { return Text(Section(Dump(), "media"), "title") == L"Now Playing"; }));
     EXPECT_EQ(Text(Section(Dump(), "media"), "sourceName"), L"Spotify");
+}
+
+// FIXME: the open page is not yet seen under the test harness (no blue row of 300 px after the
+// click), and a failed run outlives ctest's time limit; off until that is found.
+TEST_F(IslandMedia, DISABLED_TextsTooLongToReadLeaveTheOpenMediaPageAnswering) {
+    WriteBytes(data_ / L"island.ini",
+               "[Settings]\r\nModules.Weather=0\r\nThemes.ThemePreset=custom\r\nThemes.PillBgColor=#3060C0\r\n"
+               "Animations.ExpandedMediaTransitions=1\r\n");
+    auto text = [](size_t length, const wchar_t* lead) {
+        std::wstring t = lead;
+        while (t.size() < length) t += L" on and on the road goes";
+        t.resize(length - 1);
+        return t + L".";  // the file's values are trimmed
+    };
+    // The file starts with a byte-order mark: its first session is the one that plays.
+    auto sessions = [&](size_t length) {
+        WriteSessions(L"[session]\napp=Spotify.exe\ncurrent=1\nplaying=1\ntitle=" + text(length, L"Title") +
+                          L"\nartist=" + text(length, L"Artist") + L"\nalbum=" + text(length, L"Album") +
+                          L"\nposition=600000000\nend=2400000000\n[session]\napp=C:\\Players\\mpv.exe\nplaying=0\n"
+                          L"title=Other\n",
+                      "\xEF\xBB\xBF");
+    };
+    vm::test::WebBench bench;  // no request leaves the machine
+    sessions(400);
+    Start(true, {{L"VELMORAN_TEST_WEB", bench.base_url()}});
+    std::wstring seen;
+    ASSERT_TRUE(WaitUntil([&] { return (seen = Text(Section(Dump(), "media"), "title")) == text(400, L"Title"); }))
+        << seen.size() << " " << std::string(seen.begin(), seen.begin() + std::min<size_t>(seen.size(), 80));
+
+    // A click on the pill opens the media page: the island grows far wider than the pill.
+    auto expandedWidth = [&] {
+        RECT w{};
+        GetWindowRect(Window(), &w);
+        const int row = w.top + 100;
+        vm::test::Screenshot shot;
+        int left = -1, right = -1;
+        for (int x = std::max<int>(0, w.left); x < std::min<int>(shot.width(), w.right); ++x) {
+            if (vm::test::near_colour(shot.at(x, row), vm::test::Rgb{0x30, 0x60, 0xC0})) {
+                if (left < 0) left = x;
+                right = x;
+            }
+        }
+        return left < 0 ? 0 : right - left + 1;
+    };
+    RECT w{};
+    GetWindowRect(Window(), &w);
+    vm::test::glide_to(POINT{(w.left + w.right) / 2, 40});
+    ASSERT_TRUE(WaitUntil([&] { return !(GetWindowLongPtrW(Window(), GWL_EXSTYLE) & WS_EX_TRANSPARENT); }));
+    vm::test::send_buttons();
+    ASSERT_TRUE(WaitUntil([&] { return expandedWidth() > 300; })) << expandedWidth();
+
+    for (const size_t length : {size_t(400), size_t(5000), size_t(50000)}) {
+        SCOPED_TRACE(testing::Message() << length << " characters");
+        sessions(length);
+        // The live state keeps the whole texts.
+        ASSERT_TRUE(WaitUntil([&] {
+            const std::string media = Section(Dump(), "media");
+            return Text(media, "title") == text(length, L"Title") && Text(media, "album") == text(length, L"Album");
+        }));
+        // Frames of the page with these texts over a few media cycles (1.5 s each): every message
+        // is answered within a second.
+        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(4);
+        int answered = 0;
+        while (std::chrono::steady_clock::now() < until) {
+            DWORD_PTR result = 0;
+            ASSERT_NE(SendMessageTimeoutW(Window(), WM_NULL, 0, 0, SMTO_ABORTIFHUNG | SMTO_BLOCK, 1000, &result), 0)
+                << "after " << answered << " answers";
+            ++answered;
+            Sleep(50);
+        }
+        EXPECT_GT(expandedWidth(), 300);  // the page stayed open all along
+        EXPECT_EQ(Text(Section(Dump(), "media"), "artist"), text(length, L"Artist"));
+    }
+    SetCursorPos(5, 1070);
 }

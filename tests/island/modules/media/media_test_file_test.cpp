@@ -28,3 +28,25 @@ TEST(MediaTestFile, SessionsKeysAndWhatIsIgnored) {
     EXPECT_FALSE(b.updated.has_value());
     EXPECT_TRUE(ParseTestMediaFile(L"").empty());
 }
+
+TEST(MediaTestFile, AByteOrderMarkDoesNotHideTheFirstSession) {
+    const std::string body = "[session]\napp=a.exe\ntitle=Caf\xC3\xA9\n[session]\napp=b.exe\n";
+    std::string utf16 = "\xFF\xFE";
+    for (const wchar_t c : std::wstring(L"[session]\napp=a.exe\ntitle=Caf\u00E9\n[session]\napp=b.exe\n")) {
+        utf16 += char(c & 0xFF);
+        utf16 += char(c >> 8);
+    }
+    struct Case {
+        const char* name;
+        std::string bytes;
+    };
+    const Case cases[] = {{"UTF-8", body}, {"UTF-8 with its mark", "\xEF\xBB\xBF" + body}, {"UTF-16 with its mark", utf16}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto sessions = ParseTestMediaBytes(c.bytes);
+        ASSERT_EQ(sessions.size(), 2u);
+        EXPECT_EQ(sessions[0].appId, L"a.exe");
+        EXPECT_EQ(sessions[0].title, L"Caf\u00E9");
+        EXPECT_EQ(sessions[1].appId, L"b.exe");
+    }
+}
