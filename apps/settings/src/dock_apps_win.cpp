@@ -93,8 +93,9 @@ std::string windows_error_text(long hresult, std::string_view message) {
     char code[16];
     std::snprintf(code, sizeof code, "0x%08lX", static_cast<unsigned long>(hresult));
     std::string text(message);
-    if (text.empty() && HRESULT_FACILITY(hresult) == FACILITY_WIN32) text = system_message(HRESULT_CODE(hresult));
-    if (text.empty()) text = system_message(DWORD(hresult));
+    // Windows has no text for many codes (under Wine for most): then the code stands alone.
+    if (text.empty() && HRESULT_FACILITY(hresult) == FACILITY_WIN32) text = system_message_text(HRESULT_CODE(hresult));
+    if (text.empty()) text = system_message_text(DWORD(hresult));
     return text.empty() ? std::string(code) : text + " (" + code + ")";
 }
 
