@@ -4,24 +4,19 @@
 
 namespace vm {
 
-std::string system_message_text(DWORD code) {
+std::string system_message(DWORD code) {
     wchar_t* buf = nullptr;
     DWORD n = FormatMessageW(FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
                              nullptr, code, 0, reinterpret_cast<wchar_t*>(&buf), 0, nullptr);
     std::wstring text = n && buf ? std::wstring(buf, n) : std::wstring();
     if (buf) LocalFree(buf);
     while (!text.empty() && (text.back() == L'\r' || text.back() == L'\n' || text.back() == L' ')) text.pop_back();
-    return wide_to_utf8(text);
-}
-
-std::string system_message(DWORD code) {
-    std::string text = system_message_text(code);
     if (text.empty()) {
         char hex[32];
         snprintf(hex, sizeof hex, "error 0x%08lX", static_cast<unsigned long>(code));
         return hex;
     }
-    return text;
+    return wide_to_utf8(text);
 }
 
 Err win_error(std::string_view call, DWORD code) {

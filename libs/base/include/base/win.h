@@ -11,9 +11,6 @@
 namespace vm {
 
 // "Call failed" with the system's message text (FormatMessageW, trailing CR/LF trimmed).
-// Windows' own text for the code, or empty when it has none.
-std::string system_message_text(DWORD code);
-// The same, with "error 0x..." where Windows has no text.
 std::string system_message(DWORD code);
 Err win_error(std::string_view call, DWORD code);
 Err last_error(std::string_view call);
