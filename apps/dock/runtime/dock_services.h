@@ -48,6 +48,12 @@ void apply_side_pins(Config& file, const DockModel& model);
 
 // --- Worker threads (workers.cpp) ---
 void hide_taskbar_worker(HWND dock_window);
+// The re-hide after "TaskbarCreated" or a resume, on a thread of its own: hides the taskbar,
+// removes the old AppBar registration (when `registered`) and registers `dock_window` again, then
+// posts WM_TASKBAR_REHIDDEN to it. A request while one runs makes it run once more afterwards.
+void start_taskbar_rehide(HWND dock_window, HWND old_appbar_window, bool registered);
+// Waits for a re-hide under way, so it cannot undo the restore that follows at the end.
+void join_taskbar_rehide();
 void query_recycle_bin(HWND dock_window);
 // As above over another query of the shell's recycle bins (tests give a fake).
 using RecycleBinQuery = HRESULT(WINAPI*)(LPCWSTR root, SHQUERYRBINFO* info);
@@ -78,7 +84,9 @@ std::size_t unseen_notification_count();
 bool notifications_glowing_now();
 
 // --- Panel and flyouts (least behaviour: no panel of our own) ---
-bool toggle_panel(std::uint8_t page, PointI anchor, std::uint8_t edge, std::uint8_t light);
+// `button`: where a click takes the tray button that asks, so such a click never closes the
+// panel through its outside-click watch (empty: the square around the anchor alone).
+bool toggle_panel(std::uint8_t page, PointI anchor, std::uint8_t edge, std::uint8_t light, RectI button = {});
 bool is_panel_open();
 void close_panel();
 std::uint8_t current_panel_page();
@@ -162,6 +170,7 @@ struct DockAction {
     std::uint8_t edge = 0;
     bool network_list = false;
     PointI anchor;  // TrayButton and ContextMenu: the screen point
+    RectI button;   // TrayButton: where a click takes the button
     bool light = false;
     std::vector<MenuItem> menu_items;  // ContextMenu
     MenuTarget menu_target;
