@@ -1,5 +1,6 @@
 // Drags a file list or a text over the screen with DoDragDrop, the pointer driven by SendInput:
 //   drag_helper file|text <value> <from-x> <from-y> <to-x> <to-y>
+// (for `file`, several paths separated by '|')
 // Ends with 100 + the effect the target answered when the drop happened, 1 when the drag was
 // cancelled, 2 or 3 on bad arguments or no OLE. Every change of the offered effect goes to stderr.
 #include <windows.h>
@@ -7,6 +8,7 @@
 #include <shellapi.h>
 #include <shlobj.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cstdio>
 #include <cstdlib>
@@ -131,7 +133,11 @@ int main() {
     const bool files = std::wcscmp(argv[1], L"file") == 0;
     const int fx = _wtoi(argv[3]), fy = _wtoi(argv[4]), tx = _wtoi(argv[5]), ty = _wtoi(argv[6]);
     if (FAILED(OleInitialize(nullptr))) return 3;
-    Data data(files ? CLIPFORMAT(CF_HDROP) : CLIPFORMAT(CF_UNICODETEXT), files ? file_list(argv[2]) : text(argv[2]));
+    // Several files are given as one argument, separated by '|': the list holds them one after
+    // another, each ended by its NUL.
+    std::wstring value = argv[2];
+    if (files) std::replace(value.begin(), value.end(), L'|', L'\0');
+    Data data(files ? CLIPFORMAT(CF_HDROP) : CLIPFORMAT(CF_UNICODETEXT), files ? file_list(value) : text(value));
     Source source;
 
     // A window of ours under the start point takes the press, so this thread's key state has the
