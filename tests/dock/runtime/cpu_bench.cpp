@@ -8,6 +8,7 @@
 #include <atomic>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <cwchar>
 #include <string>
 #include <thread>
@@ -92,14 +93,18 @@ double slowest_null_answer_during_reload_storm(UserFolders& folders, HWND target
     const UINT changed = RegisterWindowMessageW(L"Velmoran.ConfigChanged");
     const UINT taskbar_created = RegisterWindowMessageW(L"TaskbarCreated");
     std::atomic<bool> storming{true};
+    const char* part = std::getenv("VELMORAN_BENCH_STORM");
+    const bool only_reload = part && std::string(part) == "reload", only_taskbar = part && std::string(part) == "taskbar";
     std::thread storm([&] {
         Config record = Config::defaults();
         record.islandEnabled = true;
         for (int i = 0; storming; ++i) {
             record.islandPosition = i % 2 ? "bottom-center" : "top-center";
-            (void)save_config(folders.config_file(), record);
-            PostMessageW(target, changed, 0, 0);
-            if (i % 14 == 0) PostMessageW(target, taskbar_created, 0, 0);
+            if (!only_taskbar) {
+                (void)save_config(folders.config_file(), record);
+                PostMessageW(target, changed, 0, 0);
+            }
+            if (!only_reload && i % 14 == 0) PostMessageW(target, taskbar_created, 0, 0);
             Sleep(50);
         }
     });
@@ -208,6 +213,7 @@ int main(int argc, char** argv) {
         const double slowest =
             slowest_null_answer_during_reload_storm(folders, FindWindowW(L"VelmoranWindow", nullptr), "dock");
         stop_dock(*dock);
+        if (std::getenv("VELMORAN_BENCH_DOCK_ERR")) std::fprintf(stderr, "%s", dock->err().c_str());
         print_storm(slowest, storm_floor(folders));
         return 0;
     }
