@@ -1,10 +1,12 @@
 #!/bin/bash
 # The run command: installs what is missing, builds, and runs the dock (which starts the
 # island) under Wine in a virtual desktop with a taskbar. Without a display, a private Xvfb
-# is started and three screenshots are written: build/velmoran-screen.png at rest,
+# is started and four screenshots are written: build/velmoran-screen.png at rest,
 # build/velmoran-screen-island.png with the pointer in the island's wake area (the island
-# shown) and build/velmoran-screen-dock.png with the pointer on the dock (icons magnified).
-# Ctrl+C stops it.
+# shown, taken once its pill stopped moving), build/velmoran-screen-dock.png with the pointer
+# on the dock (icons magnified) and build/velmoran-screen-settings.png, the settings page
+# (served by velmoran-settings.exe's loopback host, as Wine has no WebView2) in headless
+# Chromium at 1280 x 800. Ctrl+C stops it.
 set -uo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 build="${VELMORAN_BUILD_DIR:-$root/build}"
@@ -51,7 +53,16 @@ if command -v import >/dev/null; then
     xdotool mousemove --sync 960 20 2>/dev/null
     sleep 0.3
     xdotool mousemove --sync 964 24 2>/dev/null
-    sleep 1.5
+    # The pill grows and its texts morph for a while: the picture is taken once the top of the
+    # screen came out the same in three captures in a row (at most 20 s).
+    last="" same=0
+    for _ in $(seq 40); do
+      sleep 0.5
+      now="$(import -display "$DISPLAY" -window root -crop 1000x300+460+0 rgb:- 2>/dev/null | md5sum)"
+      if [ "$now" = "$last" ]; then same=$((same + 1)); else same=0; fi
+      last="$now"
+      [ "$same" -ge 2 ] && break
+    done
     shot velmoran-screen-island.png
     # On the dock the icons under the pointer grow.
     xdotool mousemove --sync 960 1050 2>/dev/null
@@ -59,6 +70,11 @@ if command -v import >/dev/null; then
     shot velmoran-screen-dock.png
     xdotool mousemove --sync 1900 500 2>/dev/null
   fi
+fi
+if command -v node >/dev/null && [ -x /usr/bin/chromium ]; then
+  node "$root/scripts/settings-shot.mjs" "$root/tools/node" "$build/bin/velmoran-settings.exe" \
+    "$build/settings-address.txt" "$build/velmoran-screen-settings.png" ||
+    echo "run: no settings screenshot"
 fi
 if pgrep -f velmoran-island.exe >/dev/null; then echo "run: the island is running"; else echo "run: the island is not running"; fi
 echo "run: the dock is running; Ctrl+C stops it"
