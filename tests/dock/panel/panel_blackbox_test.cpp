@@ -85,6 +85,14 @@ void click(POINT p) {
     SendInput(3, in, sizeof(INPUT));
 }
 
+// The dock is up once its window is placed and shown.
+bool dock_window_shown() {
+    return wait_until([] {
+        HWND w = FindWindowW(L"VelmoranWindow", nullptr);
+        return w && IsWindowVisible(w);
+    });
+}
+
 struct PageSize {
     int width, height;  // the window: the body and 28 pixels of shadow on every side
 };
@@ -114,11 +122,7 @@ TEST(PanelBlackBox, TrayButtonsOpenSwitchAndCloseThePanel) {
     } stop{dock, exe, env};
 
     const DockGeometry g = geometry();
-    // The dock is up once its windows are placed.
-    ASSERT_TRUE(wait_until([&] {
-        HWND w = FindWindowW(L"VelmoranWindow", nullptr);
-        return w && IsWindowVisible(w);
-    }));
+    ASSERT_TRUE(dock_window_shown());
 
     // Beside the button: centred on it within the magnified icon's shift, and above the dock.
     const auto shown = [&](PageSize size, POINT anchor) {
@@ -197,12 +201,8 @@ bool stays_hidden(DWORD pid) {
 
 TEST(PanelBlackBox, ASecondClickOnItsButtonClosesThePanelForGood) {
     vm::test::FolderDock dock(R"({"islandEnabled": false})");
-    ASSERT_TRUE(dock.started());
+    ASSERT_TRUE(dock.started() && dock_window_shown());
     const DWORD pid = dock.process().pid();
-    ASSERT_TRUE(wait_until([&] {
-        HWND w = FindWindowW(L"VelmoranWindow", nullptr);
-        return w && IsWindowVisible(w);
-    }));
     const DockGeometry g = geometry();
     struct Case {
         const char* name;
@@ -234,12 +234,8 @@ TEST(PanelBlackBox, ASecondClickOnItsButtonClosesThePanelForGood) {
 
 TEST(PanelBlackBox, EveryOutsideClickAfterTheGraceClosesThePanel) {
     vm::test::FolderDock dock(R"({"islandEnabled": false})");
-    ASSERT_TRUE(dock.started());
+    ASSERT_TRUE(dock.started() && dock_window_shown());
     const DWORD pid = dock.process().pid();
-    ASSERT_TRUE(wait_until([&] {
-        HWND w = FindWindowW(L"VelmoranWindow", nullptr);
-        return w && IsWindowVisible(w);
-    }));
     const DockGeometry g = geometry();
     // The first seconds after opening, when the page's status workers report back, are where
     // the clicks used to be lost; each page and several moments.
