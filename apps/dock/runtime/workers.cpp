@@ -67,7 +67,9 @@ void start_taskbar_rehide(HWND dock_window, HWND old_appbar_window, bool registe
         r.again = true;
         return;
     }
-    if (r.thread.joinable()) r.thread.join();  // ended: it cleared `running` as its last step
+    // A thread that cleared `running` has done all its work and only has to end: it is let go
+    // rather than joined here, since ending a thread can wait for the loader lock.
+    if (r.thread.joinable()) r.thread.detach();
     r.running = true;
     r.again = false;
     try {
