@@ -401,7 +401,6 @@ Status run_dock() {
     install_app(nullptr);
     // Waited for, so a hide that is still under way cannot undo the restore that follows.
     if (hider.joinable()) hider.join();
-    join_taskbar_rehide();
     if (!fatal.ok()) {
         if (IsWindow(input)) DestroyWindow(input);
         if (IsWindow(visual)) DestroyWindow(visual);
