@@ -1135,8 +1135,14 @@ TEST_F(SettingsProgram, NotificationAccessAnswersAndTellsTheDocksOnlyWhenAllowed
         const Reply r = replies.of(1).at(0);
         EXPECT_EQ(r.ok, c.ok);
         if (c.want == not_available) {
+            // The code once: after Windows' text where it has one (in parentheses), else alone.
             EXPECT_EQ(r.text.rfind(not_available, 0), 0u) << r.text;
-            EXPECT_NE(r.text.find("(0x80040154)"), std::string::npos) << r.text;
+            const std::string rest = r.text.substr(std::min(r.text.size(), not_available.size()));
+            if (rest.find(" (") == std::string::npos) EXPECT_EQ(rest, "0x80040154");
+            else EXPECT_TRUE(rest.ends_with(" (0x80040154)")) << r.text;
+            const auto first = r.text.find("0x80040154");
+            EXPECT_EQ(r.text.find("0x80040154", first + 1), std::string::npos) << r.text;
+            EXPECT_EQ(r.text.find("error 0x"), std::string::npos) << r.text;
         } else {
             EXPECT_EQ(r.text, c.want);
         }

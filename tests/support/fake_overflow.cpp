@@ -13,6 +13,7 @@ LRESULT CALLBACK keyboard_hook(int code, WPARAM wp, LPARAM lp) {
     if (code == HC_ACTION && wp == WM_KEYDOWN)
         if (FakeOverflow* fake = g_current) {
             const auto* key = reinterpret_cast<const KBDLLHOOKSTRUCT*>(lp);
+            fake->note_key(key->vkCode);
             if (key->vkCode == VK_RETURN) PostMessageW(fake->window(), kShow, 0, 0);
             if (key->vkCode == VK_ESCAPE) PostMessageW(fake->window(), kHide, 0, 0);
         }
@@ -63,6 +64,16 @@ FakeOverflow::~FakeOverflow() {
 std::vector<POINT> FakeOverflow::moves() {
     std::lock_guard<std::mutex> hold(lock_);
     return moves_;
+}
+
+std::vector<DWORD> FakeOverflow::keys() {
+    std::lock_guard<std::mutex> hold(lock_);
+    return keys_;
+}
+
+void FakeOverflow::note_key(DWORD vk) {
+    std::lock_guard<std::mutex> hold(lock_);
+    keys_.push_back(vk);
 }
 
 void FakeOverflow::note_move(POINT p) {

@@ -21,8 +21,11 @@ public:
 
     HWND window() const { return window_; }
     std::vector<POINT> moves();
+    // The keys its hook heard go down, in order (to tell a lost chord from a lost click).
+    std::vector<DWORD> keys();
     // Called on the window's thread.
     void note_move(POINT p);
+    void note_key(DWORD vk);
 
 private:
     std::thread thread_;
@@ -30,6 +33,7 @@ private:
     std::atomic<DWORD> thread_id_{0};
     std::mutex lock_;
     std::vector<POINT> moves_;
+    std::vector<DWORD> keys_;
 };
 
 }  // namespace vm::test

@@ -73,7 +73,7 @@ void open_tray_flyout(const DockAction& action) {
     auto page = panel_page_of_tray_button(action.tray_button);
     if (!page) return;
     dismiss_open_flyout();
-    if (toggle_panel(*page, action.anchor, action.edge, action.light)) return;
+    if (toggle_panel(*page, action.anchor, action.edge, action.light, action.button)) return;
     switch (action.tray_button) {
         case 1:
             show_panel_close_button(action.light);

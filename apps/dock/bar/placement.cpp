@@ -117,6 +117,15 @@ std::optional<ScreenPoint> item_anchor_point(const DockGeometry& g, float cursor
                                  {r.x + r.width / 2.0f, r.y});
 }
 
+std::optional<ScreenRect> item_click_rect(const DockGeometry& g, float cursor, float amount, std::size_t index) {
+    if (index >= g.layout.items.size()) return std::nullopt;
+    MagnifiedLayout m = magnify_layout(g.layout, cursor, amount, g.magnify_range, g.magnify_factor);
+    const ItemRect& r = m.rects[index];
+    const float half_gap = g.gap_px / 2.0f;
+    return bar_rect_to_screen(g.edge, g.bar_origin, g.layout.thickness, r.x - half_gap, std::min(r.y, 0.0f),
+                              r.x + r.width + half_gap, g.layout.thickness);
+}
+
 std::optional<ScreenPoint> preview_anchor_point(const DockGeometry& g, float cursor, float amount,
                                                 std::size_t index, bool magnification) {
     if (index >= g.layout.items.size()) return std::nullopt;

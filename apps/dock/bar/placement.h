@@ -56,6 +56,9 @@ std::optional<std::vector<ScreenRect>> input_region_rects(const DockGeometry& g,
 // The centre of a slot's magnified rectangle on its screen-centre side.
 std::optional<ScreenPoint> item_anchor_point(const DockGeometry& g, float cursor, float amount,
                                              std::size_t index);
+// Where a click takes the slot, on screen: its stretch of the bar (half the gap on each side)
+// across the bar and the magnified icon.
+std::optional<ScreenRect> item_click_rect(const DockGeometry& g, float cursor, float amount, std::size_t index);
 // Like the anchor, but at the top of the fully magnified icon so it does not follow the animation.
 std::optional<ScreenPoint> preview_anchor_point(const DockGeometry& g, float cursor, float amount,
                                                 std::size_t index, bool magnification);

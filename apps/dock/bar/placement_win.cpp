@@ -119,8 +119,9 @@ void sync_backdrop(App& app) {
 std::optional<ItemAnchor> item_anchor(const App& app, std::size_t slot) {
     if (!app.layout_key) return std::nullopt;
     auto p = item_anchor_point(app, app.cursor_along, app.magnify_spring.value, slot);
-    if (!p) return std::nullopt;
-    return ItemAnchor{*p, static_cast<std::uint8_t>(app.config.position)};
+    auto button = item_click_rect(app, app.cursor_along, app.magnify_spring.value, slot);
+    if (!p || !button) return std::nullopt;
+    return ItemAnchor{*p, static_cast<std::uint8_t>(app.config.position), *button};
 }
 
 std::optional<PreviewRequest> preview_request_for_item(const App& app, const std::string& app_id) {

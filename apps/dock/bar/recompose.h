@@ -49,6 +49,7 @@ void start_attention_bounce(App& app, const std::string& app_id, bool attention 
 struct ItemAnchor {
     PointI point;
     std::uint8_t edge = 0;
+    RectI button;  // where a click takes the slot
 };
 std::optional<ItemAnchor> item_anchor(const App& app, std::size_t slot);
 void note_launch(App& app, const std::string& id);

@@ -53,6 +53,12 @@ std::optional<BannerBackup> parse_banner_backup(std::string_view text) {
     return out;
 }
 
+std::wstring broken_banner_backup_name(const std::wstring& file, unsigned n) {
+    std::wstring name = file + L".invalid";
+    if (n > 1) name += L"." + std::to_wstring(n);
+    return name;
+}
+
 bool banner_key_skipped(std::string_view key) {
     if (key.empty() || key.find('\\') != std::string_view::npos) return true;
     const std::string lower = ascii_lower(key);

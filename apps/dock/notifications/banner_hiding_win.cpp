@@ -87,6 +87,19 @@ std::wstring backup_path() {
     return config_dir(config_path()) + L"\\" + kBannerBackupFile;
 }
 
+// A broken file may still be the only record of which banners were turned off: each one keeps
+// a name of its own, and none replaces one put aside before.
+bool put_broken_backup_aside(const std::wstring& path) {
+    constexpr unsigned kMostKept = 1000;
+    for (unsigned n = 1; n <= kMostKept; ++n) {
+        const std::wstring aside = broken_banner_backup_name(path, n);
+        if (MoveFileExW(path.c_str(), aside.c_str(), 0)) return true;
+        const DWORD e = GetLastError();
+        if (e != ERROR_ALREADY_EXISTS && e != ERROR_FILE_EXISTS) return false;
+    }
+    return false;
+}
+
 // Reads the file; a missing one is empty. A file that does not parse is moved aside once.
 void load_banner_backup(BannerState& s) {
     s.loaded = true;
@@ -111,8 +124,7 @@ void load_banner_backup(BannerState& s) {
         s.backup = std::move(*parsed);
         return;
     }
-    const std::wstring aside = path + L".invalid";
-    s.usable = MoveFileExW(path.c_str(), aside.c_str(), MOVEFILE_REPLACE_EXISTING) != 0;
+    s.usable = put_broken_backup_aside(path);
 }
 
 bool save_banner_backup(BannerState& s) {

@@ -33,6 +33,13 @@ void place_panel(PanelView& view, const RectI& monitor) {
     view.panel_rect = RectI{left, top, left + w, top + h};
     const int a = panel_px(36 * s);
     view.anchor_rect = RectI{ax - a, ay - a, ax + a, ay + a};
+    // The anchor sits at the magnified icon's top, so the square alone leaves the lower part of
+    // the button outside: a second click there would close the panel on the press and the
+    // dock's click would open it again.
+    const RectI& b = view.button_rect;
+    if (!b.empty())
+        view.anchor_rect = RectI{std::min(view.anchor_rect.left, b.left), std::min(view.anchor_rect.top, b.top),
+                                 std::max(view.anchor_rect.right, b.right), std::max(view.anchor_rect.bottom, b.bottom)};
 }
 
 float opening_value(PanelClock::duration since_open) {

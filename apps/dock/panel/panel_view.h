@@ -29,6 +29,7 @@ struct PanelView {
     PointI anchor;
     RectI panel_rect;
     RectI anchor_rect;
+    RectI button_rect;  // the tray button that opened the panel; empty when not known
     float visible_height = 0;
     float content_height = 0;
     float scroll = 0;

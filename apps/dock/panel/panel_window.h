@@ -12,7 +12,7 @@
 
 namespace vm {
 
-bool open_panel(PanelPage page, PointI anchor, std::uint8_t edge, bool light);
+bool open_panel(PanelPage page, PointI anchor, std::uint8_t edge, bool light, RectI button = {});
 // Ends the panel at once, without the closing animation.
 void hide_panel();
 // Switches to another page at the open view's anchor, edge and light flag.

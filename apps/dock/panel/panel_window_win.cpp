@@ -501,7 +501,7 @@ LRESULT CALLBACK panel_mouse_hook(int code, WPARAM wp, LPARAM lp) noexcept {
 
 // --- The dock's entry points ---
 
-bool open_panel(PanelPage page, PointI anchor, std::uint8_t edge, bool light) {
+bool open_panel(PanelPage page, PointI anchor, std::uint8_t edge, bool light, RectI button) {
     {
         StateBorrow s;
         if (!s) return false;
@@ -513,6 +513,7 @@ bool open_panel(PanelPage page, PointI anchor, std::uint8_t edge, bool light) {
         PanelView view;
         view.page = page;
         view.anchor = anchor;
+        view.button_rect = button;
         view.edge = edge;
         view.light = light;
         view.scale = static_cast<float>(GetDpiForSystem()) / 96.0f;
@@ -541,13 +542,13 @@ bool open_panel(PanelPage page, PointI anchor, std::uint8_t edge, bool light) {
     return true;
 }
 
-bool toggle_panel(std::uint8_t page, PointI anchor, std::uint8_t edge, std::uint8_t light) {
+bool toggle_panel(std::uint8_t page, PointI anchor, std::uint8_t edge, std::uint8_t light, RectI button) {
     if (page > 4) return false;
     if (current_panel_page() == page) {
         close_panel();
         return true;
     }
-    return open_panel(static_cast<PanelPage>(page), anchor, edge, light != 0);
+    return open_panel(static_cast<PanelPage>(page), anchor, edge, light != 0, button);
 }
 
 void close_panel() {
@@ -589,7 +590,7 @@ HWND panel_window() { return known_window().load(); }
 
 void switch_panel_page(PanelPage page) {
     std::optional<PanelView> view = panel_view_copy();
-    if (view) open_panel(page, view->anchor, view->edge, view->light);
+    if (view) open_panel(page, view->anchor, view->edge, view->light, view->button_rect);
 }
 
 void refresh_network_page() {

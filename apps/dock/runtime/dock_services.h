@@ -78,7 +78,9 @@ std::size_t unseen_notification_count();
 bool notifications_glowing_now();
 
 // --- Panel and flyouts (least behaviour: no panel of our own) ---
-bool toggle_panel(std::uint8_t page, PointI anchor, std::uint8_t edge, std::uint8_t light);
+// `button`: where a click takes the tray button that asks, so such a click never closes the
+// panel through its outside-click watch (empty: the square around the anchor alone).
+bool toggle_panel(std::uint8_t page, PointI anchor, std::uint8_t edge, std::uint8_t light, RectI button = {});
 bool is_panel_open();
 void close_panel();
 std::uint8_t current_panel_page();
@@ -162,6 +164,7 @@ struct DockAction {
     std::uint8_t edge = 0;
     bool network_list = false;
     PointI anchor;  // TrayButton and ContextMenu: the screen point
+    RectI button;   // TrayButton: where a click takes the button
     bool light = false;
     std::vector<MenuItem> menu_items;  // ContextMenu
     MenuTarget menu_target;

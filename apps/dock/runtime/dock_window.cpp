@@ -184,6 +184,7 @@ DockAction tray_action(const App& app, std::uint8_t kind, const ItemAnchor& anch
     a.edge = anchor.edge;
     a.network_list = kind == 1 && app.tray_network_kind != 1;
     a.anchor = anchor.point;
+    a.button = anchor.button;
     a.light = app.item_cache_light;
     return a;
 }

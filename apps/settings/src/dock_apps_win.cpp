@@ -89,12 +89,25 @@ std::string entry_reply(const std::string& id, const IconOverrides& overrides) {
 
 }  // namespace
 
+// Windows' own text for the code; empty when it has none (as under Wine for most codes).
+static std::string windows_message_text(DWORD code) {
+    wchar_t* buffer = nullptr;
+    const DWORD n = FormatMessageW(FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM |
+                                       FORMAT_MESSAGE_IGNORE_INSERTS,
+                                   nullptr, code, 0, reinterpret_cast<wchar_t*>(&buffer), 0, nullptr);
+    std::wstring text = n && buffer ? std::wstring(buffer, n) : std::wstring();
+    if (buffer) LocalFree(buffer);
+    while (!text.empty() && (text.back() == L'\r' || text.back() == L'\n' || text.back() == L' ')) text.pop_back();
+    return wide_to_utf8(text);
+}
+
 std::string windows_error_text(long hresult, std::string_view message) {
     char code[16];
     std::snprintf(code, sizeof code, "0x%08lX", static_cast<unsigned long>(hresult));
     std::string text(message);
-    if (text.empty() && HRESULT_FACILITY(hresult) == FACILITY_WIN32) text = system_message(HRESULT_CODE(hresult));
-    if (text.empty()) text = system_message(DWORD(hresult));
+    // Without a text of Windows' own the code stands alone, never twice.
+    if (text.empty() && HRESULT_FACILITY(hresult) == FACILITY_WIN32) text = windows_message_text(HRESULT_CODE(hresult));
+    if (text.empty()) text = windows_message_text(DWORD(hresult));
     return text.empty() ? std::string(code) : text + " (" + code + ")";
 }
 

@@ -1,5 +1,6 @@
 // Drags a file list or a text over the screen with DoDragDrop, the pointer driven by SendInput:
 //   drag_helper file|text <value> <from-x> <from-y> <to-x> <to-y>
+// (for `file`, several paths separated by '|')
 // Ends with 100 + the effect the target answered when the drop happened, 1 when the drag was
 // cancelled, 2 or 3 on bad arguments or no OLE. Every change of the offered effect goes to stderr.
 #include <windows.h>
@@ -7,12 +8,15 @@
 #include <shellapi.h>
 #include <shlobj.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cstdio>
 #include <cstdlib>
 #include <cwchar>
 #include <string>
+#include <string_view>
 #include <thread>
+#include <vector>
 
 #include "support/drop_data.h"
 
@@ -58,7 +62,15 @@ int main() {
     const bool files = std::wcscmp(argv[1], L"file") == 0;
     const int fx = _wtoi(argv[3]), fy = _wtoi(argv[4]), tx = _wtoi(argv[5]), ty = _wtoi(argv[6]);
     if (FAILED(OleInitialize(nullptr))) return 3;
-    test::DropData* data = files ? test::DropData::files({argv[2]}) : test::DropData::text(argv[2]);
+    // Several files are given as one argument, separated by '|'.
+    std::vector<std::wstring> paths;
+    for (std::wstring_view rest = argv[2];;) {
+        const size_t bar = rest.find(L'|');
+        paths.emplace_back(rest.substr(0, bar));
+        if (bar == std::wstring_view::npos) break;
+        rest.remove_prefix(bar + 1);
+    }
+    test::DropData* data = files ? test::DropData::files(paths) : test::DropData::text(argv[2]);
     auto* source = new Source;
 
     // A window of ours under the start point takes the press, so this thread's key state has the

@@ -440,5 +440,59 @@ TEST(DockDropsBlackBox, AProgramDroppedBetweenThePinsIsPinnedThere) {
     }, std::chrono::seconds(20))) << dock.config_text() << log << dock.process().err();
 }
 
+// Which slot the dock's hit test takes at `along` on the bar, magnified by `amount` around it;
+// none in a gap.
+std::optional<std::size_t> slot_hit(const DockGeometry& g, float along, float amount) {
+    const MagnifiedLayout m = magnify_layout(g.layout, along, amount, g.magnify_range, g.magnify_factor);
+    for (std::size_t i = 0; i < m.rects.size(); ++i) {
+        const ItemRect& r = m.rects[i];
+        if (r.shape == 0 && r.x - g.gap_px / 2 <= along && along < r.x + r.width + g.gap_px / 2) return i;
+    }
+    return std::nullopt;
+}
+
+// Just past the last pin, in the gap the bar shows before the separator: one program is linked and
+// pinned at the end, two programs get no effect; again and again with the same dock.
+TEST(DockDropsBlackBox, JustPastTheLastPinOneProgramIsPinnedAtTheEndTwoGetNothing) {
+    const std::string first = wide_to_utf8(test::system_program(L"notepad.exe"));
+    const std::string second = wide_to_utf8(test::system_program(L"clock.exe"));
+    const std::wstring one = test::system_program(L"winver.exe");
+    const std::wstring other = test::system_program(L"notepad.exe");
+    MenuDock dock(R"({"islandEnabled": false, "pinned": [)" + json_text(first) + ", " + json_text(second) + "]}");
+    ASSERT_TRUE(dock.started());
+    // Start, File Explorer, the two pins, the separator and the five tray items.
+    const std::vector<std::uint8_t> shapes = {0, 0, 0, 0, 1, 0, 0, 0, 0, 0};
+    ASSERT_TRUE(laid_out_as(dock.process().pid(), shapes)) << dock.process().err();
+    const DockGeometry g = geometry_of(shapes);
+    const ItemRect& last = g.layout.items[3];
+    const float along = last.x + last.width + g.gap_px / 2 + 4;
+    // The point lies in the gap however far the bar has magnified around it, so no frame the dock
+    // shows during the drag has an icon there.
+    for (float amount : {0.0f, 0.25f, 0.5f, 0.75f, 1.0f}) {
+        SCOPED_TRACE(amount);
+        ASSERT_FALSE(slot_hit(g, along, amount).has_value());
+    }
+    const POINT at{g.bar_origin.x + static_cast<LONG>(along), item_centre(shapes, 3).y};
+    const std::vector<std::string> pins_before = pinned_in(dock.config_text(), false);
+
+    std::string log;
+    for (int round = 0; round < 2; ++round) {
+        SCOPED_TRACE(round);
+        EXPECT_EQ(drag_onto(L"file", one + L"|" + other, at, log), std::optional<DWORD>(DROPEFFECT_NONE))
+            << log << dock.process().err();
+    }
+    EXPECT_EQ(pinned_in(dock.config_text(), false), pins_before) << log;
+
+    EXPECT_EQ(drag_onto(L"file", one, at, log), std::optional<DWORD>(DROPEFFECT_LINK)) << log << dock.process().err();
+    const std::vector<std::string> want = {ascii_lower(first), ascii_lower(second), ascii_lower(wide_to_utf8(one))};
+    EXPECT_TRUE(wait_until([&] {
+        std::vector<std::string> pins = pinned_in(dock.config_text(), false);
+        std::erase_if(pins, [&](const std::string& id) { return std::find(want.begin(), want.end(), id) == want.end(); });
+        return pins == want;
+    }, std::chrono::seconds(20))) << dock.config_text() << log << dock.process().err();
+    // Nothing was opened by any of the drops.
+    EXPECT_TRUE(test::windows_of_class(L"Notepad").empty());
+}
+
 }  // namespace
 }  // namespace vm

@@ -4,6 +4,8 @@
 
 #include <map>
 #include <mutex>
+#include <utility>
+#include <vector>
 
 #include "base/text.h"
 #include "notifications/banner_hiding.h"
@@ -168,24 +170,33 @@ TEST_F(NotificationBanners, RestoreRules) {
     EXPECT_FALSE(file_exists(backup_file(folders)));
 }
 
-TEST_F(NotificationBanners, ABrokenBackupIsPutAsideOnceAndNeverOverwritten) {
+TEST_F(NotificationBanners, EachBrokenBackupIsKeptUnderANameOfItsOwn) {
     FakeRegistry reg;
     reg.values = {{"A.app", 0}};
     set_banner_registry(reg.make());
-    for (const char* broken : {"{\"A.app\": -1}", "{\"A.app\": \"1\"}", "not json"}) {
-        SCOPED_TRACE(broken);
+    const std::wstring file = backup_file(folders);
+    // Three broken files in a row: none replaces one put aside before.
+    const std::vector<std::pair<std::string, std::wstring>> rounds = {
+        {"{\"A.app\": -1}", file + L".invalid"},
+        {"{\"A.app\": \"1\"}", file + L".invalid.2"},
+        {"not json", file + L".invalid.3"},
+    };
+    for (std::size_t i = 0; i < rounds.size(); ++i) {
+        SCOPED_TRACE(rounds[i].first);
         forget_banner_backup();
-        ASSERT_TRUE(write_file(backup_file(folders), broken));
+        ASSERT_TRUE(write_file(file, rounds[i].first));
         restore_all_banners();
         EXPECT_TRUE(reg.writes.empty());  // read as empty: nothing restored from it
-        EXPECT_FALSE(file_exists(backup_file(folders)));
-        EXPECT_EQ(read_file(backup_file(folders) + L".invalid").value_or(""), broken);
+        EXPECT_FALSE(file_exists(file));
+        for (std::size_t k = 0; k <= i; ++k)
+            EXPECT_EQ(read_file(rounds[k].second).value_or("(missing)"), rounds[k].first);
+        EXPECT_FALSE(file_exists(i + 1 < rounds.size() ? rounds[i + 1].second : file + L".invalid.4"));
     }
-    // Hiding afterwards writes a fresh file; the one put aside stays.
+    // Hiding afterwards writes a fresh file; the ones put aside stay.
     reg.values["B.app"] = 1;
     apply_banner_hiding(true);
-    EXPECT_EQ(read_file(backup_file(folders)).value_or(""), "{\n  \"B.app\": 1\n}");
-    EXPECT_EQ(read_file(backup_file(folders) + L".invalid").value_or(""), "not json");
+    EXPECT_EQ(read_file(file).value_or(""), "{\n  \"B.app\": 1\n}");
+    for (const auto& [text, name] : rounds) EXPECT_EQ(read_file(name).value_or("(missing)"), text);
 }
 
 }  // namespace

@@ -14,6 +14,7 @@
 #include "bar/placement.h"
 #include "support/dock_program.h"
 #include "support/files.h"
+#include "support/input.h"
 #include "support/process.h"
 #include "support/temp_dir.h"
 #include "support/wait.h"
@@ -66,11 +67,13 @@ DockGeometry geometry() {
     return compute_geometry(kShapes, in);
 }
 
-POINT item_centre(const DockGeometry& g, int index) {
+// At `across` of the bar's thickness from its top (0.5: the middle).
+POINT item_point(const DockGeometry& g, int index, float across) {
     const auto& item = g.layout.items[index];
     return POINT{g.bar_origin.x + static_cast<int>(item.x + item.width / 2),
-                 g.bar_origin.y + static_cast<int>(g.layout.thickness / 2)};
+                 g.bar_origin.y + static_cast<int>(g.layout.thickness * across)};
 }
+POINT item_centre(const DockGeometry& g, int index) { return item_point(g, index, 0.5f); }
 
 void click(POINT p) {
     SetCursorPos(p.x, p.y);
@@ -80,6 +83,14 @@ void click(POINT p) {
     in[1].mi.dwFlags = MOUSEEVENTF_LEFTDOWN;
     in[2].mi.dwFlags = MOUSEEVENTF_LEFTUP;
     SendInput(3, in, sizeof(INPUT));
+}
+
+// The dock is up once its window is placed and shown.
+bool dock_window_shown() {
+    return wait_until([] {
+        HWND w = FindWindowW(L"VelmoranWindow", nullptr);
+        return w && IsWindowVisible(w);
+    });
 }
 
 struct PageSize {
@@ -111,11 +122,7 @@ TEST(PanelBlackBox, TrayButtonsOpenSwitchAndCloseThePanel) {
     } stop{dock, exe, env};
 
     const DockGeometry g = geometry();
-    // The dock is up once its windows are placed.
-    ASSERT_TRUE(wait_until([&] {
-        HWND w = FindWindowW(L"VelmoranWindow", nullptr);
-        return w && IsWindowVisible(w);
-    }));
+    ASSERT_TRUE(dock_window_shown());
 
     // Beside the button: centred on it within the magnified icon's shift, and above the dock.
     const auto shown = [&](PageSize size, POINT anchor) {
@@ -165,6 +172,90 @@ TEST(PanelBlackBox, TrayButtonsOpenSwitchAndCloseThePanel) {
     const Found f = panel_of(dock.pid());
     std::printf("panel last at %ld,%ld %ldx%ld\n", f.rect.left, f.rect.top, f.rect.right - f.rect.left,
                 f.rect.bottom - f.rect.top);
+}
+
+
+bool panel_visible(DWORD pid) {
+    const Found f = panel_of(pid);
+    return f.window && IsWindowVisible(f.window);
+}
+
+// Waits until the panel shows and then stays for `after` (the grace of 300 ms long past), as
+// a person looks at it before clicking again.
+bool wait_shown_then_linger(DWORD pid, std::chrono::milliseconds after) {
+    if (!wait_until([&] { return panel_visible(pid); })) return false;
+    Sleep(static_cast<DWORD>(after.count()));
+    return panel_visible(pid);
+}
+
+// Hidden, and still hidden a while later: the panel that closed and opened again 76-255 ms
+// after the close would show here.
+bool stays_hidden(DWORD pid) {
+    if (!wait_until([&] { return !panel_visible(pid); })) return false;
+    for (int i = 0; i < 20; ++i) {
+        Sleep(50);
+        if (panel_visible(pid)) return false;
+    }
+    return true;
+}
+
+TEST(PanelBlackBox, ASecondClickOnItsButtonClosesThePanelForGood) {
+    vm::test::FolderDock dock(R"({"islandEnabled": false})");
+    ASSERT_TRUE(dock.started() && dock_window_shown());
+    const DWORD pid = dock.process().pid();
+    const DockGeometry g = geometry();
+    struct Case {
+        const char* name;
+        int item;
+        float across;
+        std::chrono::milliseconds after;
+    };
+    // The middle of the bar and its lower rows, where the magnified icon's top (the anchor) is
+    // farthest away; 1-2 s after opening, as people click.
+    const Case cases[] = {
+        {"quick settings, middle, 1.2 s", 7, 0.5f, std::chrono::milliseconds(1200)},
+        {"quick settings, low, 1.8 s", 7, 0.85f, std::chrono::milliseconds(1800)},
+        {"network, low, 1 s", 4, 0.8f, std::chrono::milliseconds(1000)},
+        {"sound, middle, 1.5 s", 5, 0.5f, std::chrono::milliseconds(1500)},
+        {"notifications, top, 1.2 s", 6, 0.15f, std::chrono::milliseconds(1200)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const POINT at = item_point(g, c.item, c.across);
+        vm::test::glide_to(at);
+        vm::test::send_buttons();
+        ASSERT_TRUE(wait_shown_then_linger(pid, c.after));
+        vm::test::send_buttons();
+        EXPECT_TRUE(stays_hidden(pid));
+        SetCursorPos(960, 300);
+    }
+    EXPECT_TRUE(dock.running()) << dock.err();
+}
+
+TEST(PanelBlackBox, EveryOutsideClickAfterTheGraceClosesThePanel) {
+    vm::test::FolderDock dock(R"({"islandEnabled": false})");
+    ASSERT_TRUE(dock.started() && dock_window_shown());
+    const DWORD pid = dock.process().pid();
+    const DockGeometry g = geometry();
+    // The first seconds after opening, when the page's status workers report back, are where
+    // the clicks used to be lost; each page and several moments.
+    const int items[] = {7, 4, 5, 6};
+    const int after_ms[] = {400, 800, 1500, 2000};
+    const POINT outside[] = {{300, 300}, {1600, 200}, {960, 500}};
+    int round = 0;
+    for (int item : items) {
+        for (int ms : after_ms) {
+            SCOPED_TRACE("item " + std::to_string(item) + ", " + std::to_string(ms) + " ms");
+            vm::test::glide_to(item_centre(g, item));
+            vm::test::send_buttons();
+            ASSERT_TRUE(wait_shown_then_linger(pid, std::chrono::milliseconds(ms)));
+            const POINT p = outside[round++ % 3];
+            SetCursorPos(p.x, p.y);
+            vm::test::send_buttons();
+            EXPECT_TRUE(stays_hidden(pid));
+        }
+    }
+    EXPECT_TRUE(dock.running()) << dock.err();
 }
 
 }  // namespace

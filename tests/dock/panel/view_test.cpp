@@ -55,6 +55,30 @@ TEST(PanelView, PlacementByEdgeAndClamping) {
     }
 }
 
+// The anchor sits at the magnified icon's top: the square around it leaves the rest of the tray
+// button outside, so the button's own rectangle joins it; the panel itself does not move.
+TEST(PanelView, TheButtonThatOpenedThePanelNeverCountsAsOutside) {
+    const RectI screen{0, 0, 1920, 1080};
+    struct Case {
+        const char* name;
+        RectI button;
+        RectI want;
+    };
+    const Case cases[] = {
+        {"no button known", RectI{}, RectI{924, 952, 996, 1024}},
+        {"magnified button below the anchor", RectI{922, 988, 1002, 1080}, RectI{922, 952, 1002, 1080}},
+        {"button inside the square", RectI{940, 960, 980, 1000}, RectI{924, 952, 996, 1024}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        PanelView v = view_of(PanelPage::QuickSettings, 300, PointI{960, 988}, 0, 1);
+        v.button_rect = c.button;
+        place_panel(v, screen);
+        EXPECT_EQ(v.anchor_rect, c.want);
+        EXPECT_EQ(v.panel_rect, (RectI{808, 678, 1112, 978}));
+    }
+}
+
 TEST(PanelView, OpeningAndClosingEase) {
     PanelView v;
     const auto t0 = PanelClock::time_point{} + 10s;

@@ -6,6 +6,7 @@
 // overflow beside it on each edge.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 
 #include "bar/layout.h"
@@ -288,6 +289,36 @@ TEST(DockWindowsE2E, OverflowButtonOpensTheOverflowBesideItsItemOnEachEdge) {
         // A second click on the button closes it.
         click_slot(g, kOverflowSlot, MOUSEEVENTF_LEFTDOWN, MOUSEEVENTF_LEFTUP);
         EXPECT_TRUE(wait_until([&] { return !IsWindowVisible(overflow.window()); })) << dock.process().err();
+    }
+}
+
+std::string keys_text(const std::vector<DWORD>& keys) {
+    std::string out;
+    for (DWORD k : keys) out += std::to_string(k) + " ";
+    return out.empty() ? "none" : out;
+}
+
+// Every click on the overflow button opens the overflow, the first one soon after the dock came
+// up and each one after it was closed again by the next click.
+TEST(DockWindowsE2E, EveryClickOnTheOverflowButtonOpensIt) {
+    const std::vector<std::uint8_t> shapes = {0, 0, 1, 0, 0, 0, 0, 0};
+    constexpr std::size_t kOverflowSlot = 3;
+    FakeOverflow overflow(kOverflowXamlClass);
+    ASSERT_TRUE(overflow.window());
+    Dock dock(R"({"islandEnabled": false})");
+    const DockGeometry g = expected(shapes, DockEdge::Bottom);
+    ASSERT_TRUE(dock.placed_at(g.visual_window_rect)) << dock.process().err();
+    for (int round = 0; round < 4; ++round) {
+        SCOPED_TRACE("round " + std::to_string(round));
+        const std::size_t heard = overflow.keys().size();
+        click_slot(g, kOverflowSlot, MOUSEEVENTF_LEFTDOWN, MOUSEEVENTF_LEFTUP);
+        ASSERT_TRUE(wait_until([&] { return IsWindowVisible(overflow.window()) && alpha_of(overflow.window()) == 255; }))
+            << "keys heard since the click: " << [&] {
+                   const std::vector<DWORD> all = overflow.keys();
+                   return keys_text(std::vector<DWORD>(all.begin() + std::min(heard, all.size()), all.end()));
+               }() << "\n" << dock.process().err();
+        click_slot(g, kOverflowSlot, MOUSEEVENTF_LEFTDOWN, MOUSEEVENTF_LEFTUP);
+        ASSERT_TRUE(wait_until([&] { return !IsWindowVisible(overflow.window()); })) << dock.process().err();
     }
 }
 
