@@ -72,6 +72,10 @@ struct FlightAnimating {
     std::uint32_t frames = 0;
     FlightClock::time_point start;
     std::shared_ptr<comp::PropertySet> genie;
+    // False for a flight built at once: its window shows, with the whole picture, at its first
+    // step, and the motion starts from that picture.
+    bool started = true;
+    bool reverse = false;  // played from the end state back (restore and opening)
 };
 struct FlightLingering {
     FlightClock::time_point deadline;
