@@ -1,7 +1,8 @@
 #pragma once
 // Flights: the genie animation of one application window between its place on the screen and
 // its dock item. A flight cuts the window's picture into strips in a layered window over the
-// monitor; the composition layer moves them, the dock's loop only watches the time.
+// picture's path (over the monitor while a minimising window's picture is taken); the
+// composition layer moves them, the dock's loop only watches the time.
 #include <windows.h>
 
 #include <chrono>

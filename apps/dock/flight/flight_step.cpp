@@ -1,5 +1,6 @@
 // The per-frame step of a flight, its capture channel and what dropping it releases. The step
-// only reads the clock and takes in the captured picture; the strips move on their own.
+// reads the clock, takes in the captured picture and shows a flight built at once; the strips
+// move on their own.
 #include <algorithm>
 
 #include "flight/flight.h"
