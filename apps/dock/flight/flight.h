@@ -1,7 +1,8 @@
 #pragma once
 // Flights: the genie animation of one application window between its place on the screen and
 // its dock item. A flight cuts the window's picture into strips in a layered window over the
-// monitor; the composition layer moves them, the dock's loop only watches the time.
+// picture's path (over the monitor while a minimising window's picture is taken); the
+// composition layer moves them, the dock's loop only watches the time.
 #include <windows.h>
 
 #include <chrono>
@@ -72,6 +73,10 @@ struct FlightAnimating {
     std::uint32_t frames = 0;
     FlightClock::time_point start;
     std::shared_ptr<comp::PropertySet> genie;
+    // False for a flight built at once: its window shows, with the whole picture, at its first
+    // step, and the motion starts from that picture.
+    bool started = true;
+    bool reverse = false;  // played from the end state back (restore and opening)
 };
 struct FlightLingering {
     FlightClock::time_point deadline;

@@ -7,7 +7,6 @@
 #include "flight/flight_rules.h"
 #include "flight/flight_win.h"
 #include "runtime/app.h"
-#include "runtime/dock_globals.h"
 #include "runtime/dock_graphics.h"
 #include "runtime/screen_space.h"
 #include "shell/taskbar.h"
@@ -20,10 +19,9 @@ bool overlaps(const ScreenRect& a, const ScreenRect& b) {
     return a.left < b.right && a.right > b.left && a.top < b.bottom && a.bottom > b.top;
 }
 
-std::uint32_t current_speed() { return dock_globals().animation_speed.load(); }
-
-// The common part: a surface over the monitor, clipped below the destination, with the strips
-// bound to a started genie. Any failure drops the half-made flight with its window.
+// The common part: a surface over the picture's path, clipped below the destination, with the
+// strips bound to a genie at its first values; the first step shows it and starts the motion.
+// Any failure drops the half-made flight with its window.
 std::optional<Flight> make_genie_flight(App& app, HWND window, const BgraBitmap& picture,
                                         const ScreenRect& picture_rect, const ScreenRect& target,
                                         const ScreenRect& monitor, bool outbound) {
@@ -31,19 +29,21 @@ std::optional<Flight> make_genie_flight(App& app, HWND window, const BgraBitmap&
     if (!overlaps(picture_rect, monitor)) return std::nullopt;
     auto clipped = clip_to_monitor(picture_rect, monitor);
     if (!clipped) return std::nullopt;
+    auto path = flight_path_rect(*clipped, target, monitor);
+    if (!path) return std::nullopt;
     comp::Compositor& compositor = *app.graphics->compositor;
-    auto surface = create_flight_surface(compositor, monitor);
+    auto surface = create_flight_surface(compositor, *path);
     if (!surface) return std::nullopt;
     Flight flight;
     flight.flight_window = surface->flight_window;
     flight.target = std::move(surface->target);
     flight.root = std::move(surface->root);
     flight.window = window;
-    flight.area = monitor;
-    flight.from = relative_to(*clipped, monitor);
-    flight.to = relative_to(target, monitor);
+    flight.area = *path;
+    flight.from = relative_to(*clipped, *path);
+    flight.to = relative_to(target, *path);
     flight.target_known = true;
-    clip_visual_bottom(compositor, *flight.root, flight.to.bottom, monitor.top, monitor.bottom);
+    clip_visual_bottom(compositor, *flight.root, flight.to.bottom, path->top, path->bottom);
     const std::uint32_t basis =
         outbound ? static_cast<std::uint32_t>(clipped->bottom - clipped->top) : picture.height;
     auto strips = build_picture_strips(compositor, *app.graphics->device, *flight.root, picture, basis);
@@ -52,12 +52,9 @@ std::optional<Flight> make_genie_flight(App& app, HWND window, const BgraBitmap&
                                           static_cast<float>(picture.width), static_cast<float>(picture.height),
                                           outbound);
     if (!genie) return std::nullopt;
-    if (!start_genie_animation(compositor, *genie.value(), flight.from.top, flight.to.bottom, outbound,
-                               current_speed()))
-        return std::nullopt;
-    ShowWindow(flight.flight_window, SW_SHOWNOACTIVATE);
     FlightAnimating animating;
-    animating.start = FlightClock::now();
+    animating.started = false;
+    animating.reverse = outbound;
     animating.genie = std::move(genie.value());
     flight.phase = std::move(animating);
     flight.linger = outbound;

@@ -104,6 +104,16 @@ std::optional<ScreenRect> clip_to_monitor(const ScreenRect& s, const ScreenRect&
     return r;
 }
 
+std::optional<ScreenRect> flight_path_rect(const ScreenRect& picture, const ScreenRect& target,
+                                           const ScreenRect& monitor) {
+    // A window over the whole monitor is one Wine hands to the window manager, and destroying
+    // it then waits two seconds for one under a bare X server; a smaller window also costs less
+    // to show and to present.
+    const ScreenRect path{std::min(picture.left, target.left), std::min(picture.top, target.top),
+                          std::max(picture.right, target.right), target.bottom};
+    return clip_to_monitor(path, monitor);
+}
+
 comp::RectF relative_to(const ScreenRect& r, const ScreenRect& area) {
     return {static_cast<float>(r.left - area.left), static_cast<float>(r.top - area.top),
             static_cast<float>(r.right - area.left), static_cast<float>(r.bottom - area.top)};

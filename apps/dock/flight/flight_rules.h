@@ -74,6 +74,11 @@ struct MinimizeSource {
 std::optional<ScreenRect> minimize_source_rect(const MinimizeSource& source);
 // The source cut to the monitor; none when nothing is left.
 std::optional<ScreenRect> clip_to_monitor(const ScreenRect& source, const ScreenRect& monitor);
+// The screen rectangle a flight window covers: all the picture passes through between its place
+// and the item, on the monitor. Nothing shows below the item's bottom, so the path ends there.
+// None when nothing is left.
+std::optional<ScreenRect> flight_path_rect(const ScreenRect& picture, const ScreenRect& target,
+                                           const ScreenRect& monitor);
 // A screen rectangle relative to the area's corner, as floats.
 comp::RectF relative_to(const ScreenRect& r, const ScreenRect& area);
 

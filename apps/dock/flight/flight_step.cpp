@@ -1,5 +1,6 @@
 // The per-frame step of a flight, its capture channel and what dropping it releases. The step
-// only reads the clock and takes in the captured picture; the strips move on their own.
+// reads the clock, takes in the captured picture and shows a flight built at once; the strips
+// move on their own.
 #include <algorithm>
 
 #include "flight/flight.h"
@@ -147,6 +148,20 @@ bool take_picture(FlightStepContext& ctx, Flight& f, FlightCapturing& capturing,
     return true;
 }
 
+// A flight built at once shows its window with the whole picture and only then starts to move,
+// so none of the motion is spent while the dock finishes what it was doing (or while the first
+// picture of the window is presented).
+bool start_motion(FlightStepContext& ctx, Flight& f, FlightAnimating& a) {
+    if (!ctx.compositor || !a.genie) return end_flight(ctx, f);
+    if (f.flight_window) ShowWindow(f.flight_window, SW_SHOWNOACTIVATE);
+    (void)ctx.compositor->commit();
+    if (!start_genie_animation(*ctx.compositor, *a.genie, f.from.top, f.to.bottom, a.reverse, ctx.animation_speed))
+        return end_flight(ctx, f);
+    a.started = true;
+    a.start = std::max(ctx.now, FlightClock::now());
+    return true;
+}
+
 }  // namespace
 
 bool step_flight(FlightStepContext& ctx, Flight& f) {
@@ -165,6 +180,7 @@ bool step_flight(FlightStepContext& ctx, Flight& f) {
         return take_picture(ctx, f, *c, std::move(*got.picture));
     }
     if (auto* a = std::get_if<FlightAnimating>(&f.phase)) {
+        if (!a->started) return start_motion(ctx, f, *a);
         if (a->thumbnail) {
             a->frames += 1;
             // The strips have been on the screen for two frames: the live picture can go.

@@ -1,5 +1,5 @@
 // The flights' windows and the start of a minimise flight. A flight window is a layered,
-// click-through, topmost window over the monitor that shows the strips; while the picture of
+// click-through, topmost window that shows the strips (over the monitor for a minimise flight); while the picture of
 // a minimising window is being taken, a second one shows the window's live thumbnail at its
 // old place. Where the desktop window manager gives no thumbnail (Wine), no minimise flight
 // starts: the window simply minimises.

@@ -1,5 +1,5 @@
 // The real dock's flights under Wine and Xvfb: a closed window's last picture flies into its
-// item in a short-lived flight window over the monitor; no flight where the dock may not
+// item in a short-lived flight window over its path; no flight where the dock may not
 // animate; minimising runs none here (no thumbnails) and the dock keeps running. And the
 // teardown puts a window moved away for its opening back.
 #include <gtest/gtest.h>
@@ -114,11 +114,17 @@ TEST(FlightBlackBox, AClosedWindowFliesIntoItsItem) {
                       DWORD(WS_EX_TRANSPARENT), DWORD(WS_EX_TOPMOST)})
         EXPECT_EQ(ex & bit, bit) << std::hex << ex;
     EXPECT_EQ(seen.flight->style & WS_POPUP, DWORD(WS_POPUP));
-    // Over the whole monitor.
-    EXPECT_EQ(seen.rect.left, 0);
-    EXPECT_EQ(seen.rect.top, 0);
-    EXPECT_EQ(seen.rect.right, 1920);
-    EXPECT_EQ(seen.rect.bottom, 1080);
+    // Over the picture's path, from the closed window's place (200, 150, 900, 650) down into the
+    // dock at the bottom; on the monitor, never all of it (Wine hands a window over the whole
+    // monitor to the window manager, and destroying it then waits two seconds for one).
+    EXPECT_GE(seen.rect.left, 0);
+    EXPECT_LE(seen.rect.left, 210);
+    EXPECT_LE(seen.rect.top, 160);
+    EXPECT_GE(seen.rect.top, 140);
+    EXPECT_GE(seen.rect.right, 890);
+    EXPECT_LE(seen.rect.right, 1920);
+    EXPECT_GT(seen.rect.bottom, 1000);
+    EXPECT_LE(seen.rect.bottom, 1080);
     // Short-lived: gone once its picture has poured in.
     EXPECT_TRUE(wait_until([&] { return windows_of_class(kFlightWindowClass, dock.process().pid()).empty(); }, 20s));
     EXPECT_FALSE(dock.process().wait(0ms));

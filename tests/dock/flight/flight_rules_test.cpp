@@ -212,6 +212,31 @@ TEST(FlightMinimize, SourceRectangles) {
     }
 }
 
+// A flight window covers the path of the picture down to the item's bottom, never the whole
+// monitor for a window that fills it, and nothing off the monitor.
+TEST(FlightPath, FromThePictureDownToTheItemOnTheMonitor) {
+    const ScreenRect monitor{0, 0, 1920, 1080};
+    const ScreenRect item{936, 1022, 984, 1070};
+    struct Case {
+        const char* name;
+        ScreenRect picture, target;
+        std::optional<ScreenRect> path;
+    };
+    const Case cases[] = {
+        {"left of the item", {200, 150, 900, 650}, item, ScreenRect{200, 150, 984, 1070}},
+        {"right of the item", {1200, 300, 1800, 700}, item, ScreenRect{936, 300, 1800, 1070}},
+        {"over the item: cut at its bottom", {800, 600, 1100, 1080}, item, ScreenRect{800, 600, 1100, 1070}},
+        {"filling the monitor: not all of it", monitor, item, ScreenRect{0, 0, 1920, 1070}},
+        {"partly off the monitor", {-300, -40, 500, 400}, item, ScreenRect{0, 0, 984, 1070}},
+        {"an item off the monitor", {200, 150, 900, 650}, {2000, 1022, 2048, 1070}, ScreenRect{200, 150, 1920, 1070}},
+        {"all off the monitor", {2000, 100, 2400, 500}, {2100, 1022, 2148, 1070}, std::nullopt},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(vm::flight_path_rect(c.picture, c.target, monitor), c.path);
+    }
+}
+
 TEST(FlightOpening, CutToTheVisibleFrameAndTheMonitor) {
     vm::BgraBitmap picture;
     picture.width = 10;

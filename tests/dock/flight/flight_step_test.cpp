@@ -4,6 +4,7 @@
 
 #include <chrono>
 
+#include "dock/comp/gfx.h"
 #include "flight/flight.h"
 #include "flight/flight_win.h"
 #include "runtime/app.h"
@@ -100,6 +101,63 @@ TEST(FlightStep, RestoreHandsItsWindowOverAfterTheAnimationAndEndsLater) {
         EXPECT_FALSE(step(over + 120ms, handed));
         EXPECT_FALSE(handed);
     }
+}
+
+// A flight built at once (a closed window's picture) waits hidden for its first step, which
+// shows the window with the whole picture and only then starts the motion: none of the
+// animation goes by before the picture is on the screen.
+TEST(FlightStep, ABuiltFlightShowsItsWholePictureAtItsFirstStepThenMoves) {
+    comp_test::Gfx& g = comp_test::gfx();
+    ASSERT_TRUE(g.comp && g.device);
+    g.clock = 50;
+    const vm::ScreenRect area{100, 100, 420, 400};
+    auto surface = vm::create_flight_surface(*g.comp, area);
+    ASSERT_TRUE(surface) << surface.error().full();
+    Flight f;
+    f.flight_window = surface->flight_window;
+    f.target = std::move(surface->target);
+    f.root = std::move(surface->root);
+    f.from = {20, 10, 140, 100};
+    f.to = {200, 260, 224, 284};
+    f.target_known = true;
+    vm::BgraBitmap picture{std::vector<std::uint8_t>(60 * 45 * 4, 255), 60, 45};
+    auto strips = vm::build_picture_strips(*g.comp, *g.device, *f.root, picture, picture.height);
+    ASSERT_TRUE(strips);
+    auto genie = vm::attach_genie_expressions(*g.comp, f.from, f.to, strips.value(), 60, 45, false);
+    ASSERT_TRUE(genie);
+    vm::FlightAnimating a;
+    a.started = false;
+    a.genie = genie.value();
+    f.phase = a;
+    EXPECT_FALSE(IsWindowVisible(f.flight_window));
+    EXPECT_FALSE(g.comp->animating());
+
+    vm::FlightStepContext ctx;
+    ctx.compositor = g.comp.get();
+    ctx.device = g.device.get();
+    ctx.now = FlightClock::now();
+    ASSERT_TRUE(vm::step_flight(ctx, f));
+    EXPECT_TRUE(IsWindowVisible(f.flight_window));
+    EXPECT_EQ(f.target->presented_frames(), 1u);
+    // The whole picture, in place (its last strip overlaps one picture row further down).
+    const vm::comp::RectI shown = f.target->last_bounds();
+    EXPECT_EQ(shown.left, 20);
+    EXPECT_EQ(shown.top, 10);
+    EXPECT_EQ(shown.right, 140);
+    EXPECT_NEAR(shown.bottom, 100, 2);
+    auto* moving = std::get_if<vm::FlightAnimating>(&f.phase);
+    ASSERT_TRUE(moving);
+    EXPECT_TRUE(moving->started);
+    EXPECT_GE(moving->start, ctx.now);
+    EXPECT_TRUE(g.comp->animating());
+    float bend = -1;
+    ASSERT_TRUE(moving->genie->try_get_scalar("bend", bend));
+    EXPECT_EQ(bend, 0.0f);
+    // The motion runs its whole length from there.
+    ctx.now = moving->start + 400ms;
+    EXPECT_TRUE(vm::step_flight(ctx, f));
+    ctx.now = moving->start + 421ms;
+    EXPECT_FALSE(vm::step_flight(ctx, f));
 }
 
 TEST(FlightStep, EndingKeepsTheHalvedSnapshotAndReleasesTheThumbnail) {
