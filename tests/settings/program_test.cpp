@@ -1005,7 +1005,10 @@ TEST_F(SettingsProgram, NotificationAccessIsNotAvailableUnderWine) {
     EXPECT_FALSE(reply.find("ok")->boolean);
     const std::string& text = reply.find("error")->text;
     EXPECT_EQ(text.rfind("Windows notification access is not available on this PC: ", 0), 0u) << text;
-    EXPECT_NE(text.find("(0x"), std::string::npos) << text;
+    // The code once: after Windows' own text in parentheses where it has one, else alone.
+    const auto code = text.find("0x80040154");
+    ASSERT_NE(code, std::string::npos) << text;
+    EXPECT_EQ(text.find("0x80040154", code + 1), std::string::npos) << text;
     quit(p);
     EXPECT_EQ(dock_log(), std::vector<std::string>{"ready"});
     stop_fake_dock(dock);
