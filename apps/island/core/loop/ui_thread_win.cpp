@@ -26,6 +26,7 @@
 #include "state/pill_texts.h"
 #include "loop/render_pacing.h"
 #include "settings/settings_load.h"
+#include "testing/test_live_state.h"
 #include "testing/test_scene.h"
 #include "state/tray_load.h"
 #include "loop/ui_polls_win.h"
@@ -683,8 +684,10 @@ DWORD WINAPI UiThreadProc(void*) {
         }
         if (ok) {
             LoadFileTray();
+            SetLiveStateRenderer(&renderer);
             RenderLoop loop(window, renderer, backdrops);
             loop.Run();
+            SetLiveStateRenderer(nullptr);
         }
         backdrops.Destroy();
         SetIslandBackdrops(nullptr);

@@ -137,6 +137,9 @@ std::string LiveStateToJson(const IslandLiveState& live, const UiStateDump& ui) 
             j.Field("textEntryActive", ui.textEntryActive);
             j.Field("lookupText", ui.lookupText);
             j.Field("lookupCaret", ui.lookupCaret);
+            j.Field("pageTitle", ui.pageTitle);
+            j.Field("pageTitleUnits", ui.pageTitleUnits);
+            j.Field("pageTitleAge", ui.pageTitleAge);
         }
         {
             const MediaInfo& m = live.media;

@@ -11,6 +11,11 @@ struct UiStateDump {
     bool textEntryActive = false;
     std::wstring lookupText;
     int lookupCaret = 0;
+    // The media page's title line: the start of its text, the units its layout holds and how
+    // long ago the page drew it (-1: never).
+    std::wstring pageTitle;
+    int pageTitleUnits = 0;
+    double pageTitleAge = -1;
 };
 
 std::string LiveStateToJson(const IslandLiveState& live);

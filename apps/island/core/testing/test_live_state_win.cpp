@@ -5,11 +5,13 @@
 
 #include <mutex>
 #include <string>
+#include <vector>
 
 #include "settings/settings_load.h"
 #include "state/island_shared.h"
 #include "state/lookup_input.h"
 #include "state/live_state_json.h"
+#include "views/view_slots.h"
 
 namespace {
 
@@ -22,7 +24,29 @@ const std::wstring& DumpPath() {
     return path;
 }
 
+// UI thread only, as the dump itself.
+IslandRenderer* Renderer = nullptr;
+
+// What the media page's title line holds: its text's start and the units of its layout.
+void DescribePageTitle(UiStateDump& ui) {
+    if (!Renderer || !Renderer->viewSlots) return;
+    const MediaPageState& page = Renderer->viewSlots->mediaPage;
+    const MarqueeTextState& line = page.title;
+    if (!line.layout) return;
+    ui.pageTitle = line.text.substr(0, 64);
+    UINT32 count = 0;
+    line.layout->GetLineMetrics(nullptr, 0, &count);
+    std::vector<DWRITE_LINE_METRICS> lines(count);
+    if (count > 0 && SUCCEEDED(line.layout->GetLineMetrics(lines.data(), count, &count))) {
+        for (const DWRITE_LINE_METRICS& m : lines) ui.pageTitleUnits += int(m.length);
+    }
+    const double drawn = page.morph.clock.lastDrawn;
+    ui.pageTitleAge = drawn < 0 ? -1 : SecondsSinceStart() - drawn;
+}
+
 }  // namespace
+
+void SetLiveStateRenderer(IslandRenderer* renderer) { Renderer = renderer; }
 
 UINT TestDumpLiveStateMessageId() {
     static const UINT id = DumpPath().empty() ? 0 : RegisterWindowMessageW(L"Velmoran.TestDumpLiveState");
@@ -41,6 +65,7 @@ LRESULT DumpLiveStateForTest() {
     ui.textEntryActive = TextEntryActive;
     ui.lookupText = LookupInput.text;
     ui.lookupCaret = LookupInput.caret;
+    DescribePageTitle(ui);
     const std::string json = LiveStateToJson(copy, ui);
     const std::wstring temp = DumpPath() + L".tmp";
     HANDLE file = CreateFileW(temp.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);

@@ -172,12 +172,15 @@ void ActivateMediaSourceApp() { ActivateMediaSourceApp(ShellMediaLauncher()); }
 
 void ActivateMediaSourceApp(MediaLauncher& launcher) {
     SourceWindowSearch search;
+    std::wstring title;
     {
         std::lock_guard guard(LiveStateMutex);
-        search.title = SharedLiveState().media.title;
+        if (SharedLiveState().media.title.size() <= SourceWindowSearch::kTextUnits) title = SharedLiveState().media.title;
         search.appId = SharedLiveState().media.sourceAppId;
     }
-    if (!search.title.empty() || !search.appId.empty()) {
+    // Lowered once, not once per window.
+    search.lowerTitle = LowerMediaText(title);
+    if (!search.lowerTitle.empty() || !search.appId.empty()) {
         EnumWindows(MatchSourceWindow, LPARAM(&search));
         if (HWND window = search.byTitle ? search.byTitle : search.byProcess) {
             if (IsIconic(window)) ShowWindow(window, SW_RESTORE);

@@ -21,7 +21,9 @@ SharedPixels GetSessionAppIcon(const std::wstring& appId);
 std::wstring FindVlcTitle();
 
 struct SourceWindowSearch {
-    std::wstring title, appId;
+    // Window texts are read up to this many units: a longer title is never found in one.
+    static constexpr size_t kTextUnits = 511;
+    std::wstring lowerTitle, appId;  // the title already lower case, empty when not searched
     HWND byTitle = nullptr, byProcess = nullptr;
 };
 // EnumWindows callback; `param` is a SourceWindowSearch.

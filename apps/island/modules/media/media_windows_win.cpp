@@ -53,10 +53,9 @@ std::wstring FindVlcTitle() {
 BOOL CALLBACK MatchSourceWindow(HWND window, LPARAM param) {
     auto& search = *reinterpret_cast<SourceWindowSearch*>(param);
     if (!IsWindowVisible(window)) return TRUE;
-    wchar_t text[512] = {};
-    GetWindowTextW(window, text, 512);
-    if (text[0] && !search.title.empty() &&
-        LowerMediaText(text).find(LowerMediaText(search.title)) != std::wstring::npos) {
+    wchar_t text[SourceWindowSearch::kTextUnits + 1] = {};
+    GetWindowTextW(window, text, int(SourceWindowSearch::kTextUnits + 1));
+    if (text[0] && !search.lowerTitle.empty() && LowerMediaText(text).find(search.lowerTitle) != std::wstring::npos) {
         search.byTitle = window;
         return FALSE;
     }

@@ -86,9 +86,30 @@ protected:
         return err;
     }
     HWND Window() const { return FindWindowW(L"Velmoran.NativeIsland", L"Velmoran Island"); }
+    // Empty when the island did not write it; an island that stopped answering fails the wait
+    // that asks instead of holding the test.
     std::string Dump() {
-        if (SendMessageW(Window(), RegisterWindowMessageW(L"Velmoran.TestDumpLiveState"), 0, 0) != 1) return {};
+        DWORD_PTR written = 0;
+        if (!SendMessageTimeoutW(Window(), RegisterWindowMessageW(L"Velmoran.TestDumpLiveState"), 0, 0,
+                                 SMTO_ABORTIFHUNG | SMTO_BLOCK, 10000, &written) ||
+            written != 1) {
+            return {};
+        }
         return ReadBytes(dump_);
+    }
+    // How wide the run of the custom pill colour is on the screen row `below` the window's top.
+    int BlueWidth(int below) const {
+        RECT w{};
+        GetWindowRect(Window(), &w);
+        vm::test::Screenshot shot;
+        int left = -1, right = -1;
+        for (int x = std::max<int>(0, w.left); x < std::min<int>(shot.width(), w.right); ++x) {
+            if (vm::test::near_colour(shot.at(x, w.top + below), vm::test::Rgb{0x30, 0x60, 0xC0})) {
+                if (left < 0) left = x;
+                right = x;
+            }
+        }
+        return left < 0 ? 0 : right - left + 1;
     }
     // `lead` goes before the text (a byte-order mark).
     void WriteSessions(const std::wstring& text, const std::string& lead = "") {
@@ -99,6 +120,8 @@ protected:
 
     TempFolder temp_;
     std::filesystem::path data_, dump_;
+    // Outlives the island: its connections end only when the island does.
+    vm::test::WebBench web_;
     std::unique_ptr<Started> island_;
 };
 
@@ -157,12 +180,11 @@ TEST_F(IslandMedia, ASessionsFileIsFollowed) {
     EXPECT_EQ(Text(Section(Dump(), "media"), "sourceName"), L"Spotify");
 }
 
-// FIXME: the open page is not yet seen under the test harness (no blue row of 300 px after the
-// click), and a failed run outlives ctest's time limit; off until that is found.
-TEST_F(IslandMedia, DISABLED_TextsTooLongToReadLeaveTheOpenMediaPageAnswering) {
+TEST_F(IslandMedia, TextsTooLongToReadLeaveTheOpenMediaPageAnswering) {
+    // A click opens the page here, so the pointer resting over it keeps it open.
     WriteBytes(data_ / L"island.ini",
                "[Settings]\r\nModules.Weather=0\r\nThemes.ThemePreset=custom\r\nThemes.PillBgColor=#3060C0\r\n"
-               "Animations.ExpandedMediaTransitions=1\r\n");
+               "Animations.ExpandedMediaTransitions=1\r\nBehavior.ExpandOnHover=0\r\n");
     auto text = [](size_t length, const wchar_t* lead) {
         std::wstring t = lead;
         while (t.size() < length) t += L" on and on the road goes";
@@ -177,34 +199,21 @@ TEST_F(IslandMedia, DISABLED_TextsTooLongToReadLeaveTheOpenMediaPageAnswering) {
                           L"title=Other\n",
                       "\xEF\xBB\xBF");
     };
-    vm::test::WebBench bench;  // no request leaves the machine
     sessions(400);
-    Start(true, {{L"VELMORAN_TEST_WEB", bench.base_url()}});
+    Start(true, {{L"VELMORAN_TEST_WEB", web_.base_url()}});
     std::wstring seen;
     ASSERT_TRUE(WaitUntil([&] { return (seen = Text(Section(Dump(), "media"), "title")) == text(400, L"Title"); }))
         << seen.size() << " " << std::string(seen.begin(), seen.begin() + std::min<size_t>(seen.size(), 80));
 
-    // A click on the pill opens the media page: the island grows far wider than the pill.
-    auto expandedWidth = [&] {
-        RECT w{};
-        GetWindowRect(Window(), &w);
-        const int row = w.top + 100;
-        vm::test::Screenshot shot;
-        int left = -1, right = -1;
-        for (int x = std::max<int>(0, w.left); x < std::min<int>(shot.width(), w.right); ++x) {
-            if (vm::test::near_colour(shot.at(x, row), vm::test::Rgb{0x30, 0x60, 0xC0})) {
-                if (left < 0) left = x;
-                right = x;
-            }
-        }
-        return left < 0 ? 0 : right - left + 1;
-    };
+    // The window is placed and the pill drawn (40 below the window's top) before it is aimed at.
+    ASSERT_TRUE(WaitUntil([&] { return BlueWidth(40) > 0; }));
     RECT w{};
     GetWindowRect(Window(), &w);
-    vm::test::glide_to(POINT{(w.left + w.right) / 2, 40});
+    vm::test::glide_to(POINT{(w.left + w.right) / 2, w.top + 40});
     ASSERT_TRUE(WaitUntil([&] { return !(GetWindowLongPtrW(Window(), GWL_EXSTYLE) & WS_EX_TRANSPARENT); }));
     vm::test::send_buttons();
-    ASSERT_TRUE(WaitUntil([&] { return expandedWidth() > 300; })) << expandedWidth();
+    // The media page is open: the island grows far wider than the pill, 100 below its top.
+    ASSERT_TRUE(WaitUntil([&] { return BlueWidth(100) > 300; })) << BlueWidth(100);
 
     for (const size_t length : {size_t(400), size_t(5000), size_t(50000)}) {
         SCOPED_TRACE(testing::Message() << length << " characters");
@@ -225,8 +234,16 @@ TEST_F(IslandMedia, DISABLED_TextsTooLongToReadLeaveTheOpenMediaPageAnswering) {
             ++answered;
             Sleep(50);
         }
-        EXPECT_GT(expandedWidth(), 300);  // the page stayed open all along
-        EXPECT_EQ(Text(Section(Dump(), "media"), "artist"), text(length, L"Artist"));
+        EXPECT_GT(BlueWidth(100), 300);  // the page stayed open all along
+        const std::string json = Dump();
+        EXPECT_EQ(Text(Section(json, "media"), "artist"), text(length, L"Artist"));
+        // The page's title line starts as the title does, holds no more than one line can show
+        // (500 units and an ellipsis) and was drawn a moment ago.
+        const std::string ui = Section(json, "ui");
+        EXPECT_EQ(Text(ui, "pageTitle"), text(length, L"Title").substr(0, 64));
+        EXPECT_EQ(JsonNumber(ui, "pageTitleUnits"), double(std::min<size_t>(length, 501)));
+        const double age = JsonNumber(ui, "pageTitleAge").value_or(-1);
+        EXPECT_TRUE(age >= 0 && age < 5) << age;
     }
     SetCursorPos(5, 1070);
 }

@@ -225,6 +225,10 @@ TEST_F(MediaWindows, ActivationPrefersTheTitleOverTheProcess) {
     ShowMedia(L"MY SONG", L"\"" + player.path + L"\"");
     ActivateMediaSourceApp(recorder);
     EXPECT_TRUE(wait_until([&] { return GetForegroundWindow() == other.window; }));
+    // A title longer than any window text is found in none: by process again.
+    ShowMedia(L"My Song" + std::wstring(50000, L'!'), player.path);
+    ActivateMediaSourceApp(recorder);
+    EXPECT_TRUE(wait_until([&] { return GetForegroundWindow() == player.window; }));
     EXPECT_TRUE(recorder.launched.empty());
     EXPECT_EQ(recorder.settings, 0);
 }
