@@ -6,6 +6,8 @@
 #include <windows.h>
 
 #include <atomic>
+#include <chrono>
+#include <functional>
 #include <sstream>
 
 #include "dock/notifications/fake_source.h"
@@ -29,12 +31,18 @@ namespace {
 using namespace std::chrono_literals;
 using test::wait_until;
 
-// A bounded round, so a window that keeps posting cannot hold the test.
-void pump() {
+// A bounded round. Timer ticks come only once nothing is posted or queued, so everything posted
+// before is handled; but the tests' clock stands still, so a closing panel presents on every 15 ms
+// tick, and when a present takes longer than that (a loaded machine) its timer is due again at
+// once and the queue never runs dry: a few ticks end the round.
+void pump(const std::function<bool(const MSG&)>& stop = nullptr) {
     MSG msg;
-    for (int n = 0; n < 500 && PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE); ++n) {
+    int ticks = 0;
+    for (int n = 0; n < 500 && ticks < 4 && PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE); ++n) {
+        if (msg.message == WM_TIMER) ++ticks;
         TranslateMessage(&msg);
         DispatchMessageW(&msg);
+        if (stop && stop(msg)) return;
     }
 }
 
@@ -63,12 +71,7 @@ void settle() {
         PostMessageW(sink, marker, 0, 0);
         bool seen = false;
         wait_until([&] {
-            MSG msg;
-            while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
-                if (msg.hwnd == sink && msg.message == marker) seen = true;
-                TranslateMessage(&msg);
-                DispatchMessageW(&msg);
-            }
+            pump([&](const MSG& msg) { return seen = msg.hwnd == sink && msg.message == marker; });
             return seen;
         });
         DestroyWindow(sink);
