@@ -334,6 +334,8 @@ TEST_F(IslandInputProcess, ClickExpandsWithHoverExpansionOff) {
     EXPECT_LE(std::abs(SettledWidth() - idle), 2);
     MouseButton(MOUSEEVENTF_LEFTDOWN, MOUSEEVENTF_LEFTUP);
     EXPECT_TRUE(WidthReaches([&](int w) { return w > idle + 100; }));
+    // The click was handled and the foreground stayed where it was.
+    EXPECT_NE(GetForegroundWindow(), Window());
 }
 
 TEST_F(IslandInputProcess, AutoHiddenIslandWakesOnThePointer) {
