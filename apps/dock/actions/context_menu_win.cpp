@@ -179,6 +179,11 @@ void show_context_menu(DockAction action) {
     }
     HWND owner = dock_globals().dock_window.load();
     HWND before = GetForegroundWindow();
+    // Activated by SetWindowPos before it takes the foreground: under Wine the first activation
+    // remaps the dock's window as a managed one, and a remap while the window holds the keyboard
+    // (the bar moves under the open menu) drops it again, cancels the menu and hands the
+    // foreground to the desktop. On Windows the call only activates the window.
+    SetWindowPos(owner, nullptr, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOZORDER | SWP_NOOWNERZORDER);
     SetForegroundWindow(owner);
     // TPM_RETURNCMD | TPM_NONOTIFY | TPM_BOTTOMALIGN | TPM_CENTERALIGN | TPM_RIGHTBUTTON
     const int chosen = int(TrackPopupMenuEx(menu, 0x1A6, action.anchor.x, action.anchor.y, owner, nullptr));

@@ -63,6 +63,24 @@ void MoveTo(int x, int y) {
     SendInput(1, &i, sizeof i);
 }
 
+// Clicks the shown menu's item `row` pixels below the menu's top (above its bottom when negative)
+// and clicks again while the menu stays open. Keys sent once the menu shows can lose their
+// choice: Wine takes the highlight away when the menu's window arrives under the pointer, and that
+// may come after the first key. A click names its item by its own position; it chooses nothing only
+// when that arrives between its press and its release, and then the menu is still there to click.
+bool ClickMenuItem(int row) {
+    return WaitUntil([&] {
+        HWND menu = vm::test::shown_menu();
+        if (!menu) return true;
+        RECT r{};
+        GetWindowRect(menu, &r);
+        MoveTo(r.left + 24, row >= 0 ? r.top + row : r.bottom + row);
+        MouseButton(MOUSEEVENTF_LEFTDOWN, MOUSEEVENTF_LEFTUP);
+        return WaitUntil([] { return vm::test::shown_menu() == nullptr; }, std::chrono::seconds(20));
+    }, std::chrono::seconds(120));
+}
+constexpr int kFirstMenuItem = 11, kLastMenuItem = -11;  // the middle of a 16-pixel row inside the border
+
 int VisibleMenus() {
     int n = 0;
     EnumWindows([](HWND w, LPARAM p) -> BOOL {
@@ -279,8 +297,7 @@ TEST_F(IslandInputProcess, RightClickMenuHides) {
         HWND m = FindWindowW(L"#32768", nullptr);
         return m && IsWindowVisible(m);
     }));
-    Keys({VK_DOWN});
-    Keys({VK_RETURN});
+    ASSERT_TRUE(ClickMenuItem(kFirstMenuItem));  // "Hide Island"
     EXPECT_TRUE(WaitUntil([&] { return !IsWindowVisible(Window()); }));
     EXPECT_EQ(IniValue(State(), "ManuallyHidden"), std::optional<std::string>("1"));
 }
@@ -302,8 +319,7 @@ TEST_F(IslandInputProcess, MenuOpensTheSettingsProgramBesideTheIsland) {
         HWND m = FindWindowW(L"#32768", nullptr);
         return m && IsWindowVisible(m);
     }));
-    Keys({VK_UP});  // the last item
-    Keys({VK_RETURN});
+    ASSERT_TRUE(ClickMenuItem(kLastMenuItem));  // "Open Velmoran Settings"
     EXPECT_TRUE(WaitUntil([&] { return std::filesystem::exists(temp_.path() / L"settings-started"); }));
 }
 
@@ -318,6 +334,8 @@ TEST_F(IslandInputProcess, ClickExpandsWithHoverExpansionOff) {
     EXPECT_LE(std::abs(SettledWidth() - idle), 2);
     MouseButton(MOUSEEVENTF_LEFTDOWN, MOUSEEVENTF_LEFTUP);
     EXPECT_TRUE(WidthReaches([&](int w) { return w > idle + 100; }));
+    // The click was handled and the foreground stayed where it was.
+    EXPECT_NE(GetForegroundWindow(), Window());
 }
 
 TEST_F(IslandInputProcess, AutoHiddenIslandWakesOnThePointer) {

@@ -227,6 +227,14 @@ LRESULT CALLBACK IslandWndProc(HWND w, UINT m, WPARAM wp, LPARAM lp) noexcept {
             if (wp == SPI_SETWORKAREA) NoteDisplayChanged();
             break;
         case WM_NCHITTEST: return HitTest(w, lp);
+        // A click leaves the foreground where it is, as Windows does for a no-activate window.
+        // Wine activates on the click all the same, and that activation gives the X focus to
+        // the window while it is still unmanaged: its remap as a managed window, when the menu
+        // or the lookup field then takes the foreground, drops that focus again and with it the
+        // foreground and the open menu.
+        case WM_MOUSEACTIVATE:
+            if (GetWindowLongPtrW(w, GWL_EXSTYLE) & WS_EX_NOACTIVATE) return MA_NOACTIVATE;
+            break;
         case WM_KEYDOWN:
             if (TextEntryActive) {
                 LiveLookupPrimitives prims(w);
