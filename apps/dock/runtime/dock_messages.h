@@ -17,6 +17,9 @@ inline constexpr unsigned WM_AUDIO_CHANGED = kWmApp + 9;
 inline constexpr unsigned WM_PREVIEWS_REPLY = kWmApp + 10;
 // From the window poll's thread: the windows changed, read them in full.
 inline constexpr unsigned WM_WINDOWS_POLLED = kWmApp + 11;
+// From the re-hide worker: the taskbar is hidden again; wParam 1 when the AppBar registration
+// was renewed, 0 when Windows refused it.
+inline constexpr unsigned WM_TASKBAR_REHIDDEN = kWmApp + 12;
 // To the panel window: the quick-settings status changed, rebuild the rows.
 inline constexpr unsigned WM_QUICK_STATUS_CHANGED = kWmApp + 31;
 // To the panel window from its low-level hooks: close (unless just opened), and a wheel delta.

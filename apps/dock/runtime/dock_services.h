@@ -48,6 +48,14 @@ void apply_side_pins(Config& file, const DockModel& model);
 
 // --- Worker threads (workers.cpp) ---
 void hide_taskbar_worker(HWND dock_window);
+// The re-hide after "TaskbarCreated" or a resume, on a thread of its own: hides the taskbar,
+// removes the old AppBar registration (when `registered`) and registers `dock_window` again, then
+// posts WM_TASKBAR_REHIDDEN to it. A request while one runs makes it run once more afterwards.
+void start_taskbar_rehide(HWND dock_window, HWND old_appbar_window, bool registered);
+// Waits for a re-hide under way, so it cannot undo the restore that follows at the end, answering
+// the messages sent to this thread meanwhile; true when the last re-hide left the dock's window
+// registered as an AppBar (the App may never have heard of it).
+bool join_taskbar_rehide();
 void query_recycle_bin(HWND dock_window);
 // As above over another query of the shell's recycle bins (tests give a fake).
 using RecycleBinQuery = HRESULT(WINAPI*)(LPCWSTR root, SHQUERYRBINFO* info);

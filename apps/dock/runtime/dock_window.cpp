@@ -388,6 +388,10 @@ LRESULT CALLBACK dock_wnd_proc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) noexce
                     return Ok{};
                 });
                 return 0;
+            case WM_TASKBAR_REHIDDEN:
+                // The answer must not be lost to a busy App: the AppBar state hangs on it.
+                if (on_taskbar_rehidden(wp != 0) == BorrowResult::Busy) PostMessageW(hwnd, WM_TASKBAR_REHIDDEN, wp, 0);
+                return 0;
             case WM_WINDOWS_POLLED:
                 // A read lost to a busy App is made shortly after.
                 if (on_window_poll() == BorrowResult::Busy) arm_timer(hwnd, TIMER_READ_WINDOWS);

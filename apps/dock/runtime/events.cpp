@@ -227,10 +227,23 @@ BorrowResult on_hiding() {
 
 BorrowResult on_hide_taskbar() {
     return run_event("ocultar la barra de Windows", [](App& app) -> Outcome {
-        bool preview_or_side = is_preview_or_side();
-        if (!preview_or_side) hide_taskbar();
-        unregister_appbar(app);
-        register_appbar(app);
+        // The registration is renewed by the worker; until it answers the dock has none.
+        const bool registered = app.appbar.registered;
+        const HWND old = app.appbar.window;
+        app.appbar.registered = false;
+        app.appbar.state = AppBarState{};
+        app.appbar.state.kind = 2;
+        start_taskbar_rehide(dock_globals().dock_window.load(), old, registered);
+        return Ok{};
+    });
+}
+
+BorrowResult on_taskbar_rehidden(bool registered) {
+    return run_event("ocultar la barra de Windows", [registered](App& app) -> Outcome {
+        app.appbar.window = dock_globals().dock_window.load();
+        app.appbar.registered = registered && !is_preview_or_side();
+        app.appbar.state = AppBarState{};
+        if (!app.appbar.registered) app.appbar.state.kind = 2;
         if (!is_side_mode()) {
             apply_notification_settings(app.config, app.visual_window);
             sync_island_settings(app.config);

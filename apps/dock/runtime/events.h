@@ -45,6 +45,8 @@ BorrowResult on_attention(HWND window);
 BorrowResult on_drag_end();
 BorrowResult on_hiding();
 BorrowResult on_hide_taskbar();
+// The re-hide worker's answer: the App's part of the re-hide.
+BorrowResult on_taskbar_rehidden(bool registered);
 // The slow poll that stands in for the shell hook: the windows are read in full only when the
 // cheap stamp says something changed.
 BorrowResult on_window_poll();

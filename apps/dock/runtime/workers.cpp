@@ -7,6 +7,7 @@
 #include <shobjidl.h>
 
 #include <filesystem>
+#include <mutex>
 #include <thread>
 
 #include "base/text.h"
@@ -23,6 +24,111 @@ namespace vm {
 void hide_taskbar_worker(HWND dock_window) {
     if (!is_preview_or_side()) hide_taskbar();
     PostMessageW(dock_window, WM_TASKBAR_HIDDEN, 0, 0);
+}
+
+namespace {
+
+struct Rehide {
+    std::mutex lock;
+    std::thread thread;
+    bool running = false;
+    bool again = false;
+    // What the last finished run left: the dock's window registered as an AppBar.
+    bool left_registered = false;
+};
+Rehide& rehide() {
+    static Rehide r;
+    return r;
+}
+
+// Both steps are calls into Explorer's windows, which answer late while Explorer starts or the
+// machine is busy: here they never hold up the dock's UI thread.
+bool rehide_once(HWND dock_window, HWND old_window, bool registered) {
+    const bool own_bar = !is_preview_or_side();
+    if (own_bar) hide_taskbar();
+    APPBARDATA data{};
+    data.cbSize = sizeof data;
+    if (registered) {
+        data.hWnd = old_window;
+        SHAppBarMessage(ABM_REMOVE, &data);
+    }
+    if (!own_bar) return false;
+    data.hWnd = dock_window;
+    data.uCallbackMessage = WM_APPBAR_CALLBACK;
+    if (SHAppBarMessage(ABM_NEW, &data) != 0) return true;
+    SHAppBarMessage(ABM_REMOVE, &data);
+    return false;
+}
+
+}  // namespace
+
+void start_taskbar_rehide(HWND dock_window, HWND old_appbar_window, bool registered) {
+    Rehide& r = rehide();
+    std::lock_guard hold(r.lock);
+    if (r.running) {
+        r.again = true;
+        return;
+    }
+    // A thread that cleared `running` has done all its work and only has to end: it is let go
+    // rather than joined here, since ending a thread can wait for the loader lock.
+    if (r.thread.joinable()) r.thread.detach();
+    r.running = true;
+    r.again = false;
+    try {
+        r.thread = std::thread([dock_window, old_appbar_window, registered] {
+            HWND old = old_appbar_window;
+            bool was = registered;
+            for (;;) {
+                const bool now = rehide_once(dock_window, old, was);
+                old = dock_window;
+                was = now;
+                Rehide& r = rehide();
+                std::lock_guard hold(r.lock);
+                if (r.again) {
+                    r.again = false;
+                    continue;
+                }
+                r.running = false;
+                r.left_registered = now;
+                PostMessageW(dock_window, WM_TASKBAR_REHIDDEN, now ? 1 : 0, 0);
+                return;
+            }
+        });
+    } catch (const std::exception&) {
+        r.running = false;
+    }
+}
+
+bool join_taskbar_rehide() {
+    Rehide& r = rehide();
+    // The worker's calls into Explorer can send messages back to the dock's windows, which this
+    // (their) thread must keep answering while it waits, or neither would go on.
+    const ULONGLONG until = GetTickCount64() + 10000;
+    for (;;) {
+        {
+            std::lock_guard hold(r.lock);
+            if (!r.running) break;
+        }
+        if (GetTickCount64() >= until) {
+            // Still stuck in Explorer: let it go; it only posts when done.
+            std::lock_guard hold(r.lock);
+            if (r.thread.joinable()) r.thread.detach();
+            return false;
+        }
+        MsgWaitForMultipleObjects(0, nullptr, FALSE, 20, QS_SENDMESSAGE);
+        MSG m;
+        PeekMessageW(&m, nullptr, 0, 0, PM_NOREMOVE | PM_QS_SENDMESSAGE);
+    }
+    std::thread done;
+    bool left;
+    {
+        std::lock_guard hold(r.lock);
+        done = std::move(r.thread);
+        left = r.left_registered;
+        r.left_registered = false;
+    }
+    if (done.joinable()) done.join();
+    return left;
 }
 
 void query_recycle_bin(HWND dock_window, RecycleBinQuery query) {

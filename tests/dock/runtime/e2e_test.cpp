@@ -2,7 +2,9 @@
 // taskbar hiding and restoring, the guard, the reload message and the side dock's parent.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <filesystem>
+#include <thread>
 
 #include "base/text.h"
 #include "config/config.h"
@@ -172,6 +174,53 @@ TEST(RunDockProgram, GuardRestoresTheTaskbarAfterTheDockIsKilled) {
     ASSERT_TRUE(wait_until([&] { return file_exists(folders.taskbar_original()); }));
     dock.process->terminate();
     EXPECT_TRUE(wait_until([&] { return !file_exists(folders.taskbar_original()); }));
+}
+
+// Explorer restarting: its new taskbar shows until the dock hides it again; a burst of the
+// broadcast never leaves the dock's window unanswered, and quitting right after one still ends
+// the dock and gives the taskbar back.
+TEST(RunDockProgram, TaskbarCreatedHidesTheNewTaskbarAgain) {
+    constexpr LONG kHidden = WS_EX_LAYERED | WS_EX_TRANSPARENT;
+    auto hidden = [](HWND w) { return (GetWindowLongW(w, GWL_EXSTYLE) & kHidden) == kHidden; };
+    UserFolders folders;
+    RunningDock dock;
+    ASSERT_TRUE(dock.windows_up()) << dock.process->err();
+    HWND bar = nullptr;
+    if (!wait_until([&] { return (bar = FindWindowW(L"Shell_TrayWnd", nullptr)) != nullptr; }, 30s))
+        GTEST_SKIP() << "no Shell_TrayWnd on this desktop";
+    ASSERT_TRUE(wait_until([&] { return hidden(bar); })) << dock.process->err();
+    HWND main = FindWindowW(L"VelmoranWindow", nullptr);
+    const UINT created = RegisterWindowMessageW(L"TaskbarCreated");
+    auto answers = [&] {
+        DWORD_PTR result = 0;
+        return SendMessageTimeoutW(main, WM_NULL, 0, 0, SMTO_NORMAL, 30000, &result) != 0;
+    };
+
+    for (int round = 0; round < 3; ++round) {
+        SCOPED_TRACE(round);
+        SetWindowLongW(bar, GWL_EXSTYLE, GetWindowLongW(bar, GWL_EXSTYLE) & ~kHidden);
+        ASSERT_FALSE(hidden(bar));
+        for (int i = 0; i <= round * 4; ++i) ASSERT_TRUE(PostMessageW(main, created, 0, 0));
+        EXPECT_TRUE(answers());
+        EXPECT_TRUE(wait_until([&] { return hidden(bar); })) << dock.process->err();
+        EXPECT_TRUE(answers());
+    }
+
+    // The quit lands among re-hides pending, under way and done.
+    std::atomic<bool> storming{true};
+    std::thread storm([&] {
+        while (storming && PostMessageW(main, created, 0, 0)) Sleep(100);
+    });
+    ASSERT_TRUE(wait_until([&] { return hidden(bar); }));
+    RunResult quit = run_program(velmoran_exe(), {L"--quit"});
+    auto code = dock.process->wait(60s);
+    storming = false;
+    storm.join();
+    EXPECT_EQ(quit.exit_code, 0u);
+    ASSERT_TRUE(code.has_value());
+    EXPECT_EQ(*code, 0u);
+    EXPECT_FALSE(hidden(bar));
+    EXPECT_FALSE(file_exists(folders.taskbar_original()));
 }
 
 TEST(RunDockProgram, PreviewLeavesTheTaskbarAlone) {
