@@ -266,8 +266,12 @@ TEST_F(IslandWindowTest, RefusedBackdropLeavesNoBlackRectangles) {
         return TRUE;
     }, reinterpret_cast<LPARAM>(&found));
     EXPECT_EQ(found.visible, 0);
-    // The pill itself is painted as usual.
-    EXPECT_GT(PillWidth(kBlue, 48), 60);
+    // The pill itself is painted as usual, and stays so: no frame drawn for a backdrop again.
+    for (int shot = 0; shot < 20; ++shot) {
+        SCOPED_TRACE(shot);
+        ASSERT_GT(PillWidth(kBlue, 48), 60);
+        Sleep(30);
+    }
 }
 
 TEST_F(IslandWindowTest, ManualHidingAtStartOnlyWhenTheIslandMayHide) {

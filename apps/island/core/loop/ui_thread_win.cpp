@@ -569,7 +569,11 @@ bool RenderLoop::Pass() {
                 PublishPillHitRect({R.pillLeft, pillTop, R.pillLeft + drawW, pillTop + drawH, true});
                 PublishPresentedGeometry(R.pillLeft, pillTop, drawW, drawH, frame.scale);
                 lastDirty_ = dirtyRect;
-                backdrops_.Update(window_, POINT{R.x, R.y}, frame, renderer_.backdropShapes);
+                // The material asked for, not this frame's: a refusal holds until the setting
+                // changes, or every other frame would ask again and the pill would flicker.
+                IslandSettings wanted = frame;
+                wanted.backdropMaterial = settings.backdropMaterial;
+                backdrops_.Update(window_, POINT{R.x, R.y}, wanted, renderer_.backdropShapes);
                 // Refused just now: this frame was drawn for a backdrop, so the next is drawn
                 // without one, even when nothing else moves.
                 if (backdrops_.Refused(frame.backdropMaterial)) RepaintFlag = true;
