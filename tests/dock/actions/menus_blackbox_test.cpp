@@ -194,8 +194,10 @@ TEST(DockMenusBlackBox, DockMenuAtItsAnchorTurnsHidingOn) {
 TEST(DockMenusBlackBox, ItemMenuOverTheItemAndQuit) {
     MenuDock dock(R"({"islandEnabled": false})");
     ASSERT_TRUE(dock.started());
-    ASSERT_TRUE(wait_until([] { return FindWindowW(L"VelmoranWindow", nullptr) != nullptr; }, std::chrono::seconds(60)));
+    // The items stand where the default bar puts them only once it is laid out and drawn so.
+    ASSERT_TRUE(laid_out_as(dock.process().pid(), {0, 0, 1, 0, 0, 0, 0, 0})) << dock.process().err();
     const DockGeometry g = default_geometry();
+    ASSERT_TRUE(wait_until([&] { return icons_drawn(g); }, std::chrono::seconds(30)));
     const ItemRect& explorer = g.layout.items[1];
     const int x = g.bar_origin.x + int(explorer.x + explorer.width / 2);
     const int y = g.bar_origin.y + int(explorer.y + explorer.height / 2);
@@ -221,8 +223,9 @@ TEST(DockMenusBlackBox, ItemMenuOverTheItemAndQuit) {
 TEST(DockMenusBlackBox, UnpinFromTheItemMenu) {
     MenuDock dock(R"({"islandEnabled": false, "pinned": ["c:\\windows\\system32\\notepad.exe"]})");
     ASSERT_TRUE(dock.started());
-    ASSERT_TRUE(wait_until([] { return FindWindowW(L"VelmoranWindow", nullptr) != nullptr; }, std::chrono::seconds(60)));
     const std::vector<std::uint8_t> shapes = {0, 0, 0, 1, 0, 0, 0, 0, 0};
+    // The pin stands where this bar puts it only once the bar is laid out so.
+    ASSERT_TRUE(laid_out_as(dock.process().pid(), shapes)) << dock.process().err();
     GeometryInput in;
     in.monitor = {0, 0, 1920, 1080};
     in.k = 77.0f / 48.0f;
@@ -331,7 +334,7 @@ TEST(DockMenusBlackBox, PinAndUnpinARunningNotepad) {
     MenuDock dock(R"({"islandEnabled": false})");
     ASSERT_TRUE(dock.started());
     RunningNotepad notepad;
-    ASSERT_TRUE(notepad.window());
+    ASSERT_TRUE(notepad.window()) << "notepad " << (notepad.child.running() ? "still running" : "ended");
     ASSERT_TRUE(laid_out_as(dock.process().pid(), kThreeApps)) << dock.process().err();
     const POINT at = item_centre(kThreeApps, 2);
     for (bool pinned : {true, false}) {
