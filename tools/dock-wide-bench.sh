@@ -252,10 +252,15 @@ for ((r = 1; r <= runs; r++)); do
   d_first+=("$first"); d_cpu+=("$cpu"); d_wake+=("$wake"); d_mem+=("$mem")
   read -r a b c <<<"$mem_roles"
   d_dock+=("${a:-0}"); d_guard+=("${b:-0}"); d_island+=("${c:-0}")
+  if [ "$do_magnify" = 1 ] && [ -n "$m_size" ] && awk -v r="$m_rate" 'BEGIN {exit !(r <= 1)}'; then
+    # A dock that showed no frame while swept did not magnify: its tiny ratio would pass for the
+    # best run of all in the median.
+    echo "dock-wide-bench: run $r: the dock showed no frame while the pointer swept the bar ($m_cpu ms/s); left out" >&2
+    m_size=""
+  fi
   if [ "$do_magnify" = 1 ] && [ -n "$m_size" ]; then
     read -r vl vt vw vh <<<"$m_size"
-    # At the dock's own rate; a dock that showed nothing still gets a floor at the refresh rate.
-    frate=$(awk -v r="$m_rate" 'BEGIN {printf "%.1f", (r > 1 ? r : 60)}')
+    frate=$(awk -v r="$m_rate" 'BEGIN {printf "%.1f", r}')
     measure_floor "$vl" "$vt" "$vw" "$vh" "$frate" outline
     o_totals+=("$(awk -v a="$f_cpu" -v b="$f_ws" 'BEGIN {printf "%.1f", a + b}')")
     measure_floor "$vl" "$vt" "$vw" "$vh" "$frate"

@@ -32,14 +32,19 @@ Span span(float lo, float hi, float clip_lo, float clip_hi, int size) {
     return s;
 }
 
-// src-over of a premultiplied pixel scaled by k (0..1), two channels at a time.
-inline void over(uint32_t& d, uint32_t s, float k) {
-    if (k <= 0 || s == 0) return;
-    if (k >= 1 && (s >> 24) == 255) {
+// The weight (0..256) of a coverage k (0..1) in the blends below.
+inline uint32_t weight(float k) {
+    if (k <= 0) return 0;
+    return k >= 1 ? 256u : static_cast<uint32_t>(k * 256 + 0.5f);
+}
+
+// src-over of a premultiplied pixel scaled by kk/256, two channels at a time.
+inline void over_weighted(uint32_t& d, uint32_t s, uint32_t kk) {
+    if (kk == 0 || s == 0) return;
+    if (kk == 256 && (s >> 24) == 255) {
         d = s;
         return;
     }
-    uint32_t kk = k >= 1 ? 256u : static_cast<uint32_t>(k * 256 + 0.5f);
     uint32_t rb = ((s & 0x00FF00FFu) * kk >> 8) & 0x00FF00FFu;
     uint32_t ag = (((s >> 8) & 0x00FF00FFu) * kk >> 8) & 0x00FF00FFu;
     uint32_t src = rb | (ag << 8);
@@ -55,6 +60,20 @@ inline void over(uint32_t& d, uint32_t s, float k) {
     dag = ((dag + ((dag >> 8) & 0x00FF00FFu)) >> 8) & 0x00FF00FFu;
     d = src + (drb | (dag << 8));
 }
+
+// src-over of a premultiplied pixel scaled by k (0..1).
+inline void over(uint32_t& d, uint32_t s, float k) { over_weighted(d, s, weight(k)); }
+
+// Weights of a row's pixels: the covered part of each column times the row's own. Columns
+// covered wholly take the row's weight, worked out once for the row.
+struct RowWeights {
+    std::vector<uint32_t> w;
+    void fill(const std::vector<float>& cover, float ky) {
+        w.resize(cover.size());
+        const uint32_t whole = weight(ky);
+        for (size_t i = 0; i < cover.size(); ++i) w[i] = cover[i] == 1.0f ? whole : weight(cover[i] * ky);
+    }
+};
 
 inline uint32_t lerp_px(uint32_t a, uint32_t b, float t) {
     if (a == b) return a;
@@ -189,26 +208,44 @@ void paint_rect(Canvas& c, const RectF& r, const Paint& p, float opacity) {
             uint32_t ag = ((((a >> 8) & 0x00FF00FFu) * ta + ((b >> 8) & 0x00FF00FFu) * tb) >> 8) & 0x00FF00FFu;
             return rb | (ag << 8);
         };
+        RowWeights k;
         for (int y = sy.first; y < sy.last; ++y) {
             float ky = sy.cover[static_cast<size_t>(y - sy.first)] * opacity;
+            if (weight(ky) == 0) continue;
+            k.fill(sx.cover, ky);
             Tap ty = tap((y + 0.5f) * m.m22 + m.m32, s.lo_y, s.hi_y, img.height);
             const uint32_t* r0 = img.px.data() + static_cast<size_t>(ty.i0) * img.width;
             const uint32_t* r1 = img.px.data() + static_cast<size_t>(ty.i1) * img.width;
-            uint32_t* row = c.image.px.data() + static_cast<size_t>(y) * c.image.width;
-            for (int x = sx.first; x < sx.last; ++x) {
-                const Tap& tx = cols[static_cast<size_t>(x - sx.first)];
-                uint32_t v = mix(r0[tx.i0], r0[tx.i1], tx.t);
-                if (ty.t) v = mix(v, mix(r1[tx.i0], r1[tx.i1], tx.t), ty.t);
-                over(row[x], v, sx.cover[static_cast<size_t>(x - sx.first)] * ky);
+            uint32_t* row = c.image.px.data() + static_cast<size_t>(sx.first) + static_cast<size_t>(y) * c.image.width;
+            const size_t n = sx.cover.size();
+            if (ty.t == 0) {
+                for (size_t i = 0; i < n; ++i) {
+                    const Tap& tx = cols[i];
+                    over_weighted(row[i], mix(r0[tx.i0], r0[tx.i1], tx.t), k.w[i]);
+                }
+                continue;
+            }
+            for (size_t i = 0; i < n; ++i) {
+                const Tap& tx = cols[i];
+                uint32_t v = mix(mix(r0[tx.i0], r0[tx.i1], tx.t), mix(r1[tx.i0], r1[tx.i1], tx.t), ty.t);
+                over_weighted(row[i], v, k.w[i]);
             }
         }
         return;
     }
+    RowWeights k;
     for (int y = sy.first; y < sy.last; ++y) {
         float ky = sy.cover[static_cast<size_t>(y - sy.first)] * opacity;
+        if (weight(ky) == 0) continue;
+        k.fill(sx.cover, ky);
         uint32_t* row = c.image.px.data() + static_cast<size_t>(y) * c.image.width;
+        if (!p.image) {
+            // One colour: the pixels covered wholly take the same blend.
+            for (int x = sx.first; x < sx.last; ++x) over_weighted(row[x], p.color, k.w[static_cast<size_t>(x - sx.first)]);
+            continue;
+        }
         for (int x = sx.first; x < sx.last; ++x)
-            over(row[x], s.at(x + 0.5f, y + 0.5f), sx.cover[static_cast<size_t>(x - sx.first)] * ky);
+            over_weighted(row[x], s.at(x + 0.5f, y + 0.5f), k.w[static_cast<size_t>(x - sx.first)]);
     }
 }
 

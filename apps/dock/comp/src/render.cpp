@@ -506,7 +506,13 @@ const Image* Renderer::gradient_image(GradientBrush* b, uint32_t w, uint32_t h) 
                 float u = (px_x - c0.x) / r0.x, v = (px_y - c0.y) / r0.y;
                 t = std::sqrt(u * u + v * v);
             }
-            img.px[static_cast<size_t>(y) * w + x] = lut[static_cast<size_t>(std::lround(std::clamp(t, 0.0f, 1.0f) * steps))];
+            // Rounded half away from zero as lround does, without its call per pixel: a 2D
+            // gradient over the bar is worked out again whenever the bar changes width.
+            float at = std::clamp(t, 0.0f, 1.0f) * steps;
+            if (!(at >= 0)) at = 0;
+            int i = static_cast<int>(at);
+            if (at - static_cast<float>(i) >= 0.5f) ++i;
+            img.px[static_cast<size_t>(y) * w + x] = lut[static_cast<size_t>(i)];
         }
     }
     entry = {b->stamp(), w, h, std::move(img), frame_no};
