@@ -186,8 +186,11 @@ int ReadStateInt(std::wstring_view key, int fallback) {
 }
 
 unsigned long long StateFileStamp() {
+    // Asked four times a second: only the file's attributes, no folder made (a missing folder
+    // is a missing file, stamp 0).
+    const std::wstring path = vm::get_env(L"APPDATA").value_or(L"") + kDataFolderName + L"\\" + kStateFileName;
     WIN32_FILE_ATTRIBUTE_DATA data{};
-    if (!GetFileAttributesExW(FilePath(kStateFileName).c_str(), GetFileExInfoStandard, &data)) return 0;
+    if (!GetFileAttributesExW(path.c_str(), GetFileExInfoStandard, &data)) return 0;
     unsigned long long written = (static_cast<unsigned long long>(data.ftLastWriteTime.dwHighDateTime) << 32) |
                                  data.ftLastWriteTime.dwLowDateTime;
     // The size tells apart two writes within the file system's time resolution.

@@ -146,6 +146,8 @@ private:
     // What the previous wait saw: a wait that ran out found neither the stop event nor a
     // message, so the next pass need not ask for either (each ask is a server call).
     bool waitTimedOut_ = false;
+    // The window's click-through state as last read or set (-1 before the first pass).
+    int clickThroughKnown_ = -1;
     CursorPoll cursorPoll_;
     bool stampKnown_ = false;
     DWORD inputStamp_ = 0;
@@ -422,13 +424,18 @@ bool RenderLoop::Pass() {
         pf.cursor = cursor;
         polls_.Run(window_, settings, pf, now);
     }
-    // 14. Click-through.
-    const LONG_PTR ex = GetWindowLongPtrW(window_, GWL_EXSTYLE);
-    const bool transparent = (ex & WS_EX_TRANSPARENT) != 0;
-    if (transparent != d.clickThrough) {
-        SetWindowLongPtrW(window_, GWL_EXSTYLE, d.clickThrough ? (ex | WS_EX_TRANSPARENT) : (ex & ~WS_EX_TRANSPARENT));
-        SetWindowPos(window_, nullptr, 0, 0, 0, 0,
-                     SWP_FRAMECHANGED | SWP_NOACTIVATE | SWP_NOZORDER | SWP_NOMOVE | SWP_NOSIZE);
+    // 14. Click-through. Only this thread changes the style, and whatever else changes it asks
+    // for a repaint: the style is read again only then or when the wanted state differs from
+    // what this loop last saw or set.
+    if (clickThroughKnown_ != int(d.clickThrough) || repaintWanted) {
+        const LONG_PTR ex = GetWindowLongPtrW(window_, GWL_EXSTYLE);
+        const bool transparent = (ex & WS_EX_TRANSPARENT) != 0;
+        if (transparent != d.clickThrough) {
+            SetWindowLongPtrW(window_, GWL_EXSTYLE, d.clickThrough ? (ex | WS_EX_TRANSPARENT) : (ex & ~WS_EX_TRANSPARENT));
+            SetWindowPos(window_, nullptr, 0, 0, 0, 0,
+                         SWP_FRAMECHANGED | SWP_NOACTIVATE | SWP_NOZORDER | SWP_NOMOVE | SWP_NOSIZE);
+        }
+        clickThroughKnown_ = int(d.clickThrough);
     }
 
     // 13. Repaint decision.
