@@ -52,10 +52,7 @@ void drop_app(App& app) {
     }
     app.graphics.reset();
     if (app.appbar.registered) {
-        APPBARDATA data{};
-        data.cbSize = sizeof data;
-        data.hWnd = app.visual_window;
-        SHAppBarMessage(ABM_REMOVE, &data);
+        remove_appbar(app.visual_window);
         app.appbar.registered = false;
     }
     app.full_back_bar.reset();

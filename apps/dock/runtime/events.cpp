@@ -45,33 +45,28 @@ void arm_timer(HWND window, unsigned id) {
 
 std::uint32_t dock_edge(const Config& config) { return static_cast<std::uint32_t>(config.position); }
 
+namespace {
+
+// The App's AppBar record for a window that is (or is not) registered now.
+void note_appbar(App& app, HWND window, bool registered) {
+    app.appbar.window = window;
+    app.appbar.registered = registered;
+    app.appbar.state = AppBarState{};
+    if (!registered) app.appbar.state.kind = 2;
+}
+
+}  // namespace
+
 void register_appbar(App& app) {
     if (is_preview_or_side()) return;
     HWND window = dock_globals().dock_window.load();
-    APPBARDATA data{};
-    data.cbSize = sizeof data;
-    data.hWnd = window;
-    data.uCallbackMessage = WM_APPBAR_CALLBACK;
-    app.appbar.window = window;
-    app.appbar.state = AppBarState{};
-    if (SHAppBarMessage(ABM_NEW, &data) == 0) {
-        SHAppBarMessage(ABM_REMOVE, &data);
-        app.appbar.registered = false;
-        app.appbar.state.kind = 2;
-        return;
-    }
-    app.appbar.registered = true;
+    note_appbar(app, window, add_appbar(window, WM_APPBAR_CALLBACK));
 }
 
 void unregister_appbar(App& app) {
     if (!app.appbar.registered) return;
-    APPBARDATA data{};
-    data.cbSize = sizeof data;
-    data.hWnd = app.appbar.window;
-    SHAppBarMessage(ABM_REMOVE, &data);
-    app.appbar.registered = false;
-    app.appbar.state = AppBarState{};
-    app.appbar.state.kind = 2;
+    remove_appbar(app.appbar.window);
+    note_appbar(app, app.appbar.window, false);
 }
 
 void cancel_window_opening(App& app) {
@@ -230,9 +225,7 @@ BorrowResult on_hide_taskbar() {
         // The registration is renewed by the worker; until it answers the dock has none.
         const bool registered = app.appbar.registered;
         const HWND old = app.appbar.window;
-        app.appbar.registered = false;
-        app.appbar.state = AppBarState{};
-        app.appbar.state.kind = 2;
+        note_appbar(app, old, false);
         start_taskbar_rehide(dock_globals().dock_window.load(), old, registered);
         return Ok{};
     });
@@ -240,10 +233,7 @@ BorrowResult on_hide_taskbar() {
 
 BorrowResult on_taskbar_rehidden(bool registered) {
     return run_event("ocultar la barra de Windows", [registered](App& app) -> Outcome {
-        app.appbar.window = dock_globals().dock_window.load();
-        app.appbar.registered = registered && !is_preview_or_side();
-        app.appbar.state = AppBarState{};
-        if (!app.appbar.registered) app.appbar.state.kind = 2;
+        note_appbar(app, dock_globals().dock_window.load(), registered && !is_preview_or_side());
         if (!is_side_mode()) {
             apply_notification_settings(app.config, app.visual_window);
             sync_island_settings(app.config);

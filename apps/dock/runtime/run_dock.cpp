@@ -402,12 +402,7 @@ Status run_dock() {
     install_app(nullptr);
     // Waited for, so a hide that is still under way cannot undo the restore that follows.
     if (hider.joinable()) hider.join();
-    if (join_taskbar_rehide()) {
-        APPBARDATA data{};
-        data.cbSize = sizeof data;
-        data.hWnd = visual;
-        SHAppBarMessage(ABM_REMOVE, &data);
-    }
+    if (join_taskbar_rehide()) remove_appbar(visual);
     if (!fatal.ok()) {
         if (IsWindow(input)) DestroyWindow(input);
         if (IsWindow(visual)) DestroyWindow(visual);

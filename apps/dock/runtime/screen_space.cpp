@@ -153,6 +153,23 @@ BgraBitmap copy_opaque(const void* bits, std::uint32_t width, std::uint32_t heig
 
 }  // namespace
 
+bool add_appbar(HWND window, UINT callback_message) {
+    APPBARDATA data{};
+    data.cbSize = sizeof data;
+    data.hWnd = window;
+    data.uCallbackMessage = callback_message;
+    if (SHAppBarMessage(ABM_NEW, &data) != 0) return true;
+    SHAppBarMessage(ABM_REMOVE, &data);
+    return false;
+}
+
+void remove_appbar(HWND window) {
+    APPBARDATA data{};
+    data.cbSize = sizeof data;
+    data.hWnd = window;
+    SHAppBarMessage(ABM_REMOVE, &data);
+}
+
 Negotiation reserve_appbar_space(AppBarState& state, HWND window, AppBarEdge edge, const RectI& monitor,
                                  std::int32_t thickness) {
     auto send = [window](DWORD message, AppBarEdge e, RectI r) {

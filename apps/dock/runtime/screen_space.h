@@ -16,6 +16,11 @@
 
 namespace vm {
 
+// ABM_NEW for the window with its callback message; a refused registration is removed again
+// (Windows may keep half of it). True when registered.
+bool add_appbar(HWND window, UINT callback_message);
+// ABM_REMOVE for the window.
+void remove_appbar(HWND window);
 // Sends ABM_QUERYPOS/ABM_SETPOS for the window.
 Negotiation reserve_appbar_space(AppBarState& state, HWND window, AppBarEdge edge, const RectI& monitor,
                                  std::int32_t thickness);

@@ -46,18 +46,8 @@ Rehide& rehide() {
 bool rehide_once(HWND dock_window, HWND old_window, bool registered) {
     const bool own_bar = !is_preview_or_side();
     if (own_bar) hide_taskbar();
-    APPBARDATA data{};
-    data.cbSize = sizeof data;
-    if (registered) {
-        data.hWnd = old_window;
-        SHAppBarMessage(ABM_REMOVE, &data);
-    }
-    if (!own_bar) return false;
-    data.hWnd = dock_window;
-    data.uCallbackMessage = WM_APPBAR_CALLBACK;
-    if (SHAppBarMessage(ABM_NEW, &data) != 0) return true;
-    SHAppBarMessage(ABM_REMOVE, &data);
-    return false;
+    if (registered) remove_appbar(old_window);
+    return own_bar && add_appbar(dock_window, WM_APPBAR_CALLBACK);
 }
 
 }  // namespace

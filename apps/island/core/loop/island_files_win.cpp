@@ -15,6 +15,9 @@
 
 namespace {
 
+// The data folder's path, not made.
+std::wstring DataFolder() { return vm::get_env(L"APPDATA").value_or(L"") + kDataFolderName; }
+
 std::wstring FilePath(const wchar_t* name) { return GetAppDataDir() + L"\\" + name; }
 
 std::wstring AnsiToWide(std::string_view bytes) {
@@ -142,7 +145,7 @@ const MonitorEntry* EntryFromIndex(const std::vector<MonitorEntry>& entries, int
 }  // namespace
 
 std::wstring GetAppDataDir() {
-    std::wstring dir = vm::get_env(L"APPDATA").value_or(L"") + kDataFolderName;
+    std::wstring dir = DataFolder();
     CreateDirectoryW(dir.c_str(), nullptr);
     return dir;
 }
@@ -188,7 +191,7 @@ int ReadStateInt(std::wstring_view key, int fallback) {
 unsigned long long StateFileStamp() {
     // Asked four times a second: only the file's attributes, no folder made (a missing folder
     // is a missing file, stamp 0).
-    const std::wstring path = vm::get_env(L"APPDATA").value_or(L"") + kDataFolderName + L"\\" + kStateFileName;
+    const std::wstring path = DataFolder() + L"\\" + kStateFileName;
     WIN32_FILE_ATTRIBUTE_DATA data{};
     if (!GetFileAttributesExW(path.c_str(), GetFileExInfoStandard, &data)) return 0;
     unsigned long long written = (static_cast<unsigned long long>(data.ftLastWriteTime.dwHighDateTime) << 32) |
