@@ -20,6 +20,8 @@ cleanup() {
   done
   for p in "${pids[@]}"; do kill "$p" 2>/dev/null || true; done
   rm -f "$wine_root"/slot-*.display "$wine_root"/slot-*.lock "$wine_root"/slot-*.xvfb
+  # Each slot is a 700 MB copy of the template, made afresh by every run: free the disk.
+  for ((i = 0; i < jobs; i++)); do rm -rf "$wine_root/slot-$i"; done
 }
 trap cleanup EXIT
 

@@ -14,7 +14,14 @@ for attempt in 1 2 3; do
   echo "wine-prefix: wineboot failed (attempt $attempt), see $prefix.boot.log" >&2
   wineserver -k 2>/dev/null || true
   rm -rf "$prefix"
-  [ "$attempt" = 3 ] && exit 1
+  if [ "$attempt" = 3 ]; then
+    # CI shows only this output: say why, since a full disk looks like any other failure.
+    echo "wine-prefix: the end of the boot log:" >&2
+    tail -n 15 "$prefix.boot.log" >&2
+    echo "wine-prefix: free space where the prefix goes (a prefix takes about 700 MB):" >&2
+    df -h "$(dirname "$prefix")" >&2
+    exit 1
+  fi
 done
 wine reg add 'HKCU\Software\Wine' /v Version /d win10 /f >/dev/null 2>&1
 wine reg add 'HKCU\Software\Wine\Fonts\Replacements' /v 'Segoe UI' /d 'DejaVu Sans' /f >/dev/null 2>&1
