@@ -1,5 +1,7 @@
 #include "support/process.h"
 
+#include <cstdio>
+
 namespace vm::test {
 
 Child& Child::operator=(Child&& other) noexcept {
@@ -91,7 +93,11 @@ std::unique_ptr<Started> start_captured(const std::wstring& exe, const std::vect
                                         const std::vector<std::pair<std::wstring, std::wstring>>& env) {
     SECURITY_ATTRIBUTES sa{sizeof sa, nullptr, TRUE};
     HANDLE read = nullptr, write = nullptr;
-    if (!CreatePipe(&read, &write, &sa, 0)) return nullptr;
+    if (!CreatePipe(&read, &write, &sa, 0)) {
+        // A refused start is rare and seen only in a test's log: say which step and why.
+        std::fprintf(stderr, "start_captured: CreatePipe failed, error %lu\n", GetLastError());
+        return nullptr;
+    }
     SetHandleInformation(read, HANDLE_FLAG_INHERIT, 0);
     std::wstring command = quote(exe);
     for (const auto& a : args) command += L" " + quote(a);
@@ -108,9 +114,11 @@ std::unique_ptr<Started> start_captured(const std::wstring& exe, const std::vect
     }
     PROCESS_INFORMATION pi{};
     BOOL ok = CreateProcessW(exe.c_str(), command.data(), nullptr, nullptr, TRUE, 0, nullptr, nullptr, &si, &pi);
+    DWORD error = ok ? 0 : GetLastError();
     for (const auto& [name, value] : saved) SetEnvironmentVariableW(name.c_str(), value ? value->c_str() : nullptr);
     CloseHandle(write);
     if (!ok) {
+        std::fprintf(stderr, "start_captured: CreateProcessW(%ls) failed, error %lu\n", exe.c_str(), error);
         CloseHandle(read);
         return nullptr;
     }

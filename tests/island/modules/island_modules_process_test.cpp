@@ -284,7 +284,11 @@ TEST_F(IslandModulesProcess, AClickOnTheBannerAsksTheDockToOpenIt) {
         ASSERT_EQ(Send(0x564D4E01, ShowPayload(id, 15, L"Mail", L"Open me", L""), WPARAM(dock_)), 1);
         ASSERT_TRUE(Active("notification"));
         RECT pill{};
-        if (!WaitUntil([&] { return (pill = PillRegion()).right > pill.left; })) continue;
+        if (!WaitUntil([&] {
+                pill = PillRegion();
+                return pill.right > pill.left;
+            }))
+            continue;
         const POINT target{pill.left + (pill.right - pill.left) * 2 / 5, (pill.top + pill.bottom) / 2};
         Glide(target);
         int taken = 0;
