@@ -350,6 +350,24 @@ TEST_F(IslandInputProcess, AutoHiddenIslandWakesOnThePointer) {
     }));
 }
 
+TEST_F(IslandInputProcess, APointerRestingInTheWakeAreaKeepsTheIslandUntilItLeaves) {
+    WriteIni(kCustomBlue + "Behavior.AutoHideIdleSeconds=2\r\n");
+    Start();
+    // In the wake rectangle (the top 64 pixels) but above the pill (from y = 30), for three idle
+    // periods: the pill keeps its width all along instead of collapsing and growing again.
+    MoveTo(960, 16);
+    const int idle = SettledWidth();
+    ASSERT_GT(idle, 0);
+    int narrowest = idle;
+    for (const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(6);
+         std::chrono::steady_clock::now() < end;) {
+        narrowest = std::min(narrowest, PillWidth());
+    }
+    EXPECT_GE(narrowest, idle - 2);
+    MoveTo(5, 1070);
+    EXPECT_TRUE(WaitUntil([&] { return !IsWindowVisible(Window()); }));
+}
+
 TEST_F(IslandInputProcess, NoWakeWithUnhideOnHoverOff) {
     WriteIni(kCustomBlue + "Behavior.AutoHideIdleSeconds=2\r\nBehavior.UnhideOnHover=0\r\n");
     Start();

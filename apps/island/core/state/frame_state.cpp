@@ -74,7 +74,11 @@ FrameDecision DecideFrame(const FrameInputs& in, FrameMemory& mem) {
         if (n == -1 && !d.transient && !pinned) idleExpired = true;
         else idleExpired = n >= 1 && now - mem.lastShowTime > n;
     }
-    const bool unhideHover = s.unhideOnHover && hover;
+    // The wake rectangle counts as well as the pill: the pointer that woke the island keeps it
+    // while it rests there. With the pill alone, a pointer resting in the wake area beside the
+    // pill let it collapse, and the collapsed pill's hover rectangle (the wake rectangle) grew it
+    // again: it pulsed for as long as the pointer stayed.
+    const bool unhideHover = s.unhideOnHover && (hover || in.inWakeRect);
     // 5. Expansion.
     const bool wanted = (hover && !s.expandOnHover) ? expandedByClick : (s.expandOnHover && hover);
     const bool gameOverlayShown = d.kind == ActivityKind::Idle && (s.gameOverlay || in.gameOverlayPinned);

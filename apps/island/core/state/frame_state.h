@@ -14,6 +14,7 @@ struct FrameInputs {
     const FrameSnapshot* snapshot = nullptr;
     const IslandSettings* settings = nullptr;
     bool hover = false;           // pointer in the hover rectangle, or a drag over the island
+    bool inWakeRect = false;      // pointer in the wake rectangle
     bool pinned = false;
     bool expandedByClick = false;
     bool gameOverlayPinned = false;

@@ -208,6 +208,36 @@ TEST(IslandFrameState, TargetsVisibilityAndClickThrough) {
     EXPECT_EQ(d.targetWidth, 0);
     in.visibleUntil = 20;
     EXPECT_FALSE(DecideFrame(in, fresh).autoHide);
+    in.visibleUntil = 0;
+
+    // A pointer resting in the wake rectangle beside the pill keeps the island while it stays
+    // (with unhide on hover) and lets it go n seconds after it left; for "hide whenever idle" too.
+    struct WakeCase {
+        int idleSeconds;
+        bool unhideOnHover;
+        bool hiddenWhileResting;
+    };
+    for (const WakeCase c : {WakeCase{10, true, false}, WakeCase{10, false, true}, WakeCase{-1, true, false},
+                             WakeCase{-1, false, true}}) {
+        SCOPED_TRACE(c.idleSeconds);
+        SCOPED_TRACE(c.unhideOnHover);
+        s.autoHideIdleSeconds = c.idleSeconds;
+        s.unhideOnHover = c.unhideOnHover;
+        FrameMemory rest;
+        in.inWakeRect = true;
+        bool hidden = false;
+        for (in.now = 0; in.now <= 30; in.now += 0.5) hidden = hidden || DecideFrame(in, rest).autoHide;
+        EXPECT_EQ(hidden, c.hiddenWhileResting);
+        in.inWakeRect = false;
+        in.now = 31;
+        EXPECT_EQ(DecideFrame(in, rest).autoHide, c.idleSeconds < 0 || !c.unhideOnHover);
+        in.now = 30 + c.idleSeconds + 0.5;
+        if (c.idleSeconds > 0) {
+            EXPECT_TRUE(DecideFrame(in, rest).autoHide);
+        }
+    }
+    s.autoHideIdleSeconds = 10;
+    s.unhideOnHover = Defaults().unhideOnHover;
 
     // Strip mode with nothing wanted: a 64 x 5 strip.
     s = Defaults();
