@@ -40,7 +40,13 @@ for ((i = 0; i < jobs; i++)); do
   # A persistent server per slot keeps every test from paying for its start-up.
   ( export WINEPREFIX="$slot" WINEDEBUG=-all DISPLAY="$display"
     wineserver -p
-    wine rundll32.exe user32.dll,GetDesktopWindow </dev/null >/dev/null 2>&1 ) </dev/null >/dev/null 2>&1
+    wine rundll32.exe user32.dll,GetDesktopWindow </dev/null >/dev/null 2>&1
+    # Wine closes a desktop a second after its last program leaves and makes a new one for the
+    # next, so a test starting after a pause met a desktop closing or starting (and could end
+    # before its first line): one program stays in each slot's desktop until the run ends
+    # (wineserver -k ends it; the slot cleanup never sees it, it names no slot).
+    env -u VELMORAN_HELD_SLOT wine "$build/testbin/slot_anchor.exe" </dev/null >/dev/null 2>&1 &
+  ) </dev/null >/dev/null 2>&1
   echo "$display" >"$slot.display"
 done
 
