@@ -374,7 +374,7 @@ bool RenderLoop::Pass() {
     in.snapshot = &snapshot_;
     in.settings = &settings;
     in.hover = hover;
-    in.inWakeRect = settings.unhideOnHover && IslandWakeRect(settings, work).Contains(cursor.x, cursor.y);
+    in.inWakeRect = IslandWakeRect(settings, work).Contains(cursor.x, cursor.y);
     in.pinned = PinnedExpandedFlag;
     in.expandedByClick = ExpandedByClick;
     in.gameOverlayPinned = GameOverlayPinnedFlag;
