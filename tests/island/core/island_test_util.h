@@ -109,4 +109,32 @@ inline std::optional<std::string> IniValue(const std::string& text, const std::s
     return std::nullopt;
 }
 
+// Another program in front of the island: the test peer copied into `folder` as `exeName`, its
+// topmost window clear of the island and in the foreground once `ForegroundWindowOf` finds it. Not
+// started when the copy fails.
+inline Child StartProgramInFront(const std::filesystem::path& folder, const std::wstring& exeName) {
+    const std::filesystem::path exe = folder / exeName;
+    std::error_code ec;
+    std::filesystem::copy_file(std::filesystem::path(TestBinDir()) / L"island_test_peer.exe", exe,
+                               std::filesystem::copy_options::overwrite_existing, ec);
+    if (ec) return Child{};
+    return Child::start(exe.wstring(), L"front");
+}
+
+// The foreground window when it belongs to process `pid`, else none.
+inline HWND ForegroundWindowOf(DWORD pid) {
+    HWND front = GetForegroundWindow();
+    DWORD owner = 0;
+    if (!front || !GetWindowThreadProcessId(front, &owner) || owner != pid) return nullptr;
+    return front;
+}
+
+// `upper` lies above `lower` in the z-order.
+inline bool Above(HWND upper, HWND lower) {
+    for (HWND w = GetWindow(lower, GW_HWNDPREV); w; w = GetWindow(w, GW_HWNDPREV)) {
+        if (w == upper) return true;
+    }
+    return false;
+}
+
 }  // namespace island_test

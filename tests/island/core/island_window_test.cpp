@@ -20,6 +20,7 @@ bool Near(Rgb a, Rgb b, int tolerance = 24) { return vm::test::near_colour(a, b,
 const Rgb kBlue{0x30, 0x60, 0xC0};
 const Rgb kGreen{0x20, 0xA0, 0x40};
 const std::string kCustomBlue = "Themes.ThemePreset=custom\r\nThemes.PillBgColor=#3060C0\r\n";
+const std::string kCustomGreen = "Themes.ThemePreset=custom\r\nThemes.PillBgColor=#20A040\r\n";
 
 class IslandWindowTest : public ::testing::Test {
 protected:
@@ -297,4 +298,44 @@ TEST_F(IslandWindowTest, ManualHidingAtStartOnlyWhenTheIslandMayHide) {
         return hiddenPolls >= 20;
     }));
     EXPECT_EQ(IniValue(ReadBytes(data_ / L"island-state.ini"), "ManuallyHidden"), "1");
+}
+
+// A repaint puts the island back on top of the other topmost windows, but never over a
+// screen-snipping tool's overlay, where it would land in the user's screenshot.
+TEST_F(IslandWindowTest, AReloadRaisesTheIslandButNotOverASnippingTool) {
+    WriteIni(kCustomBlue);
+    Start();
+    ASSERT_TRUE(PillWidthBetween(kBlue, 48, 72, 280));
+    struct Case {
+        const wchar_t* program;
+        bool raised;
+    };
+    const Case cases[] = {{L"notes.exe", true}, {L"SnippingTool.exe", false}, {L"ScreenClippingHost.exe", false}};
+    bool blue = true;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << std::filesystem::path(c.program).string());
+        Child front = StartProgramInFront(temp_.path(), c.program);
+        ASSERT_TRUE(front.started());
+        HWND frontWindow = nullptr;
+        ASSERT_TRUE(WaitUntil([&] {
+            frontWindow = ForegroundWindowOf(front.pid());
+            return frontWindow && Above(frontWindow, Window());
+        }));
+        // The reload is drawn: the pill takes the other colour.
+        blue = !blue;
+        WriteIni(blue ? kCustomBlue : kCustomGreen);
+        Reload();
+        ASSERT_TRUE(PillWidthBetween(blue ? kBlue : kGreen, 48, 72, 280));
+        if (c.raised) {
+            EXPECT_TRUE(WaitUntil([&] { return Above(Window(), frontWindow); }));
+        } else {
+            // Through the re-assertion and its retry a quarter second later, and well beyond.
+            const ULONGLONG start = GetTickCount64();
+            while (GetTickCount64() - start < 1500 && !Above(Window(), frontWindow)) Sleep(50);
+            EXPECT_FALSE(Above(Window(), frontWindow));
+            EXPECT_TRUE(IsWindowVisible(Window()));
+        }
+        front.stop();
+        ASSERT_TRUE(WaitUntil([&] { return !front.running(); }));
+    }
 }

@@ -16,6 +16,10 @@ public:
 
 // Windows' multimedia device enumerator.
 AudioDeviceSource& SystemAudioDevices();
+// The devices the island's render loop watches: Windows', unless a test in this process put
+// its own in place before the island started (null puts Windows' back).
+AudioDeviceSource& IslandAudioDevices();
+void UseIslandAudioDevices(AudioDeviceSource* source);
 
 class AudioEndpointWatch {
 public:

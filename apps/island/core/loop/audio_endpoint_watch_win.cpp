@@ -3,6 +3,7 @@
 #include <propsys.h>
 
 #include <algorithm>
+#include <atomic>
 #include <mutex>
 
 #include "module_services.h"
@@ -41,6 +42,17 @@ AudioDeviceSource& SystemAudioDevices() {
     static WindowsAudioDevices devices;
     return devices;
 }
+
+namespace {
+std::atomic<AudioDeviceSource*> IslandDevices{nullptr};
+}  // namespace
+
+AudioDeviceSource& IslandAudioDevices() {
+    AudioDeviceSource* source = IslandDevices.load();
+    return source ? *source : SystemAudioDevices();
+}
+
+void UseIslandAudioDevices(AudioDeviceSource* source) { IslandDevices = source; }
 
 void AudioEndpointWatch::Bind() {
     if (!volumeClient_) {

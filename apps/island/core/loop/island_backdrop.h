@@ -5,6 +5,7 @@
 
 #include <vector>
 
+#include "base/composition_accent.h"
 #include "render/island_renderer.h"
 #include "settings/island_settings.h"
 
@@ -12,6 +13,10 @@ bool HasCompositionBackdrop();
 
 class IslandBackdrops {
 public:
+    explicit IslandBackdrops(vm::CompositionAccent& accent = vm::system_composition_accent()) : accent_(accent) {}
+    IslandBackdrops(const IslandBackdrops&) = delete;
+    IslandBackdrops& operator=(const IslandBackdrops&) = delete;
+    // Hides them instead while a screen-snipping tool is in front.
     void Update(HWND island, POINT windowPos, const IslandSettings& settings, const std::vector<BackdropShape>& shapes);
     void Hide();
     void Destroy();
@@ -32,6 +37,7 @@ private:
         DWORD accentColour = 0;
     };
     bool ApplyAccent(Slot& slot, int state, DWORD colour);
+    vm::CompositionAccent& accent_;
     Slot slots_[2];
     bool classRegistered_ = false;
     // The system refused the accent: no more tries until the material changes.

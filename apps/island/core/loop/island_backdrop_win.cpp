@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
-#include "base/composition_accent.h"
 #include "island_names.h"
+#include "loop/island_foreground.h"
 
 namespace {
 
@@ -19,7 +19,7 @@ bool IslandBackdrops::ApplyAccent(Slot& slot, int state, DWORD colour) {
     policy.state = static_cast<vm::AccentState>(state);
     policy.flags = state ? 0x10 : 0;
     policy.colour = state ? colour : 0;
-    if (!vm::system_composition_accent().set_accent(slot.window, policy)) return false;
+    if (!accent_.set_accent(slot.window, policy)) return false;
     slot.accentState = state;
     slot.accentColour = colour;
     return true;
@@ -49,8 +49,8 @@ void IslandBackdrops::Destroy() {
 
 void IslandBackdrops::Update(HWND island, POINT wp, const IslandSettings& s, const std::vector<BackdropShape>& shapes) {
     if (s.backdropMaterial != refusedMaterial_) refusedMaterial_ = -1;
-    if (!island || shapes.empty() || s.backdropMaterial == 0 || !IsWindowVisible(island) || !HasCompositionBackdrop() ||
-        refusedMaterial_ >= 0) {
+    if (!island || shapes.empty() || s.backdropMaterial == 0 || !IsWindowVisible(island) || !accent_.available() ||
+        IsSnippingToolForeground() || refusedMaterial_ >= 0) {
         Hide();
         return;
     }
@@ -100,7 +100,7 @@ void IslandBackdrops::Update(HWND island, POINT wp, const IslandSettings& s, con
             slot.window = CreateWindowExW(ex, kBackdropWindowClass, L"", WS_POPUP, 0, 0, 16, 16, nullptr, nullptr,
                                           GetModuleHandleW(nullptr), nullptr);
             if (!slot.window) continue;
-            vm::system_composition_accent().disable_transitions(slot.window);
+            accent_.disable_transitions(slot.window);
             slot.topmost = s.alwaysOnTop;
         }
         if ((slot.accentState != state || slot.accentColour != colour) && !ApplyAccent(slot, state, colour)) {

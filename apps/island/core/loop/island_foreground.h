@@ -8,6 +8,11 @@
 // taskbar), and such a window is no full-screen one.
 bool IsForegroundFullscreen(HWND island);
 
+// A screen-snipping tool is the foreground program: the island then keeps its place in the
+// z-order and shows no backdrops, so it stays out of the user's screenshot. Asked again at most
+// every 100 ms.
+bool IsSnippingToolForeground();
+
 // Makes the island the active, foreground window, for what takes the keyboard (quick lookup,
 // the island's menu).
 void TakeForeground(HWND island);

@@ -1,6 +1,39 @@
 #include "loop/island_foreground.h"
 
+#include <atomic>
+#include <cstdint>
 #include <cwchar>
+
+namespace {
+
+bool IsSnippingToolForegroundNow() {
+    HWND fg = GetForegroundWindow();
+    DWORD pid = 0;
+    if (!fg || !GetWindowThreadProcessId(fg, &pid) || !pid) return false;
+    HANDLE process = OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, pid);
+    if (!process) return false;
+    wchar_t path[260];
+    DWORD size = 260;
+    const bool ok = QueryFullProcessImageNameW(process, 0, path, &size) != FALSE;
+    CloseHandle(process);
+    if (!ok) return false;
+    const wchar_t* name = wcsrchr(path, L'\\');
+    name = name ? name + 1 : path;
+    return _wcsicmp(name, L"SnippingTool.exe") == 0 || _wcsicmp(name, L"ScreenClippingHost.exe") == 0;
+}
+
+}  // namespace
+
+bool IsSnippingToolForeground() {
+    static std::atomic<std::uint64_t> checkedAt{0};
+    static std::atomic<bool> cached{false};
+    const std::uint64_t now = GetTickCount64();
+    if (checkedAt.load() == 0 || now - checkedAt.load() >= 100) {
+        cached = IsSnippingToolForegroundNow();
+        checkedAt = now;
+    }
+    return cached;
+}
 
 bool IsForegroundFullscreen(HWND island) {
     HWND fg = GetForegroundWindow();

@@ -47,13 +47,16 @@ bool CursorPoll::Due(bool stampKnown, std::uint64_t inputStamp, double now) {
 
 bool ContinuousContent(const ContinuousInputs& in) {
     auto either = [&](ActivityKind k) { return in.kind == k || (in.hasSecondary && in.secondary == k); };
-    // The text entry's caret blinks by itself while the entry is open.
-    if (in.textEntryActive && in.kind == ActivityKind::Lookup) return true;
     return in.kind == ActivityKind::SongRecognition ||
            (either(ActivityKind::Media) && in.visibleWanted && (in.mediaPlaying || in.expanded || in.pinned)) ||
            either(ActivityKind::Clipboard) || either(ActivityKind::Notification) || either(ActivityKind::Battery) ||
            (in.statusCountdownProgress &&
             (either(ActivityKind::Device) || either(ActivityKind::Bluetooth) || either(ActivityKind::DoNotDisturb)));
+}
+
+bool CaretRefresh::Due(bool textEntryActive, ActivityKind kind, double now) const {
+    if (!textEntryActive || kind != ActivityKind::Lookup) return false;
+    return now - drawnAt >= kInterval || now < drawnAt;
 }
 
 FrameWait ChooseFrameWait(const FrameWaitInputs& in) {

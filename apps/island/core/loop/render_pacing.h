@@ -39,9 +39,18 @@ struct ContinuousInputs {
     ActivityKind secondary = ActivityKind::Idle;
     bool visibleWanted = false, mediaPlaying = false, expanded = false, pinned = false;
     bool statusCountdownProgress = false;
-    bool textEntryActive = false;
 };
 bool ContinuousContent(const ContinuousInputs& in);
+
+// The open text entry's caret blinks at its own period; the lookup view is drawn again once a
+// fifth of a second has passed since a frame last drew it, not every frame.
+struct CaretRefresh {
+    static constexpr double kInterval = 0.2;
+    double drawnAt = -1e9;
+    bool Due(bool textEntryActive, ActivityKind kind, double now) const;
+    // A frame was presented: it drew the caret as it is now.
+    void Drawn(double now) { drawnAt = now; }
+};
 
 // How a pass ends: the compositor's clock, the frame grid, or the still island's tick.
 enum class FrameWait { Compositor, Deadline, Still };

@@ -12,6 +12,7 @@
 
 #include "input/island_wndproc.h"
 #include "loop/island_files.h"
+#include "loop/island_foreground.h"
 #include "state/island_shared.h"
 #include "module_services.h"
 #include "settings/settings_load.h"
@@ -61,34 +62,7 @@ std::vector<CounterValue> ReadCounterArray(PDH_HCOUNTER counter) {
     return values;
 }
 
-bool IsSnippingToolForegroundNow() {
-    HWND fg = GetForegroundWindow();
-    DWORD pid = 0;
-    if (!fg || !GetWindowThreadProcessId(fg, &pid) || !pid) return false;
-    HANDLE process = OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, pid);
-    if (!process) return false;
-    wchar_t path[260];
-    DWORD size = 260;
-    const bool ok = QueryFullProcessImageNameW(process, 0, path, &size) != FALSE;
-    CloseHandle(process);
-    if (!ok) return false;
-    const wchar_t* name = wcsrchr(path, L'\\');
-    name = name ? name + 1 : path;
-    return _wcsicmp(name, L"SnippingTool.exe") == 0 || _wcsicmp(name, L"ScreenClippingHost.exe") == 0;
-}
-
 }  // namespace
-
-bool IsSnippingToolForeground() {
-    static std::atomic<std::uint64_t> checkedAt{0};
-    static std::atomic<bool> cached{false};
-    const std::uint64_t now = GetTickCount64();
-    if (checkedAt.load() == 0 || now - checkedAt.load() >= 100) {
-        cached = IsSnippingToolForegroundNow();
-        checkedAt = now;
-    }
-    return cached;
-}
 
 UiPolls::~UiPolls() {
     if (gpuQuery_) PdhCloseQuery(gpuQuery_);
@@ -96,7 +70,6 @@ UiPolls::~UiPolls() {
 }
 
 void UiPolls::Run(HWND window, const IslandSettings& s, const UiPollFrame& f, double now) {
-    if (AudioDeviceChanged.exchange(false)) audio_.Bind();
     // A test scene keeps the records it names.
     const SceneRecords scene = SceneOwnedRecords();
     if (now >= nextBattery_ && !scene.battery) {
@@ -156,6 +129,10 @@ void UiPolls::Run(HWND window, const IslandSettings& s, const UiPollFrame& f, do
         if (!FullscreenSuppressed && !ManuallyHiddenFlag && !AutoHiddenFlag) KeepTopmost(window, s, f);
     }
     FollowDpi(f.cursor);
+}
+
+void UiPolls::WatchAudio() {
+    if (AudioDeviceChanged.exchange(false)) audio_.Bind();
 }
 
 void UiPolls::SampleHardware(const UiPollFrame& f, unsigned sceneLoad) {

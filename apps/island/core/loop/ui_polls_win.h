@@ -15,15 +15,16 @@ struct UiPollFrame {
     POINT cursor{};        // the pointer as this frame read it
 };
 
-bool IsSnippingToolForeground();
-
 class UiPolls {
 public:
-    explicit UiPolls(AudioDeviceSource& audio = SystemAudioDevices()) : audio_(audio) {}
+    explicit UiPolls(AudioDeviceSource& audio = IslandAudioDevices()) : audio_(audio) {}
     UiPolls(const UiPolls&) = delete;
     UiPolls& operator=(const UiPolls&) = delete;
     ~UiPolls();
     void Run(HWND window, const IslandSettings& settings, const UiPollFrame& frame, double now);
+    // Binds the volume client again when the default output changed; early in every pass, the
+    // hidden ones included.
+    void WatchAudio();
     // The UI thread's tear-down lets the audio endpoint watch go before anything else.
     void ReleaseAudioWatch() { audio_.Release(); }
 

@@ -138,6 +138,7 @@ private:
     double lastProgressPoll_ = -1e9, lastFullscreenPoll_ = -1e9;
     unsigned long long stateFileSeen_ = ~0ull;  // the state file as last read for the progress
     bool zOrderPending_ = false;
+    CaretRefresh caret_;
     double lastZOrder_ = -1e9;
     FrameSnapshot snapshot_;
     UiPolls polls_;
@@ -248,6 +249,9 @@ bool RenderLoop::Pass() {
         TranslateMessage(&msg);
         DispatchMessageW(&msg);
     }
+    // 3. The default output is followed while hidden too: a volume change on a new device
+    // brings the island back.
+    polls_.WatchAudio();
     // 4. Manual hiding.
     if (ManuallyHiddenFlag) {
         AutoHiddenFlag = false;
@@ -482,12 +486,14 @@ bool RenderLoop::Pass() {
     ci.expanded = d.expanded;
     ci.pinned = pinned;
     ci.statusCountdownProgress = settings.statusCountdownProgress;
-    ci.textEntryActive = TextEntryActive;
     const bool continuous = ContinuousContent(ci);
+    const bool textEntry = TextEntryActive;
+    const bool caretDue = caret_.Due(textEntry, d.kind, now);
     // The page carousel keeps presenting while its spring moves (and a moment after).
     const double pagesAt = PagesAnimatingAt.load();
     const bool pagesMoving = PagesAnimating.load() || (pagesAt >= 0 && now - pagesAt < 0.25);
     bool dirty = springs_.Moving() || pagesMoving || repaintWanted || RepaintFlag || hover != lastHover_ || pinned != lastPinned_ || continuous ||
+                 caretDue ||
                  snapshot_.system.microphoneInUse || snapshot_.system.cameraInUse || !(sig == lastSignature_) ||
                  d.ctrlHover != lastCtrlHover_;
     lastHover_ = hover;
@@ -520,16 +526,13 @@ bool RenderLoop::Pass() {
                 if (now - lastZOrder_ > 0.25) {
                     zOrderPending_ = false;
                     lastZOrder_ = now;
+                    // Over a snipping tool's overlay the island would land in the screenshot:
+                    // then it keeps its place.
+                    const bool snipping = IsSnippingToolForeground();
                     SetWindowPos(window_, frame.alwaysOnTop ? HWND_TOPMOST : HWND_NOTOPMOST, 0, 0, 0, 0,
-                                 SWP_NOSIZE | SWP_NOMOVE | SWP_NOACTIVATE | SWP_NOOWNERZORDER |
-                                     (IsWindowVisible(window_) ? SWP_SHOWWINDOW : 0));
-                    HWND previous = window_;
-                    for (int i = 0; i < 2; ++i) {
-                        if (HWND b = backdrops_.SlotWindow(i); b && IsWindowVisible(b)) {
-                            SetWindowPos(b, previous, 0, 0, 0, 0, SWP_NOSIZE | SWP_NOMOVE | SWP_NOACTIVATE | SWP_NOOWNERZORDER);
-                            previous = b;
-                        }
-                    }
+                                 SWP_NOSIZE | SWP_NOMOVE | SWP_NOACTIVATE | SWP_SHOWWINDOW | SWP_NOOWNERZORDER |
+                                     (snipping ? SWP_NOZORDER : 0));
+                    if (!snipping) RestackBackdropWindows(window_);
                 } else {
                     RepaintFlag = true;
                 }
@@ -574,6 +577,7 @@ bool RenderLoop::Pass() {
                 PresentTimesNs[PresentCount.load() % kPresentTimeSlots] =
                     std::chrono::duration_cast<std::chrono::nanoseconds>(Clock::now().time_since_epoch()).count();
                 ++PresentCount;
+                if (textEntry) caret_.Drawn(now);
                 PublishPillHitRect({R.pillLeft, pillTop, R.pillLeft + drawW, pillTop + drawH, true});
                 PublishPresentedGeometry(R.pillLeft, pillTop, drawW, drawH, frame.scale);
                 lastDirty_ = dirtyRect;

@@ -1,12 +1,15 @@
 // The audio endpoint watch against Core Audio fakes standing where Windows would answer: what
 // the volume client is registered with and in which order, the re-binding after the default
-// output changed, the release at the end, and a volume change through the registered client
-// reaching the Volume activity. Under Wine the system never calls the client back.
+// output changed (also while the island is hidden), the release at the end, and a volume change
+// through the registered client reaching the Volume activity. Under Wine the system never calls
+// the client back.
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <mutex>
 
+#include "island/core/island_test_util.h"
+#include "island_lifecycle.h"
 #include "loop/audio_endpoint_watch.h"
 #include "loop/ui_polls_win.h"
 #include "settings/settings_load.h"
@@ -60,8 +63,10 @@ bool Has(const std::vector<ActivityKind>& kinds, ActivityKind k) {
     return std::find(kinds.begin(), kinds.end(), k) != kinds.end();
 }
 
-// A pass of the polls that touches only the audio watch's part of the schedule.
+// The audio watch and the polls as a shown pass runs them, touching only the audio watch's part
+// of the schedule.
 void RunPolls(UiPolls& polls, bool calm = false) {
+    polls.WatchAudio();
     UiPollFrame frame;
     frame.calm = calm;
     frame.visibleWanted = calm;
@@ -212,7 +217,9 @@ TEST_F(AudioWatchTest, AFailedBindingHoldsNoEndpointAndIsTriedAgain) {
         EXPECT_EQ(speakers.volume.client, nullptr);
         EXPECT_EQ(speakers.volume.held(), 0u);
         EXPECT_EQ(speakers.held(), 0u);
-        if (c.noDefault) EXPECT_FALSE(OutputIsBluetooth);
+        if (c.noDefault) {
+            EXPECT_FALSE(OutputIsBluetooth);
+        }
         // The hardware sample finds no endpoint volume and asks for the watch again.
         EXPECT_FALSE(AudioDeviceChanged);
         RunPolls(polls, true);
@@ -231,6 +238,63 @@ TEST_F(AudioWatchTest, AFailedBindingHoldsNoEndpointAndIsTriedAgain) {
         EXPECT_EQ(enumerator.held(), 0u);
         EXPECT_EQ(speakers.volume.held(), 0u);
     }
+}
+
+// The island in this process, its render loop watching the fakes: hidden by itself or by hand,
+// it still follows the default output, and a volume change there brings the auto-hidden island
+// back with the Volume activity.
+TEST_F(AudioWatchTest, AHiddenIslandFollowsTheDefaultOutputAndItsVolumeBringsItBack) {
+    island_test::TempFolder temp;
+    std::filesystem::create_directories(temp.path() / L"Velmoran");
+    island_test::WriteBytes(temp.path() / L"Velmoran" / L"island.ini",
+                            "[Settings]\r\nModules.Weather=0\r\nBehavior.AutoHideIdleSeconds=2\r\n");
+    SetEnvironmentVariableW(L"APPDATA", temp.path().c_str());
+    SetCursorPos(5, 1070);
+    headphones.volume.level = 0.7f;
+    UseIslandAudioDevices(&source);
+    ASSERT_TRUE(StartIsland());
+    // The baseline is written last when the client is bound, under the live state's lock.
+    auto baseline = [] { return Live().system.volumeLevel; };
+    auto shown = [] {
+        HWND w = IslandWindow.load();
+        return w && IsWindowVisible(w);
+    };
+    using std::chrono::seconds;
+    EXPECT_TRUE(island_test::WaitUntil([&] { return baseline() == 40; }, seconds(10)));
+
+    // Idle, the island hides by itself; the headphones become the default output meanwhile.
+    ASSERT_TRUE(island_test::WaitUntil([&] { return AutoHiddenFlag.load() && !shown(); }));
+    ASSERT_TRUE(enumerator.switch_default(&headphones));
+    EXPECT_TRUE(island_test::WaitUntil([&] { return baseline() == 70; }, seconds(10)));
+    EXPECT_EQ(speakers.volume.client, nullptr);
+    EXPECT_TRUE(OutputIsBluetooth);
+    EXPECT_FALSE(shown());
+    // A volume change on them shows the Volume activity, and the island comes back for it.
+    ASSERT_TRUE(headphones.volume.change(0.3f, false));
+    EXPECT_TRUE(Live().volume.active);
+    EXPECT_EQ(Live().volume.level, 30);
+    EXPECT_TRUE(island_test::WaitUntil([&] { return shown(); }, seconds(10)));
+
+    // Hidden by hand: followed as well (the island stays hidden until shown by hand).
+    ManuallyHiddenFlag = true;
+    PostMessageW(IslandWindow.load(), WM_NULL, 0, 0);
+    ASSERT_TRUE(island_test::WaitUntil([&] { return !shown(); }));
+    ASSERT_TRUE(enumerator.switch_default(&speakers));
+    EXPECT_TRUE(island_test::WaitUntil([&] { return baseline() == 40; }, seconds(10)));
+    EXPECT_EQ(headphones.volume.client, nullptr);
+    EXPECT_FALSE(OutputIsBluetooth);
+    ResetVolumeState();
+    ASSERT_TRUE(speakers.volume.change(0.5f, false));
+    EXPECT_TRUE(Live().volume.active);
+    EXPECT_FALSE(shown());
+
+    ManuallyHiddenFlag = false;
+    EXPECT_TRUE(StopIsland());
+    UseIslandAudioDevices(nullptr);
+    // The island's end let go of every fake.
+    EXPECT_EQ(enumerator.held(), 0u);
+    EXPECT_EQ(speakers.volume.held(), 0u);
+    EXPECT_EQ(headphones.volume.held(), 0u);
 }
 
 }  // namespace

@@ -159,7 +159,7 @@ TEST(IslandPacing, InputStampIsReadEveryPassOnlyOverTheIslandOrAfterInput) {
     EXPECT_TRUE(poll.StampDue(false, 0.2));  // the clock went back: read
 }
 
-TEST(IslandPacing, ContinuousContentIncludesTheOpenTextEntry) {
+TEST(IslandPacing, ContinuousContentIsWhatMovesByItselfNotTheOpenTextEntry) {
     using K = ActivityKind;
     struct Case { const char* name; ContinuousInputs in; bool want; };
     auto with = [](K kind, auto edit) { ContinuousInputs c; c.kind = kind; c.visibleWanted = true; edit(c); return c; };
@@ -167,8 +167,6 @@ TEST(IslandPacing, ContinuousContentIncludesTheOpenTextEntry) {
     const Case cases[] = {
         {"idle pill", with(K::Idle, none), false},
         {"lookup result, entry closed", with(K::Lookup, none), false},
-        {"lookup with the entry open: the caret blinks", with(K::Lookup, [](auto& c) { c.textEntryActive = true; }), true},
-        {"entry flag without the lookup view", with(K::Idle, [](auto& c) { c.textEntryActive = true; }), false},
         {"media playing", with(K::Media, [](auto& c) { c.mediaPlaying = true; }), true},
         {"media paused", with(K::Media, none), false},
         {"media paused, expanded", with(K::Media, [](auto& c) { c.expanded = true; }), true},
@@ -181,6 +179,31 @@ TEST(IslandPacing, ContinuousContentIncludesTheOpenTextEntry) {
         {"device with the countdown", with(K::Device, [](auto& c) { c.statusCountdownProgress = true; }), true},
     };
     for (const Case& c : cases) EXPECT_EQ(ContinuousContent(c.in), c.want) << c.name;
+}
+
+TEST(IslandPacing, TheOpenEntrysCaretIsDrawnAgainEveryFifthOfASecond) {
+    // Passes 16 ms apart; each due frame is presented. Counts the frames the caret asks for.
+    using K = ActivityKind;
+    CaretRefresh caret;
+    auto run = [&](bool entry, K kind, double from, double to) {
+        int frames = 0;
+        for (double t = from; t < to - 1e-9; t += 0.016) {
+            if (caret.Due(entry, kind, t)) {
+                ++frames;
+                caret.Drawn(t);
+            }
+        }
+        return frames;
+    };
+    EXPECT_EQ(run(true, K::Lookup, 0.0, 1.0), 5);    // open: 0, 0.208, 0.416, 0.624, 0.832
+    EXPECT_EQ(run(true, K::Lookup, 1.0, 3.0), 10);   // and so on, 5 a second
+    EXPECT_EQ(run(false, K::Lookup, 3.0, 4.0), 0);   // the entry closed on the lookup result
+    EXPECT_EQ(run(true, K::Volume, 4.0, 5.0), 0);    // a banner in front of the entry
+    // A frame drawn for something else drew the caret too: the next caret frame is 0.2 s later.
+    caret.Drawn(5.0);
+    EXPECT_FALSE(caret.Due(true, K::Lookup, 5.19));
+    EXPECT_TRUE(caret.Due(true, K::Lookup, 5.2));
+    EXPECT_TRUE(caret.Due(true, K::Lookup, 4.0));  // the clock went back: drawn again
 }
 
 TEST(IslandPacing, FrameWaitFollowsTheGridAndIsCutShort) {

@@ -26,7 +26,7 @@ bool QuietFor(std::chrono::milliseconds quiet) {
 
 }  // namespace
 
-TEST(IslandRenderLoop, OpenTextEntryKeepsPresentingForItsCaretAndStopsWhenItCloses) {
+TEST(IslandRenderLoop, OpenTextEntryPresentsOnlyForItsCaretAndStopsWhenItCloses) {
     TempFolder temp;
     std::filesystem::create_directories(temp.path() / L"Velmoran");
     WriteBytes(temp.path() / L"Velmoran" / L"island.ini",
@@ -42,10 +42,16 @@ TEST(IslandRenderLoop, OpenTextEntryKeepsPresentingForItsCaretAndStopsWhenItClos
     const std::uint64_t started = PresentCount.load();
     ASSERT_TRUE(WaitUntil([&] { return PresentCount.load() > started + 5; }));
 
-    // Open: the caret blinks by itself, so no second ever passes without a frame, long after the
-    // panel has stopped growing.
+    // Open, long after the panel has stopped growing: the caret blinks by itself, so no second
+    // passes without a frame, but the view is drawn again only every fifth of a second, not at
+    // the frame rate.
     Sleep(3000);
+    const std::uint64_t before = PresentCount.load();
+    const ULONGLONG from = GetTickCount64();
     for (int second = 0; second < 6; ++second) EXPECT_FALSE(QuietFor(std::chrono::milliseconds(1000))) << second;
+    const double seconds = double(GetTickCount64() - from) / 1000.0;
+    // At most one caret frame a fifth of a second, and one for the clock's minute.
+    EXPECT_LE(double(PresentCount.load() - before), seconds * 5 + 2) << seconds << " s";
 
     // Closed: the idle pill settles and nothing more is presented.
     WriteBytes(scene, "lookup.active = 0\ntextEntryActive = 0\n");
