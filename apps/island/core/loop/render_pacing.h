@@ -43,12 +43,13 @@ struct ContinuousInputs {
 bool ContinuousContent(const ContinuousInputs& in);
 
 // The open text entry's caret blinks at its own period; the lookup view is drawn again once a
-// fifth of a second has passed since a frame last drew it, not every frame.
+// fifth of a second has passed since a frame last showed it, not every frame. Counted from the
+// end of that frame's present, so a slow machine still rests between caret frames.
 struct CaretRefresh {
     static constexpr double kInterval = 0.2;
     double drawnAt = -1e9;
     bool Due(bool textEntryActive, ActivityKind kind, double now) const;
-    // A frame was presented: it drew the caret as it is now.
+    // A frame with the entry open was presented at `now`.
     void Drawn(double now) { drawnAt = now; }
 };
 

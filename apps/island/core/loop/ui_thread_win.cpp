@@ -577,7 +577,7 @@ bool RenderLoop::Pass() {
                 PresentTimesNs[PresentCount.load() % kPresentTimeSlots] =
                     std::chrono::duration_cast<std::chrono::nanoseconds>(Clock::now().time_since_epoch()).count();
                 ++PresentCount;
-                if (textEntry) caret_.Drawn(now);
+                if (textEntry) caret_.Drawn(SecondsSinceStart());
                 PublishPillHitRect({R.pillLeft, pillTop, R.pillLeft + drawW, pillTop + drawH, true});
                 PublishPresentedGeometry(R.pillLeft, pillTop, drawW, drawH, frame.scale);
                 lastDirty_ = dirtyRect;

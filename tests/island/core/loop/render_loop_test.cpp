@@ -3,6 +3,7 @@
 
 #include <windows.h>
 
+#include <algorithm>
 #include <cstdint>
 
 #include "island_lifecycle.h"
@@ -42,16 +43,31 @@ TEST(IslandRenderLoop, OpenTextEntryPresentsOnlyForItsCaretAndStopsWhenItCloses)
     const std::uint64_t started = PresentCount.load();
     ASSERT_TRUE(WaitUntil([&] { return PresentCount.load() > started + 5; }));
 
-    // Open, long after the panel has stopped growing: the caret blinks by itself, so no second
-    // passes without a frame, but the view is drawn again only every fifth of a second, not at
-    // the frame rate.
+    // Open, long after the panel has stopped growing: the caret blinks by itself, so frames keep
+    // coming (never a second without one), but the view is drawn again only a fifth of a second
+    // after its last frame, and the loop rests in its still waits meanwhile (a loop that paints
+    // every pass waits at most once a frame, or not at all when painting takes longer).
     Sleep(3000);
-    const std::uint64_t before = PresentCount.load();
+    const std::uint64_t presents = PresentCount.load(), wakes = LoopWakeCount.load();
+    std::uint64_t seen = presents;
     const ULONGLONG from = GetTickCount64();
-    for (int second = 0; second < 6; ++second) EXPECT_FALSE(QuietFor(std::chrono::milliseconds(1000))) << second;
+    ULONGLONG lastPresent = from, longestGap = 0;
+    while (GetTickCount64() - from < 4000) {
+        Sleep(20);
+        const std::uint64_t n = PresentCount.load();
+        const ULONGLONG t = GetTickCount64();
+        if (n != seen) {
+            seen = n;
+            lastPresent = t;
+        }
+        longestGap = std::max(longestGap, t - lastPresent);
+    }
     const double seconds = double(GetTickCount64() - from) / 1000.0;
+    const std::uint64_t painted = PresentCount.load() - presents, waited = LoopWakeCount.load() - wakes;
+    EXPECT_LT(longestGap, 1000u);
     // At most one caret frame a fifth of a second, and one for the clock's minute.
-    EXPECT_LE(double(PresentCount.load() - before), seconds * 5 + 2) << seconds << " s";
+    EXPECT_LE(double(painted), seconds * 5 + 2) << seconds << " s";
+    EXPECT_GE(waited, 2 * painted) << painted << " frames";
 
     // Closed: the idle pill settles and nothing more is presented.
     WriteBytes(scene, "lookup.active = 0\ntextEntryActive = 0\n");
