@@ -1,6 +1,7 @@
 // Benchmark, not a test: presents per second, CPU per second and wake-ups per second of the
-// island, settled (the idle pill shown, the system polls running on their schedules) and while
-// animating (also with a 144 Hz monitor put in place of the one Wine reports), with the intervals
+// island, settled (the idle pill shown, the system polls running on their schedules), while
+// animating (also with a 144 Hz monitor put in place of the one Wine reports), with the lookup
+// entry open and only its caret blinking, and hidden, with the intervals
 // between the frames of each run of frames. CPU is this process's own time; "loop wake-ups" are the render loop's returns from
 // its waits. Before and after each phase it prints "@begin <phase>" and "@end <phase>", at which
 // tests/island/core/island_bench.sh reads the Wine process's figures from Linux (CPU of every
@@ -15,6 +16,7 @@
 #include <fstream>
 #include <vector>
 
+#include "input/hotkeys.h"
 #include "island_lifecycle.h"
 #include "state/island_shared.h"
 
@@ -77,7 +79,7 @@ int main() {
     std::filesystem::path appdata = std::filesystem::path(temp) / L"velmoran-island-bench";
     std::filesystem::create_directories(appdata / L"Velmoran");
     SetEnvironmentVariableW(L"APPDATA", appdata.c_str());
-    std::ofstream(appdata / L"Velmoran" / L"island.ini") << "[Settings]\r\nModules.Weather=0\r\n";
+    std::ofstream(appdata / L"Velmoran" / L"island.ini") << "[Settings]\r\nModules.Weather=0\r\nModules.QuickLookup=1\r\n";
     SetCursorPos(5, 1070);
     if (!StartIsland()) {
         std::printf("the island did not start\n");
@@ -100,6 +102,15 @@ int main() {
     Sleep(6000);  // slow frames advance the spring by at most 0.05 s each
     Measure("carousel at rest", 5, false);
     SetCursorPos(5, 1070);
+    // The lookup entry open as its hotkey opens it, once its panel has grown: only the caret
+    // blinks, and the view is drawn again about five times a second for it.
+    Sleep(1500);
+    PostMessageW(IslandWindow.load(), WM_HOTKEY, HOTKEY_LOOKUP, 0);
+    Sleep(2500);
+    if (!TextEntryActive.load()) std::printf("the lookup entry did not open\n");
+    Measure("lookup entry open, only the caret blinking", 5, false);
+    PostMessageW(IslandWindow.load(), WM_HOTKEY, HOTKEY_LOOKUP, 0);  // the hotkey closes it again
+    Sleep(1500);
     // Hidden by hand: the loop waits without a time-out.
     ManuallyHiddenFlag = true;
     PostMessageW(IslandWindow.load(), WM_NULL, 0, 0);
