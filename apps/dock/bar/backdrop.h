@@ -4,6 +4,8 @@
 // or refuses it, there is no such window and the bar keeps its plain background.
 #include <windows.h>
 
+#include <functional>
+#include <memory>
 #include <optional>
 
 #include "bar/backdrop_rules.h"
@@ -13,12 +15,28 @@ namespace vm {
 
 inline constexpr wchar_t kBackdropWindowClass[] = L"VelmoranBackdrop";
 
+// When a frame built now reaches the screen: the visual window's composition target in the
+// dock, a fake in tests.
+class FramePresents {
+public:
+    virtual ~FramePresents() = default;
+    // Runs f on this thread right after the next frame is on the screen; a later call before
+    // that frame replaces f.
+    virtual void after_next_present(std::function<void()> f) = 0;
+};
+
 class DockBackdrop {
 public:
     explicit DockBackdrop(CompositionAccent& accent = system_composition_accent()) : accent_(accent) {}
     ~DockBackdrop();
     DockBackdrop(const DockBackdrop&) = delete;
     DockBackdrop& operator=(const DockBackdrop&) = delete;
+
+    // The visual window moved, or was shown or hidden: the blur follows at once.
+    void window_changed(HWND visual, bool shown, const ScreenRect& rect);
+    // A frame drawing the bar as in `picture` was built: the blur moves once `presents` has
+    // shown it (at once without one).
+    void frame_built(HWND visual, const BackdropFrame& picture, FramePresents* presents);
 
     // Places, clips and stacks the window behind `visual`, or hides it when `want` is none.
     void sync(HWND visual, const std::optional<BackdropPlacement>& want);
@@ -28,6 +46,7 @@ public:
 private:
     bool create();
     void hide();
+    void presented();
 
     CompositionAccent& accent_;
     HWND window_ = nullptr;
@@ -35,6 +54,10 @@ private:
     // The system refused the accent: a window without it would be a black box, so none is made.
     bool refused_ = false;
     std::optional<BackdropPlacement> placed_;
+    BackdropFollower follower_;
+    HWND visual_ = nullptr;
+    // What a present still to come calls back through: gone with this object.
+    std::shared_ptr<DockBackdrop*> self_ = std::make_shared<DockBackdrop*>(this);
 };
 
 }  // namespace vm

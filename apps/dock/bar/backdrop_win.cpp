@@ -43,6 +43,30 @@ void DockBackdrop::hide() {
     shown_ = false;
 }
 
+void DockBackdrop::window_changed(HWND visual, bool shown, const ScreenRect& rect) {
+    visual_ = visual;
+    follower_.window_changed(shown, rect);
+    sync(visual_, follower_.placement());
+}
+
+void DockBackdrop::frame_built(HWND visual, const BackdropFrame& picture, FramePresents* presents) {
+    visual_ = visual;
+    if (!follower_.built(picture)) return;
+    // Without a blur window nothing moves with the frame, and the frame need not wait for it.
+    if (!presents || refused_ || !accent_.available()) {
+        presented();
+        return;
+    }
+    presents->after_next_present([self = std::weak_ptr<DockBackdrop*>(self_)] {
+        if (auto alive = self.lock()) (*alive)->presented();
+    });
+}
+
+void DockBackdrop::presented() {
+    follower_.presented();
+    sync(visual_, follower_.placement());
+}
+
 void DockBackdrop::sync(HWND visual, const std::optional<BackdropPlacement>& want) {
     if (!want || !visual || refused_ || !accent_.available()) {
         hide();

@@ -108,12 +108,41 @@ Status place_dock_window(App& app) {
 
 void sync_backdrop(App& app) {
     if (!app.backdrop) return;
-    BackdropFrame& f = app.backdrop_frame;
-    f.blur = app.layout_key && app.scene.root && app.scene.backdrop;
-    f.visual_shown = visual_window_shown(placement_state(app));
-    f.visual_window = app.visual_window_rect;
-    f.corner_radius = app.scene.corner_radius;
-    app.backdrop->sync(app.visual_window, backdrop_placement(f));
+    app.backdrop->window_changed(app.visual_window, visual_window_shown(placement_state(app)),
+                                 app.visual_window_rect);
+}
+
+namespace {
+
+// The visual window's composition target says when a frame is on the screen.
+class TargetPresents final : public FramePresents {
+public:
+    explicit TargetPresents(comp::WindowTarget& target) : target_(target) {}
+    void after_next_present(std::function<void()> f) override { target_.after_next_present(std::move(f)); }
+
+private:
+    comp::WindowTarget& target_;
+};
+
+}  // namespace
+
+void backdrop_frame_built(App& app, const ItemFrame* frame) {
+    if (!app.backdrop) return;
+    BackdropFrame picture;
+    if (frame && app.layout_key && app.scene.root) {
+        picture.blur = app.scene.backdrop;
+        picture.background = frame->background;
+        picture.slide = frame->root_offset;
+        picture.opacity = frame->root_opacity;
+        picture.corner_radius = app.scene.corner_radius;
+    }
+    comp::WindowTarget* target = app.graphics ? app.graphics->target.get() : nullptr;
+    if (!target) {
+        app.backdrop->frame_built(app.visual_window, picture, nullptr);
+        return;
+    }
+    TargetPresents presents(*target);
+    app.backdrop->frame_built(app.visual_window, picture, &presents);
 }
 
 std::optional<ItemAnchor> item_anchor(const App& app, std::size_t slot) {

@@ -256,7 +256,7 @@ void clear_layout(App& app) {
     if (app.graphics && app.graphics->target) app.graphics->target->set_root(nullptr);
     app.scene = DockScene{};
     static_cast<DockGeometry&>(app) = DockGeometry{};
-    sync_backdrop(app);
+    backdrop_frame_built(app, nullptr);
 }
 
 Status update_item_visuals(App& app) {
@@ -295,10 +295,7 @@ Status update_item_visuals(App& app) {
     app.hovered_slot = frame.hovered;
     if (app.label_hidden_slot && app.label_hidden_slot != frame.hovered) app.label_hidden_slot.reset();
     apply_item_frame(app.scene, frame);
-    app.backdrop_frame.background = frame.background;
-    app.backdrop_frame.slide = frame.root_offset;
-    app.backdrop_frame.opacity = frame.root_opacity;
-    sync_backdrop(app);
+    backdrop_frame_built(app, &frame);
     place_thumbnails(app, dwm_thumbnails());
     return Ok{};
 }

@@ -37,8 +37,11 @@ Status recompose_dock(App& app);
 // Forgets the layout key with its scene and geometry, so the next recomposition rebuilds all.
 void clear_layout(App& app);
 Status place_dock_window(App& app);
-// The bar's blur window after the last frame and the dock windows' visibility.
+// The bar's blur window after the visual window moved, was shown or hidden.
 void sync_backdrop(App& app);
+// The bar's blur window after a frame (none: the scene is gone) was built; it moves once the
+// frame is on the screen.
+void backdrop_frame_built(App& app, const ItemFrame* frame);
 Status update_item_visuals(App& app);
 // True when pins whose target is gone were removed.
 bool prune_missing_pins(App& app);

@@ -228,6 +228,9 @@ Result<DockScene> build_scene(comp::Compositor& c, comp::GraphicsDevice& device,
 
     scene.root = c.create_container_visual();
     scene.root->set_relative_size({1, 1});
+    scene.clip_geometry = c.create_rounded_rectangle_geometry();
+    scene.clip_geometry->set_corner_radius({r, r});
+    scene.backdrop = p.theme.transparent && p.blur;
 
     // Shadow: a blurred copy of a small rounded mask, stretched by the nine grid.
     {
@@ -260,13 +263,18 @@ Result<DockScene> build_scene(comp::Compositor& c, comp::GraphicsDevice& device,
         shadow->set_mask(nine);
         scene.shadow = c.create_sprite_visual();
         scene.shadow->set_shadow(shadow);
+        // The blur behind the bar is the system's picture of what lies under the window, the
+        // shadow not in it: the shadow stops at the bar's outline, as the blur would cover it.
+        if (scene.backdrop) {
+            auto outside = c.create_geometric_clip(scene.clip_geometry);
+            outside->set_outside(true);
+            scene.shadow->set_clip(outside);
+        }
         if (Status st = scene.root->children().insert_at_top(scene.shadow); !st) return st.error();
     }
 
     // Background: backdrop, colour and sheen under one rounded clip.
     {
-        scene.clip_geometry = c.create_rounded_rectangle_geometry();
-        scene.clip_geometry->set_corner_radius({r, r});
         scene.background = c.create_container_visual();
         scene.background->set_clip(c.create_geometric_clip(scene.clip_geometry));
         const auto layer = [&](std::shared_ptr<comp::Brush> brush) -> Status {
@@ -275,10 +283,8 @@ Result<DockScene> build_scene(comp::Compositor& c, comp::GraphicsDevice& device,
             sprite->set_brush(std::move(brush));
             return scene.background->children().insert_at_top(sprite);
         };
-        if (p.theme.transparent && p.blur) {
+        if (scene.backdrop)
             if (Status st = layer(c.create_host_backdrop_brush()); !st) return st.error();
-            scene.backdrop = true;
-        }
         if (Status st = layer(c.create_color_brush(to_comp(p.theme.background))); !st)
             return st.error();
         if (p.sheen) {

@@ -87,9 +87,8 @@ struct App : DockGeometry {
     HWND input_window = nullptr;
     std::optional<BackBar> full_back_bar;
     std::optional<BackBar> taskbar_back_bar;
-    // The bar's blur behind the visual window, and the last frame's bar it follows.
+    // The bar's blur behind the visual window; it follows the frame on the screen.
     std::unique_ptr<DockBackdrop> backdrop = std::make_unique<DockBackdrop>();
-    BackdropFrame backdrop_frame;
 
     // Configuration, model and windows.
     Config config;

@@ -67,5 +67,86 @@ TEST(BackdropPlacement, FromTheBarsFrame) {
     }
 }
 
+// The bar magnifies, slides and is laid out anew over six frames while each frame reaches the
+// screen one or two frames after it was built: the blur stays where the frame on the screen
+// draws the bar, and moves only when that frame's present says so.
+TEST(BackdropFollower, FollowsThePresentedFrameWhilePresentsLag) {
+    const ScreenRect window{100, 900, 1100, 1080};
+    auto frame = [](float x, float width, float slide_y) {
+        BackdropFrame f;
+        f.blur = true;
+        f.background = {x, 60, width, 70};
+        f.slide = {0, slide_y};
+        f.corner_radius = 25;
+        return f;
+    };
+    auto placed = [&](const BackdropFrame& picture) {
+        BackdropFrame f = picture;
+        f.visual_shown = true;
+        f.visual_window = window;
+        return backdrop_placement(f);
+    };
+    const BackdropFrame rest = frame(44, 600, 0);
+    const BackdropFrame grown = frame(30, 628, 0);
+    const BackdropFrame wider = frame(20, 648.3f, 0);
+    const BackdropFrame sliding = frame(20, 648.3f, 30);
+    const BackdropFrame relaid = frame(60, 568, 30);  // an item left: laid out anew
+
+    BackdropFollower follower;
+    follower.window_changed(true, window);
+    EXPECT_TRUE(follower.built(rest));  // the first blur comes with the first picture
+    EXPECT_EQ(follower.placement(), std::nullopt);
+    follower.presented();
+    ASSERT_EQ(follower.placement(), placed(rest));
+
+    // Each step: the frame built, whether presents are still awaited, then the presents that
+    // reached the screen, and the frame whose bar the blur must show.
+    struct Step {
+        const char* name;
+        const BackdropFrame* built;
+        bool presented;  // the last frame built reached the screen after it was built
+        const BackdropFrame* on_screen;
+    };
+    const Step steps[] = {
+        {"magnifying, not yet shown", &grown, false, &rest},
+        {"magnifying further, the first still on its way", &wider, false, &rest},
+        {"the newest frame shown", nullptr, true, &wider},
+        {"sliding, not yet shown", &sliding, false, &wider},
+        {"sliding, shown", nullptr, true, &sliding},
+        {"laid out anew, not yet shown", &relaid, false, &sliding},
+        {"laid out anew, shown", nullptr, true, &relaid},
+    };
+    for (const Step& s : steps) {
+        SCOPED_TRACE(s.name);
+        if (s.built) EXPECT_TRUE(follower.built(*s.built));
+        if (s.presented) follower.presented();
+        EXPECT_EQ(follower.placement(), placed(*s.on_screen));
+    }
+
+    // A frame that leaves the bar where it is (icons bouncing) waits for no present.
+    BackdropFrame same = relaid;
+    same.background.width += 0.2f;
+    EXPECT_FALSE(follower.built(same));
+    EXPECT_EQ(follower.placement(), placed(relaid));
+
+    // The visual window moved: it carries the picture on the screen, so the blur follows at
+    // once with that picture even while a newer frame is on its way.
+    EXPECT_TRUE(follower.built(rest));
+    const ScreenRect moved{100, 800, 1100, 980};
+    follower.window_changed(true, moved);
+    BackdropFrame at_moved = relaid;
+    at_moved.visual_shown = true;
+    at_moved.visual_window = moved;
+    EXPECT_EQ(follower.placement(), backdrop_placement(at_moved));
+    follower.window_changed(false, moved);  // hidden: no blur, at once
+    EXPECT_EQ(follower.placement(), std::nullopt);
+    follower.window_changed(true, moved);
+    follower.presented();
+    BackdropFrame rest_at_moved = rest;
+    rest_at_moved.visual_shown = true;
+    rest_at_moved.visual_window = moved;
+    EXPECT_EQ(follower.placement(), backdrop_placement(rest_at_moved));
+}
+
 }  // namespace
 }  // namespace vm

@@ -7,6 +7,9 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <functional>
+#include <memory>
+#include <utility>
 #include <vector>
 
 #include "bar/backdrop.h"
@@ -215,6 +218,74 @@ TEST(DockBackdropWindow, KeepsItsPlaceAsTheBarHidesAndWindowsAreStackedBetween) 
     EXPECT_EQ(GetWindow(w, GW_HWNDNEXT), flight.get());
 }
 
+// Stands for the visual window's composition target: a frame reaches the screen when the test
+// presents it.
+class FakePresents final : public FramePresents {
+public:
+    int asked = 0;
+    void after_next_present(std::function<void()> f) override {
+        due_ = std::move(f);
+        ++asked;
+    }
+    void present() {
+        if (auto f = std::exchange(due_, nullptr)) f();
+    }
+
+private:
+    std::function<void()> due_;
+};
+
+// Frames built faster than they are presented, as while the bar magnifies and slides: the
+// window stays where the frame on the screen has the bar, and moves at that frame's present.
+TEST(DockBackdropWindow, MovesWithThePresentedFrame) {
+    const DockGeometry g = geometry(DockEdge::Bottom);
+    TopmostWindow visual(g.visual_window_rect);
+    FakeAccent accent;
+    DockBackdrop backdrop(accent);
+    FakePresents presents;
+    backdrop.window_changed(visual.get(), true, g.visual_window_rect);
+    backdrop.frame_built(visual.get(), frame_of(g, 0, 0), &presents);
+    EXPECT_FALSE(backdrop.shown());  // the first picture is not on the screen yet
+    presents.present();
+    HWND w = backdrop.window();
+    ASSERT_TRUE(w);
+    EXPECT_TRUE(IsWindowVisible(w));
+    const ScreenRect rest = rect_of(w);
+    EXPECT_EQ(rest, bar_on_screen(g, 0));
+
+    // Magnifying over two frames, shown together by one present.
+    backdrop.frame_built(visual.get(), frame_of(g, 0.4f, 0), &presents);
+    EXPECT_EQ(rect_of(w), rest);
+    backdrop.frame_built(visual.get(), frame_of(g, 1, 0), &presents);
+    EXPECT_EQ(rect_of(w), rest);
+    presents.present();
+    const ScreenRect magnified = rect_of(w);
+    EXPECT_TRUE(within(magnified, bar_on_screen(g, 1), 1)) << testing::PrintToString(magnified);
+    EXPECT_EQ(region_of(w).box.right - region_of(w).box.left, magnified.width());
+
+    // A frame that leaves the bar where it is asks for no present.
+    const int asked = presents.asked;
+    backdrop.frame_built(visual.get(), frame_of(g, 1, 0), &presents);
+    EXPECT_EQ(presents.asked, asked);
+
+    // Sliding out: the window keeps the shown frame's place until the slide is presented.
+    backdrop.frame_built(visual.get(), frame_of(g, 1, 0.5f), &presents);
+    EXPECT_EQ(rect_of(w), magnified);
+    presents.present();
+    EXPECT_GT(rect_of(w).top, magnified.top);
+    backdrop.frame_built(visual.get(), frame_of(g, 1, 1), &presents);
+    EXPECT_TRUE(IsWindowVisible(w));
+    presents.present();
+    EXPECT_FALSE(IsWindowVisible(w));
+
+    // A present that comes after the blur is gone calls back into nothing.
+    auto gone = std::make_unique<DockBackdrop>(accent);
+    gone->window_changed(visual.get(), true, g.visual_window_rect);
+    gone->frame_built(visual.get(), frame_of(g, 0, 0), &presents);
+    gone.reset();
+    presents.present();
+}
+
 TEST(DockBackdropWindow, NoWindowWithoutTheAccent) {
     const DockGeometry g = geometry(DockEdge::Bottom);
     TopmostWindow visual(g.visual_window_rect);
@@ -238,6 +309,11 @@ TEST(DockBackdropWindow, NoWindowWithoutTheAccent) {
         EXPECT_EQ(backdrop.window(), nullptr);
         EXPECT_EQ(accent.accents.size(), 1u);
         EXPECT_EQ(FindWindowW(kBackdropWindowClass, nullptr), nullptr);
+        // Frames of a magnifying bar then wait for no present: there is no blur to move.
+        FakePresents presents;
+        backdrop.window_changed(visual.get(), true, g.visual_window_rect);
+        for (float magnify : {0.0f, 0.5f, 1.0f}) backdrop.frame_built(visual.get(), frame_of(g, magnify, 0), &presents);
+        EXPECT_EQ(presents.asked, 0);
     }
 }
 

@@ -91,6 +91,41 @@ TEST(Scene, SheenAndBorderStayTranslucent) {
     EXPECT_NEAR(static_cast<int>((low >> 16) & 0xFF), 0x2C, 2);
 }
 
+// The blur behind the bar is a window of its own under the visual window, showing what lies
+// behind the dock: a shadow drawn under the translucent bar would darken it. With the blur the
+// shadow stops at the bar's outline; without it the bar's colour lies over the whole shadow.
+TEST(Scene, ShadowStaysOutsideTheBarOverTheBlur) {
+    Fixture f = make_fixture();
+    struct Case {
+        const char* name;
+        bool blur;
+        bool darker_inside;
+    };
+    const Case cases[] = {{"blur", true, false}, {"no blur", false, true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        SceneParams p = plain(false, ThemeBorder::None);
+        // #1C1C1E at 32 % opacity (alpha 81) with the dark shadow (alpha 96).
+        p.theme = resolve_theme(PictureAppearance{}, PictureStyle{}, false, true);
+        p.blur = c.blur;
+        Built b = render(f, p, {0, 0});
+        ASSERT_EQ(b.scene.backdrop, c.blur);
+        const std::uint32_t background_alpha = p.theme.background.a;
+        ASSERT_EQ(background_alpha, 81u);
+        const float thickness = b.scene.thickness;
+        // Inside the bar, between the icons and well away from the outline.
+        for (float y : {thickness / 2, thickness - 6}) {
+            const std::uint32_t inside = at_bar(b, 9 + 48 + 6, y);
+            if (c.darker_inside) EXPECT_GT(inside >> 24, background_alpha + 40) << y;
+            else EXPECT_EQ(inside >> 24, background_alpha) << y;
+        }
+        // Beside the bar the shadow is there either way.
+        EXPECT_GT(b.px.at(static_cast<std::uint32_t>(b.g.bar_offset.x - 4),
+                          static_cast<std::uint32_t>(b.g.bar_offset.y + thickness / 2 + 8)) >> 24,
+                  10u);
+    }
+}
+
 TEST(Scene, StructureFollowsTheSlots) {
     Fixture f = make_fixture();
     SceneParams p = plain(true, ThemeBorder::None);

@@ -182,6 +182,55 @@ TEST(CompWindowTarget, ChangesNobodyCanSeePresentNothing) {
     EXPECT_TRUE(shown) << std::hex << changed << " " << kept;
 }
 
+// A window that must move with the picture (the dock's blur behind the bar) moves in the
+// callback: the frame it waits for is on the screen by then, shown on this thread even where
+// the frame before went through the presenting thread.
+TEST(CompWindowTarget, AfterNextPresentRunsOnceItsFrameIsOnTheScreen) {
+    ASSERT_TRUE(gfx().comp && gfx().device);
+    Compositor& c = *gfx().comp;
+    Window w(make_window(60, 80, 200, 100));
+    ASSERT_TRUE(w.h);
+    ShowWindow(w.h, SW_SHOWNOACTIVATE);
+    auto t = c.create_desktop_window_target(w.h, true);
+    ASSERT_TRUE(t.ok()) << t.error().full();
+    WindowTarget& target = *t.value();
+    auto root = c.create_container_visual();
+    auto s = c.create_sprite_visual();
+    auto brush = c.create_color_brush(Color::argb(255, 0, 200, 0));
+    s->set_brush(brush);
+    s->set_size({50, 20});
+    s->set_offset({20, 30, 0});
+    ASSERT_TRUE(root->children().insert_at_top(s).ok());
+    target.set_root(root);
+    ASSERT_TRUE(c.commit().ok());  // the whole first picture
+    brush->set_color(Color::argb(255, 200, 0, 0));
+    ASSERT_TRUE(c.commit().ok());  // a part: to the presenting thread
+
+    HDC screen = GetDC(nullptr);
+    std::vector<COLORREF> seen;
+    auto look = [&] { seen.push_back(GetPixel(screen, 60 + 45, 80 + 40)); };
+    // The sprite moves and changes colour; until its frame the callback waits.
+    brush->set_color(Color::argb(255, 0, 0, 250));
+    s->set_offset({25, 30, 0});
+    target.after_next_present(look);
+    EXPECT_TRUE(seen.empty());
+    ASSERT_TRUE(c.commit().ok());
+    ASSERT_EQ(seen.size(), 1u);
+    EXPECT_EQ(seen[0], RGB(0, 0, 250));
+
+    // A later call before the frame replaces the earlier; a frame that shows nothing new
+    // still answers.
+    bool first_ran = false;
+    target.after_next_present([&] { first_ran = true; });
+    target.after_next_present(look);
+    ASSERT_TRUE(c.commit().ok());
+    EXPECT_FALSE(first_ran);
+    EXPECT_EQ(seen.size(), 2u);
+    ASSERT_TRUE(c.commit().ok());
+    EXPECT_EQ(seen.size(), 2u);  // once
+    ReleaseDC(nullptr, screen);
+}
+
 TEST(CompWindowTarget, FramesFollowChangesThroughTheMessageQueue) {
     ASSERT_TRUE(gfx().comp && gfx().device);
     auto made = Compositor::create();  // schedules its own frames

@@ -316,7 +316,9 @@ void paint_rounded(Canvas& c, const RoundedShape& s, const Paint& p, float opaci
     }
 }
 
-void composite(Canvas& dst, const Image& src, int dx, int dy, float opacity, const RoundedShape* mask) {
+void composite(Canvas& dst, const Image& src, int dx, int dy, float opacity, const RoundedShape* mask,
+               MaskSide side) {
+    const bool outside = side == MaskSide::Outside;
     if (opacity <= 0) return;
     Span sx = span(static_cast<float>(dx), static_cast<float>(dx + src.width), dst.clip.left, dst.clip.right,
                    dst.image.width);
@@ -330,10 +332,18 @@ void composite(Canvas& dst, const Image& src, int dx, int dy, float opacity, con
         int in_from = sx.last, in_to = sx.last;
         if (mask) std::tie(in_from, in_to) = inside_run(mask->rect, mask->radius, y, sx.first, sx.last);
         for (int x = sx.first; x < sx.last; ++x) {
+            // Wholly inside the outline: all of the pixel, or none of it outside.
+            if (outside && x >= in_from && x < in_to) {
+                x = in_to - 1;
+                continue;
+            }
             uint32_t s = from[x];
             if (!s) continue;
             float k = sx.cover[static_cast<size_t>(x - sx.first)] * ky;
-            if (mask && (x < in_from || x >= in_to)) k *= rounded_coverage(mask->rect, mask->radius, x + 0.5f, y + 0.5f);
+            if (mask && (x < in_from || x >= in_to)) {
+                const float in = rounded_coverage(mask->rect, mask->radius, x + 0.5f, y + 0.5f);
+                k *= outside ? 1 - in : in;
+            }
             over(row[x], s, k);
         }
     }

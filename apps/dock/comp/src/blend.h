@@ -56,8 +56,11 @@ void paint_rounded(Canvas& c, const RoundedShape& s, const Paint& p, float opaci
 // Covered fraction (0..1) of the pixel whose centre is (x, y) by a filled rounded rectangle.
 float rounded_coverage(const RectF& r, Vec2 radius, float x, float y);
 
+enum class MaskSide { Inside, Outside };
+
 // Draws src (whose pixel (0, 0) lands on dst pixel (dx, dy)) over dst at an opacity, inside
-// dst's clip and, when given, inside a rounded outline in dst's coordinates.
-void composite(Canvas& dst, const Image& src, int dx, int dy, float opacity, const RoundedShape* mask);
+// dst's clip and, when given, inside (or outside) a rounded outline in dst's coordinates.
+void composite(Canvas& dst, const Image& src, int dx, int dy, float opacity, const RoundedShape* mask,
+               MaskSide side = MaskSide::Inside);
 
 }  // namespace vm::comp::detail

@@ -12,12 +12,6 @@ namespace vm::comp {
 
 namespace {
 
-RectI unite_pixels(const RectI& a, const RectI& b) {
-    if (a.empty()) return b;
-    if (b.empty()) return a;
-    return {std::min(a.left, b.left), std::min(a.top, b.top), std::max(a.right, b.right), std::max(a.bottom, b.bottom)};
-}
-
 void copy_rect(std::vector<uint32_t>& out, const RectI& r, const uint32_t* picture, LONG stride) {
     const size_t w = static_cast<size_t>(r.width());
     out.resize(w * static_cast<size_t>(r.height()));
@@ -108,10 +102,16 @@ void Presenter::set_on_refused(std::function<void()> f) {
     on_refused_ = std::move(f);
 }
 
-void Presenter::forget(HWND hwnd) {
+RectI Presenter::forget(HWND hwnd) {
     std::unique_lock l(m_);
-    std::erase_if(waiting_, [&](const PresentJob& j) { return j.hwnd == hwnd; });
+    RectI dropped;
+    std::erase_if(waiting_, [&](const PresentJob& j) {
+        if (j.hwnd != hwnd) return false;
+        dropped = unite_pixels(dropped, j.rect);
+        return true;
+    });
     wait_taking_sent_messages(l, idle_, [&] { return busy_ != hwnd; });
+    return dropped;
 }
 
 bool Presenter::take_refused(HWND hwnd) {

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <utility>
 
 #include "base/win.h"
 #include "core.h"
@@ -160,7 +161,7 @@ RectF subtree_bounds(const Visual* v, Vec2 parent_size, const Matrix3x2& m, bool
     if (auto* ic = dynamic_cast<const InsetClip*>(v->clip().get())) {
         RectF r{ic->left_inset(), ic->top_inset(), size.x - ic->right_inset(), size.y - ic->bottom_inset()};
         b = r.empty() ? RectF{} : intersect(b, transform_bounds(w, r));
-    } else if (auto* gc = dynamic_cast<const GeometricClip*>(v->clip().get()); gc && gc->geometry()) {
+    } else if (auto* gc = dynamic_cast<const GeometricClip*>(v->clip().get()); gc && gc->geometry() && !gc->outside()) {
         b = intersect(b, transform_bounds(w, geometry_rect(*gc->geometry())));
     }
     return b;
@@ -412,7 +413,7 @@ void Renderer::draw_visual(Canvas& c, Visual* v, Vec2 parent_size, const Matrix3
         RectF clip_rect;
         if (gc) {
             clip_rect = geometry_rect(*gc->geometry());
-            b = intersect(b, transform_bounds(w, clip_rect));
+            if (!gc->outside()) b = intersect(b, transform_bounds(w, clip_rect));
         }
         RectF clip_root{c.clip.left + c.origin.x, c.clip.top + c.origin.y, c.clip.right + c.origin.x,
                         c.clip.bottom + c.origin.y};
@@ -432,7 +433,7 @@ void Renderer::draw_visual(Canvas& c, Visual* v, Vec2 parent_size, const Matrix3
                 Matrix3x2 cw = to_canvas(c, w);
                 Vec2 r = gc->geometry()->corner_radius();
                 RoundedShape mask{transform_bounds(cw, clip_rect), {r.x * std::abs(cw.m11), r.y * std::abs(cw.m22)}, 0};
-                composite(c, layer.image, dx, dy, opacity, &mask);
+                composite(c, layer.image, dx, dy, opacity, &mask, gc->outside() ? MaskSide::Outside : MaskSide::Inside);
             } else {
                 composite(c, layer.image, dx, dy, opacity, nullptr);
             }
@@ -775,6 +776,18 @@ Result<Pixels> Renderer::render_pixels(Visual* root, uint32_t width, uint32_t he
 }
 
 Status Renderer::present(WindowTarget& t) {
+    std::function<void()> after = std::exchange(t.after_present_, nullptr);
+    bool shown_here = false;
+    Status s = present_frame(t, static_cast<bool>(after), shown_here);
+    if (after) {
+        // A frame that showed nothing new may still wait on the presenting thread.
+        if (presenter && !shown_here) presenter->drain();
+        after();
+    }
+    return s;
+}
+
+Status Renderer::present_frame(WindowTarget& t, bool here, bool& shown_here) {
     HWND hwnd = t.hwnd();
     if (!IsWindow(hwnd)) return Ok{};
     RECT wr;
@@ -902,7 +915,7 @@ Status Renderer::present(WindowTarget& t) {
         return Ok{};
     };
 
-    if (!full && use_presenter && !t.present_here_) {
+    if (!full && use_presenter && !t.present_here_ && !here) {
         if (!presenter) {
             presenter = Presenter::create();
             if (!presenter) use_presenter = false;
@@ -916,8 +929,10 @@ Status Renderer::present(WindowTarget& t) {
         }
     }
     // Whole pictures (and every picture once the thread was refused) are shown here, after
-    // whatever of the window still waits there is dropped.
-    if (presenter) presenter->forget(hwnd);
+    // whatever of the window still waits there is dropped; a part shown here takes in what
+    // was dropped.
+    if (presenter) changed = unite_pixels(changed, presenter->forget(hwnd));
+    shown_here = true;
     Status s = show(full ? whole : changed, full);
     if (!s.ok() && !full) {
         // A system that refuses partial updates gets whole pictures from now on.

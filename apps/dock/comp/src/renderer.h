@@ -45,6 +45,8 @@ struct Renderer {
     ~Renderer();
 
     Status present(WindowTarget& target);
+    // here: show the frame on this thread; shown_here: it was.
+    Status present_frame(WindowTarget& target, bool here, bool& shown_here);
     Result<Pixels> render_pixels(Visual* root, uint32_t width, uint32_t height);
 
     // Frame plumbing: a frame is composed on the CPU into region-sized pixels.

@@ -203,6 +203,7 @@ VM_SETTER(InsetClip, set_top_inset, t_, float)
 VM_SETTER(InsetClip, set_right_inset, r_, float)
 VM_SETTER(InsetClip, set_bottom_inset, b_, float)
 VM_SETTER(GeometricClip, set_geometry, geometry_, std::shared_ptr<RoundedRectangleGeometry>)
+VM_SETTER(GeometricClip, set_outside, outside_, bool)
 VM_SETTER(DropShadow, set_blur_radius, blur_radius_, float)
 VM_SETTER(DropShadow, set_offset, offset_, Vec3)
 VM_SETTER(DropShadow, set_color, color_, Color)
@@ -324,6 +325,11 @@ void WindowTarget::set_root(std::shared_ptr<Visual> v) {
 
 void WindowTarget::invalidate() {
     force_ = true;
+    core_->request_frame();
+}
+
+void WindowTarget::after_next_present(std::function<void()> f) {
+    after_present_ = std::move(f);
     core_->request_frame();
 }
 

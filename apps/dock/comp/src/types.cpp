@@ -43,6 +43,12 @@ RectF unite(const RectF& a, const RectF& b) {
     return {std::min(a.left, b.left), std::min(a.top, b.top), std::max(a.right, b.right), std::max(a.bottom, b.bottom)};
 }
 
+RectI unite_pixels(const RectI& a, const RectI& b) {
+    if (a.empty()) return b;
+    if (b.empty()) return a;
+    return {std::min(a.left, b.left), std::min(a.top, b.top), std::max(a.right, b.right), std::max(a.bottom, b.bottom)};
+}
+
 RectF transform_bounds(const Matrix3x2& m, const RectF& r) {
     Vec2 p[4] = {transform_point(m, {r.left, r.top}), transform_point(m, {r.right, r.top}),
                  transform_point(m, {r.left, r.bottom}), transform_point(m, {r.right, r.bottom})};

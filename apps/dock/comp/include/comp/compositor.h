@@ -344,15 +344,19 @@ private:
     float l_ = 0, t_ = 0, r_ = 0, b_ = 0;
 };
 
-// Clips the visual and its children to a rounded rectangle in the visual's coordinates.
+// Clips the visual and its children to a rounded rectangle in the visual's coordinates, or,
+// made outside, to everything but that rectangle (a shadow kept off what covers its caster).
 class GeometricClip : public Clip {
 public:
     explicit GeometricClip(std::shared_ptr<detail::Core> core) : Clip(std::move(core)) {}
     const std::shared_ptr<RoundedRectangleGeometry>& geometry() const { return geometry_; }
     void set_geometry(std::shared_ptr<RoundedRectangleGeometry> g);
+    bool outside() const { return outside_; }
+    void set_outside(bool v);
 
 private:
     std::shared_ptr<RoundedRectangleGeometry> geometry_;
+    bool outside_ = false;
 };
 
 // A blurred, tinted copy of the mask (or of the sprite's own brush) under the sprite.
@@ -509,6 +513,11 @@ public:
     uint64_t frames_on_screen() const { return presented_ - superseded_; }
     // The part of the window (client coordinates) the last frame covered.
     RectI last_bounds() const { return last_bounds_; }
+    // Runs f on this thread right after the next frame is on the screen (or found to show
+    // nothing new); that frame is then shown on this thread, not by the presenting thread, so
+    // a window that must move with the picture (the dock's blur behind the bar) moves in f
+    // together with it. A later call before that frame replaces f.
+    void after_next_present(std::function<void()> f);
 
 private:
     HWND hwnd_;
@@ -522,6 +531,7 @@ private:
     bool full_update_pending_ = false;  // the next frame shows the whole window
     bool present_here_ = false;  // set when the presenting thread was refused
     uint64_t superseded_ = 0;
+    std::function<void()> after_present_;
     friend struct detail::Core;
     friend struct detail::Renderer;
 };

@@ -44,8 +44,9 @@ public:
     // Returns true when it was taken into a waiting one.
     bool submit(HWND hwnd, SIZE window, const RectI& changed, const uint32_t* picture);
     // Drops what waits for the window and returns once no update of it is in progress:
-    // after it nothing of the window's older pictures is shown.
-    void forget(HWND hwnd);
+    // after it nothing of the window's older pictures is shown. Returns the rectangle the
+    // dropped updates covered (empty when none waited), which the caller shows anew.
+    RectI forget(HWND hwnd);
     // True (once) when the system refused an update of the window since the last call.
     bool take_refused(HWND hwnd);
     // Called from the presenting thread after a refusal (to ask for a frame).

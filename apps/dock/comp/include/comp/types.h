@@ -60,6 +60,8 @@ struct RectI {
 
 // Smallest whole-pixel rectangle holding r.
 RectI outer_pixels(const RectF& r);
+// Union that ignores empty rectangles.
+RectI unite_pixels(const RectI& a, const RectI& b);
 
 // Times of animations in 100 ns units, as the system's composition engine counts them.
 using Duration = std::chrono::duration<int64_t, std::ratio<1, 10'000'000>>;
