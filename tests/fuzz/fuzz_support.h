@@ -17,6 +17,13 @@ inline std::wstring Utf16Units(std::string_view bytes) {
     return out;
 }
 
+// The programs decode island.ini's other bytes through the ANSI code page; Latin-1 stands in.
+inline std::wstring Latin1(std::string_view bytes) {
+    std::wstring out;
+    for (char c : bytes) out += wchar_t(static_cast<unsigned char>(c));
+    return out;
+}
+
 // Any units, lone surrogates and NUL included.
 inline std::wstring ConsumeUnits(FuzzedDataProvider& p, std::size_t max_units) {
     return Utf16Units(p.ConsumeRandomLengthString(max_units * 2));

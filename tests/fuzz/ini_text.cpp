@@ -3,17 +3,6 @@
 #include "settings/ini_text.h"
 #include "fuzz_support.h"
 
-namespace {
-
-// The program decodes through the ANSI code page; Latin-1 stands in for it.
-std::wstring Latin1(std::string_view bytes) {
-    std::wstring out;
-    for (char c : bytes) out += wchar_t(static_cast<unsigned char>(c));
-    return out;
-}
-
-}  // namespace
-
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const std::string_view bytes(reinterpret_cast<const char*>(data), size);
     const std::wstring text = DecodeIniBytes(bytes, Latin1);

@@ -18,11 +18,12 @@ fi
 jobs="${VELMORAN_FUZZ_JOBS:-$(( $(nproc) / 2 ))}"
 [ "$jobs" -lt 1 ] && jobs=1
 
+mkdir -p "$build"
 launcher=()
 command -v ccache >/dev/null 2>&1 && launcher=(-DCMAKE_CXX_COMPILER_LAUNCHER=ccache -DCMAKE_C_COMPILER_LAUNCHER=ccache)
 if ! cmake -S "$root/tests/fuzz" -B "$build" -G Ninja -DCMAKE_C_COMPILER=clang-14 -DCMAKE_CXX_COMPILER=clang++-14 \
-       "${launcher[@]}" >"$build.configure.log" 2>&1; then
-  cat "$build.configure.log"
+       "${launcher[@]}" >"$build/configure.log" 2>&1; then
+  cat "$build/configure.log"
   echo "fuzz: configuring the fuzz build failed"
   exit 1
 fi

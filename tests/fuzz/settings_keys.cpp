@@ -21,12 +21,6 @@ private:
     std::map<std::wstring, int> values_;
 };
 
-std::wstring Latin1(std::string_view bytes) {
-    std::wstring out;
-    for (char c : bytes) out += wchar_t(static_cast<unsigned char>(c));
-    return out;
-}
-
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
