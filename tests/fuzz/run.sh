@@ -4,7 +4,7 @@
 # tests/fuzz/corpus/<target>/, then fuzzes it for SECONDS (default 20; 0 runs the corpus only),
 # several targets at once. New inputs go to build/fuzz/corpus/<target>/, a fault's input to
 # build/fuzz/artifacts/<target>/ (copy it into the seed corpus to keep it as a regression case).
-# Fails on any sanitizer report, crash, hang (10 s per input) or memory use above 2 GB.
+# Fails on any sanitizer report, crash, hang (25 s on one input) or memory use above 2 GB.
 #   bash tests/fuzz/run.sh [SECONDS] [TARGET...]
 set -uo pipefail
 root="$(cd "$(dirname "$0")/../.." && pwd)"
@@ -55,7 +55,7 @@ run_one() {
   local t="$1"
   local bin="$build/$t" seeds="$root/tests/fuzz/corpus/$t" scratch="$build/corpus/$t"
   local artifacts="$build/artifacts/$t/" log="$build/logs/$t.log" result="$build/results/$t"
-  local options=(-timeout=10 -rss_limit_mb=2048 -artifact_prefix="$artifacts")
+  local options=(-timeout=25 -rss_limit_mb=2048 -artifact_prefix="$artifacts")
   if [ ! -x "$bin" ]; then
     echo "FAILED: no such target" >"$result"
     return

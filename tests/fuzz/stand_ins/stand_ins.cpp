@@ -8,6 +8,8 @@
 
 namespace vm {
 
+constexpr uint32_t kMaxStandInSide = 512;
+
 // The Windows Imaging Component decodes PNG pixels in the programs. Here the header and chunks
 // go through the same reader, and the "codec" hands back the layout a real one would give for
 // the file's colour type, filled with the file's own bytes, so the expansion of every layout
@@ -23,6 +25,10 @@ Result<RgbaImage, ImagingError> decode_png_rgba(std::span<const uint8_t> bytes) 
                         ((info->colour_type == png::Rgb || info->colour_type == png::GreyAlpha ||
                           info->colour_type == png::Rgba) && (depth == 8 || depth == 16));
     if (!usable) return ImagingError::invalid_png("the codec refused the file");
+    // Icons are small; a 2048 x 2048 picture through the whole pipeline takes seconds under the
+    // sanitizers and would pass for a hang. The side limit itself is png_info's to fuzz.
+    if (info->width > kMaxStandInSide || info->height > kMaxStandInSide)
+        return ImagingError::invalid_png("larger than the stand-in codec decodes");
     png::NativePixels native;
     switch (info->colour_type) {
         case png::Grey: native.layout = png::Layout::Grey; native.bits = depth; break;
