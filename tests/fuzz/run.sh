@@ -78,7 +78,7 @@ run_one() {
     if ! "$bin" "${options[@]}" -max_total_time="$seconds" -print_final_stats=1 "$scratch" "$seeds" >>"$log" 2>&1; then
       local crash
       crash=$(ls -t "$artifacts" 2>/dev/null | head -n1)
-      echo "FAILED while fuzzing: $(first_fault "$log")${crash:+, input in build/fuzz/artifacts/$t/$crash}" >"$result"
+      echo "FAILED while fuzzing: $(first_fault "$log")${crash:+, input in ${artifacts#"$root/"}$crash}" >"$result"
       return
     fi
   fi
