@@ -8,6 +8,7 @@ packages=(
   cmake ninja-build wine wine64 xvfb xauth x11-apps imagemagick xdotool
   googletest libz-mingw-w64-dev libbrotli-dev libwine-dev gcc g++ fonts-dejavu-core fonts-liberation
   nodejs chromium
+  clang-14 libclang-rt-14-dev llvm-14 zlib1g-dev
 )
 
 missing=()

@@ -1,6 +1,8 @@
 #!/bin/bash
-# The test command: installs what is missing, builds, and runs every test under Wine/Xvfb.
-# Each parallel slot gets a copy of the template prefix, its own Xvfb and a warm wineserver.
+# The test command: installs what is missing, builds, and runs every test under Wine/Xvfb, then
+# the fuzz stage (tests/fuzz/run.sh: every fuzz target over its corpus, then for
+# VELMORAN_FUZZ_SECONDS each, default 20). Each parallel slot gets a copy of the template
+# prefix, its own Xvfb and a warm wineserver. Fails when either stage fails.
 set -uo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 build="${VELMORAN_BUILD_DIR:-$root/build}"
@@ -78,4 +80,11 @@ if [ -s "$wine_root/leftovers.log" ]; then
   echo "Programs the tests left running (ended after their test):"
   sort "$wine_root/leftovers.log" | uniq -c
 fi
+
+# The fuzz targets run natively and need none of the slots.
+cleanup
+trap - EXIT
+VELMORAN_FUZZ_BUILD_DIR="$build/fuzz" bash "$root/tests/fuzz/run.sh" "${VELMORAN_FUZZ_SECONDS:-20}"
+fuzz_rc=$?
+[ $rc -eq 0 ] && rc=$fuzz_rc
 exit $rc

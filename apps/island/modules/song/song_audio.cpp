@@ -109,6 +109,9 @@ CaptureResult RunCaptureLoop(AudioCaptureSource& source, float seconds, const Ca
 namespace {
 
 std::int16_t ToSample(double v) {
+    // std::clamp lets a NaN through (a NaN sample, or infinities of both signs in one window),
+    // and a NaN has no integer: it is silence.
+    if (std::isnan(v)) return 0;
     return std::int16_t(std::trunc(std::clamp(v * 32767.0, -32768.0, 32767.0)));
 }
 
@@ -122,6 +125,12 @@ std::vector<std::int16_t> ConvertTo16k(const std::vector<float>& values, std::ui
         for (float v : values) out.push_back(ToSample(v));
         return out;
     }
+    // A NaN sample (a float capture or file can hold one) is silence, not a hole in the filter
+    // that would silence its neighbours too.
+    auto at = [&values](std::size_t j) {
+        const float v = values[j];
+        return std::isnan(v) ? 0.0f : v;
+    };
     const double pi = 3.14159265358979323846;
     const double r = double(rate) / 16000.0;
     const std::size_t count = values.size();
@@ -170,13 +179,13 @@ std::vector<std::int16_t> ConvertTo16k(const std::vector<float>& values, std::ui
             for (long long j = from; j <= to; ++j) {
                 const long long m = j - shift - cacheFrom[p];
                 if (m < 0 || m >= span) continue;
-                sum += values[std::size_t(j)] * w[m];
+                sum += at(std::size_t(j)) * w[m];
                 weights += w[m];
             }
         } else {
             for (long long j = from; j <= to; ++j) {
                 const double w = weight(double(j) - t);
-                sum += values[std::size_t(j)] * w;
+                sum += at(std::size_t(j)) * w;
                 weights += w;
             }
         }

@@ -34,7 +34,10 @@ bool ParseWav(const std::vector<std::uint8_t>& b, CaptureFormat& f, std::size_t&
         } else if (std::memcmp(&b[at], "data", 4) == 0 && haveFormat) {
             dataOffset = body;
             dataSize = available;
-            return f.blockAlign > 0;
+            // Each frame is read as its channels' samples one after the other: a frame size
+            // smaller than that would read into the next frame and past the data's end.
+            const std::size_t channels = f.channels == 0 ? 1 : f.channels;
+            return f.blockAlign > 0 && f.blockAlign >= channels * (f.bits / 8);
         }
         at = body + size + (size & 1);
     }

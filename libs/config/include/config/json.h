@@ -45,14 +45,18 @@ public:
     Position pos;                 // where the value starts
 
     Value() = default;
-    static Value null() { return {}; }
+    static Value null();
     static Value from_bool(bool b);
     static Value from_int(int64_t n);
     static Value from_uint(uint64_t n);
     static Value from_double(double d);  // shortest text that reads back the same
     static Value from_string(std::string s);
-    static Value array(std::vector<Value> items = {});
-    static Value object(std::vector<Member> members = {});
+    // No default arguments: Member is still incomplete here, and clang (rightly) refuses to
+    // build a vector of it in a declaration.
+    static Value array();
+    static Value array(std::vector<Value> items);
+    static Value object();
+    static Value object(std::vector<Member> members);
 
     bool is_null() const { return kind == Kind::Null; }
     bool is_bool() const { return kind == Kind::Bool; }
@@ -83,6 +87,10 @@ struct Member {
     Position pos;  // where the key starts
     Value value;
 };
+
+inline Value Value::null() { return {}; }
+inline Value Value::array() { return array(std::vector<Value>{}); }
+inline Value Value::object() { return object(std::vector<Member>{}); }
 
 // Parses one JSON value; only whitespace may surround it.
 Result<Value, ParseError> parse(std::string_view text);

@@ -119,6 +119,23 @@ TEST(SongCapture, ConversionTo16k) {
     EXPECT_EQ(ConvertTo16k(tone, 48000).size(), 1600u);  // ratio 3
 }
 
+// A float capture or file can hold a NaN: it is a silent sample, at 16 kHz and through the
+// resampler alike, and its neighbours keep their values.
+TEST(SongCapture, ANaNSampleIsSilence) {
+    const float nan = std::nanf("");
+    EXPECT_EQ(ConvertTo16k({0.5f, nan, -0.5f}, 16000), (std::vector<std::int16_t>{16383, 0, -16383}));
+
+    std::vector<float> tone(4800);
+    for (std::size_t i = 0; i < tone.size(); ++i) tone[i] = float(0.8 * std::sin(i * 0.05));
+    std::vector<float> silenced = tone;
+    silenced[2400] = 0.0f;
+    tone[2400] = nan;
+    for (std::uint32_t rate : {48000u, 44100u}) {
+        SCOPED_TRACE(rate);
+        EXPECT_EQ(ConvertTo16k(tone, rate), ConvertTo16k(silenced, rate));
+    }
+}
+
 TEST(SongCapture, Thresholds) {
     EXPECT_TRUE(IsQuietRecording({}));
     EXPECT_TRUE(IsQuietRecording({0, 19, -19}));
