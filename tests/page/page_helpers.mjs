@@ -115,7 +115,17 @@ check("colour texts: opacity read and written, picked colours", () => {
   for (const [text, p, out] of write) assert.equal(gallery.withOpacity(text, p), out, text);
   assert.equal(gallery.pickedKeepingOpacity("#ffffff", "#00000040"), "#FFFFFF40", "a picked border keeps its opacity");
   assert.equal(gallery.pickedKeepingOpacity("#ff0000", null), "#FF0000FF", "no indicator colour yet: solid");
-  assert.equal(gallery.pickedKeepingOpacity("#ff0000", "#FFFFFF90"), "#FF000090", "the digits stay as they were");
+  assert.equal(gallery.pickedKeepingOpacity("#ff0000", "#FFFFFF90"), "#FF00008F", "through the percentage: 90 is 56 %");
+  assert.equal(gallery.pickedKeepingOpacity("#b4b4b4", "#B4B4B490"), "#B4B4B48F", "the capsules rim, picked again");
+  // Every opacity the slider writes survives a picked colour, and a moved value moves no further.
+  for (let p = 0; p <= 100; ++p) {
+    const text = gallery.withOpacity("#123456", p);
+    assert.equal(gallery.pickedKeepingOpacity("#123456", text), text, `opacity ${p}`);
+  }
+  for (let d = 0; d < 256; ++d) {
+    const once = gallery.pickedKeepingOpacity("#000000", "#000000" + d.toString(16).padStart(2, "0"));
+    assert.equal(gallery.pickedKeepingOpacity("#000000", once), once, `digits ${d}`);
+  }
   assert.equal(gallery.pickedKeepingOpacity("#00ff00", "#ffffff"), "#00FF00FF", "a colour without opacity is solid");
   assert.equal(gallery.pickedTint("#3a7be0"), "#3A7BE0", "a tint has no opacity");
   assert.equal(gallery.fieldColour("#3A7BE0FF"), "#3a7be0");

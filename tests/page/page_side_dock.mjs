@@ -151,7 +151,7 @@ await step("which rows clear the side theme and which keep it; the theme list", 
     e.value = "#ffffff";
     e.dispatchEvent(new Event("input", { bubbles: true }));
   });
-  await saved("border colour", (c) => c.secondDock.style.borderColor === "#FFFFFF90" && c.secondDock.theme === "");
+  await saved("border colour", (c) => c.secondDock.style.borderColor === "#FFFFFF8F" && c.secondDock.theme === "");
   await select.selectOption("capsules");
   await saved("capsules again", (c) => c.secondDock.theme === "capsules");
   await select.selectOption("");

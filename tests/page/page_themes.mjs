@@ -74,7 +74,7 @@ await step("a custom control saves theme \"\" and shows Custom", async () => {
   assertEqual(world.readConfig().style.tintColor, "#555555", "the style stays");
 });
 
-await step("border colour texts: the opacity slider rewrites the last two digits, a picked colour keeps them", async () => {
+await step("border colour texts: the opacity slider rewrites the last two digits, a picked colour keeps the opacity", async () => {
   // hotbar: a solid border in #000000CC (opacity 80).
   const opacity = row(page, "Border opacity");
   assertEqual(await opacity.locator(".slider-value").textContent(), "80", "opacity of #000000CC");
@@ -93,7 +93,7 @@ await step("border colour texts: the opacity slider rewrites the last two digits
   await pick("Tint color", "#3a7be0");
   await waitFor("tint saved", configHas((c) => c.style.tintColor === "#3A7BE0"));
   await pick("Indicator color", "#ff0000");
-  await waitFor("indicator saved", configHas((c) => c.style.indicatorColor === "#FF000090"));
+  await waitFor("indicator saved", configHas((c) => c.style.indicatorColor === "#FF00008F"));
   // Off and on again: the switch's own colours.
   const indicatorSwitch = row(page, "Custom indicator color").getByRole("switch");
   await indicatorSwitch.click();

@@ -3,6 +3,7 @@
 
 #include <atomic>
 
+#include "base/win.h"
 #include "config_commands.h"
 #include "notification_access.h"
 #include "contact_commands.h"
@@ -439,6 +440,44 @@ TEST(SettingsContact, UnknownKindsOpenNothing) {
         Reply r = call("open_contact", args);
         EXPECT_FALSE(r.ok) << args;
         EXPECT_EQ(r.text, "Unknown contact link") << args;
+    }
+}
+
+// The page reads a failed start with Windows as the message and the code only: a failed Windows
+// call as Windows' message (never the call's name), a failure of its own as its text.
+TEST(SettingsContact, StartWithWindowsFailuresReadAsTheMessageAndTheCode) {
+    struct Task final : StartupTask {
+        Result<int> enable;
+        explicit Task(Result<int> e) : enable(std::move(e)) {}
+        Result<int> state() override { return kStartupDisabled; }
+        Result<int> request_enable() override { return enable; }
+        Status disable() override { return Ok{}; }
+    };
+    const std::string denied = system_message(ERROR_ACCESS_DENIED) + " (0x80070005)";
+    Err registry = win_error("RegSetValueExW", ERROR_ACCESS_DENIED);
+    Err registry_hresult = registry;
+    registry_hresult.code = long(HRESULT_FROM_WIN32(ERROR_ACCESS_DENIED));
+    Task turned_off(kStartupDisabledByUser);
+    Task refused(hresult_error("StartupTask.RequestEnableAsync", E_ACCESSDENIED));
+    const Status off = apply_packaged_autostart(turned_off, true);
+    const Status failed = apply_packaged_autostart(refused, true);
+    ASSERT_FALSE(off.ok());
+    ASSERT_FALSE(failed.ok());
+    struct Case {
+        const char* name;
+        Err error;
+        std::string want;
+    } cases[] = {
+        {"a registry call, Win32 code", registry, denied},
+        {"a registry call, as an HRESULT", registry_hresult, denied},
+        {"a Windows Runtime call", failed.error(), denied},
+        {"the startup entry turned off", off.error(),
+         "Windows has Velmoran's startup entry turned off (Settings > Apps > Startup). (0x80004005)"},
+        {"an unknown code", hresult_error("Call", HRESULT(0xA0001234)), "0xA0001234"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(autostart_failure_text(c.error), c.want);
     }
 }
 

@@ -113,6 +113,21 @@ TEST_F(TaskbarTest, RecordStateThatCannotBeToldIsNotWritten) {
     EXPECT_FALSE(file_exists(local_.file(L"Velmoran")));
 }
 
+// A hide told to stop makes no further call: from the start nothing is recorded or hidden; once
+// the main taskbar took the hidden style, the other taskbar is left as it was.
+TEST_F(TaskbarTest, AStoppedHideMakesNoFurtherCall) {
+    const std::vector<HWND> bars = taskbar_windows();
+    ASSERT_GE(bars.size(), 2u);
+    hide_taskbar([] { return false; });
+    EXPECT_FALSE(file_exists(record()));
+    for (HWND w : bars) EXPECT_TRUE(clear_style(w));
+
+    hide_taskbar([&] { return clear_style(bars.front()); });
+    EXPECT_TRUE(file_exists(record()));
+    EXPECT_TRUE(hidden_style(bars.front()));
+    for (std::size_t i = 1; i < bars.size(); ++i) EXPECT_TRUE(clear_style(bars[i])) << i;
+}
+
 TEST(WindowQueries, HiddenAndBounds) {
     WNDCLASSEXW wc{};
     wc.cbSize = sizeof wc;

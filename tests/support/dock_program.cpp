@@ -12,13 +12,17 @@ void stop_dock(Started& dock) {
     if (!dock.wait(std::chrono::seconds(60))) dock.terminate();
 }
 
-FolderDock::FolderDock(const std::string& config_json) {
+FolderDock::FolderDock(const std::string& config_json) { start(&config_json); }
+
+FolderDock::FolderDock(FirstStart) { start(nullptr); }
+
+void FolderDock::start(const std::string* config_json) {
     roaming_ = folder_.fs_path() / L"Roaming";
     local_ = folder_.fs_path() / L"Local";
     std::filesystem::create_directories(roaming_ / L"Velmoran");
     std::filesystem::create_directories(local_);
     config_ = roaming_ / L"Velmoran" / L"config.json";
-    write_file(config_.wstring(), config_json);
+    if (config_json) write_file(config_.wstring(), *config_json);
     env_ = {{L"APPDATA", roaming_.wstring()}, {L"LOCALAPPDATA", local_.wstring()}};
     dock_ = start_captured(velmoran_exe(), {}, env_);
 }

@@ -16,11 +16,14 @@ std::wstring velmoran_exe();
 void stop_dock(Started& dock);
 
 // A dock with roaming and local folders of its own in a temporary folder, its config.json
-// written before the start and its standard error collected. Asked to quit when it goes, and
+// written before the start (or none) and its standard error collected. Asked to quit when it goes, and
 // ended if it does not.
 class FolderDock {
 public:
     explicit FolderDock(const std::string& config_json);
+    // No config.json at all: the dock's first start.
+    struct FirstStart {};
+    explicit FolderDock(FirstStart);
     ~FolderDock();
     FolderDock(const FolderDock&) = delete;
     FolderDock& operator=(const FolderDock&) = delete;
@@ -34,6 +37,7 @@ public:
     const TempDir& folder() const { return folder_; }
 
 private:
+    void start(const std::string* config_json);
     TempDir folder_;
     std::filesystem::path roaming_, local_, config_;
     std::vector<std::pair<std::wstring, std::wstring>> env_;

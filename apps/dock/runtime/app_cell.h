@@ -50,10 +50,12 @@ private:
 };
 
 // What a dropped event does next so that no one-shot reaction is lost for good.
-enum class BusyFollowUp { Nothing, RearmTimer, RepostOnce };
+enum class BusyFollowUp { Nothing, RearmTimer, RepostOnce, NextTurn };
 
 // lParam of a "Velmoran.ConfigChanged" the dock re-posted itself.
 inline constexpr std::intptr_t kReloadReposted = 0x564D;
+// lParam of a WM_TASKBAR_REHIDDEN the dock re-posted itself.
+inline constexpr std::intptr_t kRehiddenReposted = 0x564E;
 
 inline BusyFollowUp busy_follow_up_for_timer(unsigned id) {
     // Timers 9 (the window poll) and 22 repeat by themselves; every other dock timer is one-shot.
@@ -62,6 +64,12 @@ inline BusyFollowUp busy_follow_up_for_timer(unsigned id) {
 
 inline BusyFollowUp busy_follow_up_for_reload(std::intptr_t lparam) {
     return lparam == kReloadReposted ? BusyFollowUp::Nothing : BusyFollowUp::RepostOnce;
+}
+
+// The re-hide's answer cannot be dropped (the AppBar record hangs on it): posted again once, and
+// when that meets a busy App too, kept for the message loop's next turn.
+inline BusyFollowUp busy_follow_up_for_rehidden(std::intptr_t lparam) {
+    return lparam == kRehiddenReposted ? BusyFollowUp::NextTurn : BusyFollowUp::RepostOnce;
 }
 
 }  // namespace vm

@@ -7,7 +7,9 @@
 #include <shellapi.h>
 
 #include <atomic>
+#include <chrono>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -48,14 +50,24 @@ void apply_side_pins(Config& file, const DockModel& model);
 
 // --- Worker threads (workers.cpp) ---
 void hide_taskbar_worker(HWND dock_window);
+// The re-hide's calls into Explorer (tests hold them): the hide asks `go_on` before each of its
+// own calls.
+struct TaskbarRehideCalls {
+    std::function<void(const std::function<bool()>& go_on)> hide_taskbar;
+    std::function<void(HWND)> remove_appbar;
+    std::function<bool(HWND, UINT)> add_appbar;
+};
+TaskbarRehideCalls explorer_rehide_calls();
 // The re-hide after "TaskbarCreated" or a resume, on a thread of its own: hides the taskbar,
 // removes the old AppBar registration (when `registered`) and registers `dock_window` again, then
 // posts WM_TASKBAR_REHIDDEN to it. A request while one runs makes it run once more afterwards.
-void start_taskbar_rehide(HWND dock_window, HWND old_appbar_window, bool registered);
+void start_taskbar_rehide(HWND dock_window, HWND old_appbar_window, bool registered,
+                          TaskbarRehideCalls calls = explorer_rehide_calls());
 // Waits for a re-hide under way, so it cannot undo the restore that follows at the end, answering
 // the messages sent to this thread meanwhile; true when the last re-hide left the dock's window
-// registered as an AppBar (the App may never have heard of it).
-bool join_taskbar_rehide();
+// registered as an AppBar (the App may never have heard of it). A worker still inside a call
+// after `give_up` is let go and makes no further call into Explorer.
+bool join_taskbar_rehide(std::chrono::milliseconds give_up = std::chrono::seconds(10));
 void query_recycle_bin(HWND dock_window);
 // As above over another query of the shell's recycle bins (tests give a fake).
 using RecycleBinQuery = HRESULT(WINAPI*)(LPCWSTR root, SHQUERYRBINFO* info);

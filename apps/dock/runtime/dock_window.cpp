@@ -4,6 +4,9 @@
 
 #include <windowsx.h>
 
+#include <optional>
+#include <utility>
+
 #include "runtime/app_cell.h"
 #include "runtime/app_rules.h"
 #include "base/win.h"
@@ -330,7 +333,20 @@ bool handle_private(HWND hwnd, UINT msg, WPARAM wp) {
     }
 }
 
+// A re-hide answer that met a busy App twice (UI thread only).
+std::optional<bool>& pending_rehide() {
+    static std::optional<bool> registered;
+    return registered;
+}
+
 }  // namespace
+
+void answer_pending_rehide() {
+    std::optional<bool>& pending = pending_rehide();
+    if (!pending || app_cell().busy()) return;
+    const bool registered = *std::exchange(pending, std::nullopt);
+    on_taskbar_rehidden(registered);
+}
 
 Status pointer_leave(App& app) {
     app.pointer_inside = false;
@@ -389,8 +405,12 @@ LRESULT CALLBACK dock_wnd_proc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) noexce
                 });
                 return 0;
             case WM_TASKBAR_REHIDDEN:
-                // The answer must not be lost to a busy App: the AppBar state hangs on it.
-                if (on_taskbar_rehidden(wp != 0) == BorrowResult::Busy) PostMessageW(hwnd, WM_TASKBAR_REHIDDEN, wp, 0);
+                if (on_taskbar_rehidden(wp != 0) == BorrowResult::Busy) {
+                    if (busy_follow_up_for_rehidden(lp) == BusyFollowUp::RepostOnce)
+                        PostMessageW(hwnd, WM_TASKBAR_REHIDDEN, wp, kRehiddenReposted);
+                    else
+                        pending_rehide() = wp != 0;
+                }
                 return 0;
             case WM_WINDOWS_POLLED:
                 // A read lost to a busy App is made shortly after.

@@ -220,6 +220,7 @@ bool app_animating() {
 void message_loop(HWND input) {
     std::optional<bool> previous;
     for (;;) {
+        answer_pending_rehide();
         bool animating = app_animating();
         if (!previous || *previous != animating) {
             set_thread_throttled(!animating);

@@ -6,7 +6,9 @@
 #include <shlobj.h>
 #include <shobjidl.h>
 
+#include <atomic>
 #include <filesystem>
+#include <functional>
 #include <mutex>
 #include <thread>
 
@@ -26,6 +28,14 @@ void hide_taskbar_worker(HWND dock_window) {
     PostMessageW(dock_window, WM_TASKBAR_HIDDEN, 0, 0);
 }
 
+TaskbarRehideCalls explorer_rehide_calls() {
+    TaskbarRehideCalls calls;
+    calls.hide_taskbar = [](const std::function<bool()>& go_on) { hide_taskbar(go_on); };
+    calls.remove_appbar = [](HWND window) { remove_appbar(window); };
+    calls.add_appbar = [](HWND window, UINT callback) { return add_appbar(window, callback); };
+    return calls;
+}
+
 namespace {
 
 struct Rehide {
@@ -35,24 +45,30 @@ struct Rehide {
     bool again = false;
     // What the last finished run left: the dock's window registered as an AppBar.
     bool left_registered = false;
+    // Set when the dock's end stopped waiting: the taskbar is about to be restored, and no later
+    // call of the worker may hide it or register an AppBar after that.
+    std::atomic<bool> stopped{false};
 };
 Rehide& rehide() {
     static Rehide r;
     return r;
 }
 
-// Both steps are calls into Explorer's windows, which answer late while Explorer starts or the
-// machine is busy: here they never hold up the dock's UI thread.
-bool rehide_once(HWND dock_window, HWND old_window, bool registered) {
+bool rehide_goes_on() { return !rehide().stopped.load(); }
+
+// Every step is a call into Explorer's windows, which answer late while Explorer starts or the
+// machine is busy: here they never hold up the dock's UI thread. Each is made only while the
+// dock's end has not given up on the worker.
+bool rehide_once(const TaskbarRehideCalls& calls, HWND dock_window, HWND old_window, bool registered) {
     const bool own_bar = !is_preview_or_side();
-    if (own_bar) hide_taskbar();
-    if (registered) remove_appbar(old_window);
-    return own_bar && add_appbar(dock_window, WM_APPBAR_CALLBACK);
+    if (own_bar && rehide_goes_on()) calls.hide_taskbar(rehide_goes_on);
+    if (registered && rehide_goes_on()) calls.remove_appbar(old_window);
+    return own_bar && rehide_goes_on() && calls.add_appbar(dock_window, WM_APPBAR_CALLBACK);
 }
 
 }  // namespace
 
-void start_taskbar_rehide(HWND dock_window, HWND old_appbar_window, bool registered) {
+void start_taskbar_rehide(HWND dock_window, HWND old_appbar_window, bool registered, TaskbarRehideCalls calls) {
     Rehide& r = rehide();
     std::lock_guard hold(r.lock);
     if (r.running) {
@@ -64,23 +80,25 @@ void start_taskbar_rehide(HWND dock_window, HWND old_appbar_window, bool registe
     if (r.thread.joinable()) r.thread.detach();
     r.running = true;
     r.again = false;
+    r.stopped = false;
     try {
-        r.thread = std::thread([dock_window, old_appbar_window, registered] {
+        r.thread = std::thread([dock_window, old_appbar_window, registered, calls = std::move(calls)] {
             HWND old = old_appbar_window;
             bool was = registered;
             for (;;) {
-                const bool now = rehide_once(dock_window, old, was);
+                const bool now = rehide_once(calls, dock_window, old, was);
                 old = dock_window;
                 was = now;
                 Rehide& r = rehide();
                 std::lock_guard hold(r.lock);
-                if (r.again) {
+                if (r.again && !r.stopped) {
                     r.again = false;
                     continue;
                 }
                 r.running = false;
                 r.left_registered = now;
-                PostMessageW(dock_window, WM_TASKBAR_REHIDDEN, now ? 1 : 0, 0);
+                // Given up on, the dock is gone or going: nobody reads the answer.
+                if (!r.stopped) PostMessageW(dock_window, WM_TASKBAR_REHIDDEN, now ? 1 : 0, 0);
                 return;
             }
         });
@@ -89,19 +107,21 @@ void start_taskbar_rehide(HWND dock_window, HWND old_appbar_window, bool registe
     }
 }
 
-bool join_taskbar_rehide() {
+bool join_taskbar_rehide(std::chrono::milliseconds give_up) {
     Rehide& r = rehide();
     // The worker's calls into Explorer can send messages back to the dock's windows, which this
     // (their) thread must keep answering while it waits, or neither would go on.
-    const ULONGLONG until = GetTickCount64() + 10000;
+    const ULONGLONG until = GetTickCount64() + ULONGLONG(give_up.count());
     for (;;) {
         {
             std::lock_guard hold(r.lock);
             if (!r.running) break;
         }
         if (GetTickCount64() >= until) {
-            // Still stuck in Explorer: let it go; it only posts when done.
+            // Still stuck in Explorer: let it go, told to make no further call, so nothing of it
+            // lands after the restore that follows.
             std::lock_guard hold(r.lock);
+            r.stopped = true;
             if (r.thread.joinable()) r.thread.detach();
             return false;
         }

@@ -144,13 +144,10 @@ export function withOpacity(text, percent) {
 // What a colour field shows of a stored colour.
 export const fieldColour = (text) => (typeof text === "string" && text.length >= 7 ? text.slice(0, 7).toLowerCase() : "#000000");
 
-// A picked colour keeps the opacity of the colour it replaces (solid when there was none). The two
-// digits are kept as they are: going through the percentage would shift some (90 becomes 8F).
-export function pickedKeepingOpacity(picked, current) {
-  const digits = typeof current === "string" && current.length === 9 && /^[0-9a-f]{2}$/i.test(current.slice(7))
-    ? current.slice(7) : withOpacity("#000000", opacityOf(current)).slice(7);
-  return picked.slice(0, 7).toUpperCase() + digits.toUpperCase();
-}
+// A picked colour takes the opacity of the colour it replaces (solid when there was none), as
+// the percentage the opacity slider shows: what the slider wrote comes back unchanged, and two
+// digits it cannot write move once to the nearest it can ("90", 56 %, becomes "8F").
+export const pickedKeepingOpacity = (picked, current) => withOpacity(picked, opacityOf(current));
 
 export const pickedTint = (picked) => picked.slice(0, 7).toUpperCase();
 

@@ -6,6 +6,7 @@
 
 #include "base/text.h"
 #include "base/win.h"
+#include "dock_apps.h"
 #include "shell_services.h"
 
 namespace vm {
@@ -99,6 +100,14 @@ Reply get_autostart(Invocation&) {
     return Reply::value(autostart_enabled() ? "true" : "false");
 }
 
+std::string autostart_failure_text(const Err& error) {
+    long code = error.code;
+    if (code > 0 && code <= 0xFFFF) code = long(HRESULT_FROM_WIN32(DWORD(code)));  // a plain Win32 code
+    // A cause is Windows' message for the failed call: looked up again from the code, so an error
+    // without a message of Windows' own reads as its code alone.
+    return error.cause.empty() ? windows_error_text(code, error.text) : windows_error_text(code);
+}
+
 Reply set_autostart(Invocation& inv) {
     auto enabled = read_bool_arg(inv, "enabled");
     if (!enabled.ok()) return Reply::error(enabled.error().text);
@@ -106,12 +115,7 @@ Reply set_autostart(Invocation& inv) {
     if (!dock.ok()) return Reply::error(dock.error().cause.empty() ? dock.error().text : dock.error().cause);
     Status s = apply_autostart(enabled.value() ? std::optional<std::wstring>(dock.value()) : std::nullopt);
     if (s.ok()) return Reply::null();
-    // Windows errors read as their message and the code, "... (0x80070005)".
-    char code[16];
-    unsigned long hr = static_cast<unsigned long>(s.error().code);  // an HRESULT
-    std::snprintf(code, sizeof code, "0x%08lX", hr);
-    const std::string message = s.error().full();
-    return Reply::error(message.empty() ? std::string(code) : message + " (" + code + ")");
+    return Reply::error(autostart_failure_text(s.error()));
 }
 
 }  // namespace vm

@@ -15,6 +15,10 @@ ShellOpenStatus open_sibling_document(const std::wstring& name, const std::strin
 // else the fallback address.
 std::string sibling_document_target(const std::wstring& folder, const std::wstring& name, const std::string& fallback);
 
+// The page's text of a failed apply_autostart: the message and the code, "Access is denied.
+// (0x80070005)"; for a failed Windows call that is Windows' own message, not the call's name.
+std::string autostart_failure_text(const Err& error);
+
 Reply open_contact(Invocation& inv);
 Reply get_autostart(Invocation& inv);
 Reply set_autostart(Invocation& inv);

@@ -124,8 +124,9 @@ Status turn_off_unpackaged() {
     bool removed = run_schtasks(args) || scheduled_task_exists(name) == false;
     if (Status run = delete_run_value(); !run) return run;
     if (!removed)
-        return Err{"could not remove the start-up task \"" + wide_to_utf8(name) + "\"",
-                   "schtasks.exe /Delete failed and the task is still registered", static_cast<long>(E_FAIL)};
+        return Err{"could not remove the start-up task \"" + wide_to_utf8(name) +
+                       "\": schtasks.exe /Delete failed and the task is still registered",
+                   "", static_cast<long>(E_FAIL)};
     return write_autostart_flag(false);
 }
 

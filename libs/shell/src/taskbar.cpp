@@ -8,6 +8,7 @@
 #include <shlobj.h>
 
 #include <cstdio>
+#include <functional>
 
 #include "base/text.h"
 #include "base/win.h"
@@ -103,6 +104,10 @@ std::wstring taskbar_original_path() {
 }
 
 void hide_taskbar() {
+    hide_taskbar([] { return true; });
+}
+
+void hide_taskbar(const std::function<bool()>& go_on) {
     const std::wstring path = taskbar_original_path();
     // A record from an earlier hide is never overwritten: it holds the setting from before the
     // first hide. Only a record that is really absent is written; when the file's state cannot
@@ -112,6 +117,7 @@ void hide_taskbar() {
     if (GetFileAttributesW(path.c_str()) == INVALID_FILE_ATTRIBUTES) {
         DWORD err = GetLastError();
         if (err == ERROR_FILE_NOT_FOUND || err == ERROR_PATH_NOT_FOUND) {
+            if (!go_on()) return;
             const char value = current_auto_hide() ? '1' : '0';
             create_folders(parent_folder(path));
             Status written = write_whole_file(path, std::string_view(&value, 1));
@@ -124,10 +130,13 @@ void hide_taskbar() {
             recorded = false;
         }
     }
+    if (!go_on()) return;
     if (recorded) set_auto_hide(true);
     for (HWND w : taskbar_windows()) {
         LONG ex = GetWindowLongW(w, GWL_EXSTYLE);
+        if (!go_on()) return;
         SetWindowLongW(w, GWL_EXSTYLE, ex | kHiddenStyle);
+        if (!go_on()) return;
         SetLayeredWindowAttributes(w, 0, 0, LWA_ALPHA);
     }
 }

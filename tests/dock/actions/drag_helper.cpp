@@ -1,6 +1,6 @@
 // Drags a file list or a text over the screen with DoDragDrop, the pointer driven by SendInput:
-//   drag_helper file|text <value> <from-x> <from-y> <to-x> <to-y>
-// (for `file`, several paths separated by '|')
+//   drag_helper file|text <value> <from-x> <from-y> <to-x> <to-y> [copy]
+// (for `file`, several paths separated by '|'; `copy`: the source allows only a copy)
 // Ends with 100 + the effect the target answered when the drop happened, 1 when the drag was
 // cancelled, 2 or 3 on bad arguments or no OLE. Every change of the offered effect goes to stderr.
 #include <windows.h>
@@ -58,7 +58,8 @@ void mouse(DWORD flags) {
 int main() {
     int argc = 0;
     wchar_t** argv = CommandLineToArgvW(GetCommandLineW(), &argc);
-    if (!argv || argc != 7) return 2;
+    if (!argv || (argc != 7 && !(argc == 8 && std::wcscmp(argv[7], L"copy") == 0))) return 2;
+    const DWORD allowed = argc == 8 ? DROPEFFECT_COPY : DROPEFFECT_COPY | DROPEFFECT_LINK | DROPEFFECT_MOVE;
     const bool files = std::wcscmp(argv[1], L"file") == 0;
     const int fx = _wtoi(argv[3]), fy = _wtoi(argv[4]), tx = _wtoi(argv[5]), ty = _wtoi(argv[6]);
     if (FAILED(OleInitialize(nullptr))) return 3;
@@ -114,7 +115,7 @@ int main() {
         mouse(MOUSEEVENTF_LEFTUP);
     });
     DWORD effect = DROPEFFECT_NONE;
-    HRESULT hr = DoDragDrop(data, source, DROPEFFECT_COPY | DROPEFFECT_LINK | DROPEFFECT_MOVE, &effect);
+    HRESULT hr = DoDragDrop(data, source, allowed, &effect);
     mover.join();
     source->Release();
     data->Release();

@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "bar/layout.h"
 #include "base/text.h"
@@ -352,10 +353,12 @@ TEST(DockMenusBlackBox, PinAndUnpinARunningNotepad) {
 // The drag helper beside the tests drags from the empty desktop onto the point and lets go once the
 // dock's answer there settled: the effect the dock gave on the drop (none when the drag was
 // cancelled); nothing when the helper failed. Its lines (the effects offered on the way) go to `log`.
-std::optional<DWORD> drag_onto(const wchar_t* kind, const std::wstring& value, POINT to, std::string& log) {
-    const test::RunResult r = test::run_program(test::helper_path(L"drag_helper.exe"),
-                                                {kind, value, L"960", L"300", std::to_wstring(to.x), std::to_wstring(to.y)},
-                                                std::chrono::seconds(90));
+// `copy_only`: the source allows no other effect.
+std::optional<DWORD> drag_onto(const wchar_t* kind, const std::wstring& value, POINT to, std::string& log,
+                               bool copy_only = false) {
+    std::vector<std::wstring> args = {kind, value, L"960", L"300", std::to_wstring(to.x), std::to_wstring(to.y)};
+    if (copy_only) args.push_back(L"copy");
+    const test::RunResult r = test::run_program(test::helper_path(L"drag_helper.exe"), args, std::chrono::seconds(90));
     log += r.err;
     if (r.timed_out) return std::nullopt;
     if (r.exit_code == 1) return DWORD(DROPEFFECT_NONE);
@@ -495,6 +498,46 @@ TEST(DockDropsBlackBox, JustPastTheLastPinOneProgramIsPinnedAtTheEndTwoGetNothin
     }, std::chrono::seconds(20))) << dock.config_text() << log << dock.process().err();
     // Nothing was opened by any of the drops.
     EXPECT_TRUE(test::windows_of_class(L"Notepad").empty());
+}
+
+// The bar of a first start (no config.json: Start, File Explorer, the separator and the five tray
+// buttons, the island on), over the separator between File Explorer and the tray at the bar's
+// middle height: a drag that allows only a copy and two programs get no effect, one program is
+// linked and pinned at the end.
+TEST(DockDropsBlackBox, OverTheSeparatorOfAFirstStartOneProgramIsPinnedAtTheEnd) {
+    const std::wstring one = test::system_program(L"winver.exe");
+    const std::wstring other = test::system_program(L"notepad.exe");
+    MenuDock dock(MenuDock::FirstStart{});
+    ASSERT_TRUE(dock.started());
+    const std::vector<std::uint8_t> shapes = {0, 0, 1, 0, 0, 0, 0, 0};
+    ASSERT_TRUE(laid_out_as(dock.process().pid(), shapes)) << dock.process().err();
+    const DockGeometry g = geometry_of(shapes);
+    const ItemRect& separator = g.layout.items[2];
+    const POINT at{g.bar_origin.x + LONG(separator.x), g.bar_origin.y + LONG(g.layout.thickness / 2)};
+    const float along = float(at.x - g.bar_origin.x);
+    // Outside every icon's margins however far the bar has magnified around the point.
+    for (float amount : {0.0f, 0.25f, 0.5f, 0.75f, 1.0f}) {
+        SCOPED_TRACE(amount);
+        ASSERT_FALSE(slot_hit(g, along, amount).has_value());
+    }
+    // The first start wrote its record.
+    ASSERT_TRUE(wait_until([&] { return parse_config(dock.config_text()).ok(); })) << dock.config_text();
+    const std::vector<std::string> pins_before = pinned_in(dock.config_text(), false);
+
+    std::string log;
+    EXPECT_EQ(drag_onto(L"file", one, at, log, true), std::optional<DWORD>(DROPEFFECT_NONE))
+        << log << dock.process().err();
+    EXPECT_EQ(drag_onto(L"file", one + L"|" + other, at, log), std::optional<DWORD>(DROPEFFECT_NONE))
+        << log << dock.process().err();
+    EXPECT_EQ(pinned_in(dock.config_text(), false), pins_before) << log;
+
+    EXPECT_EQ(drag_onto(L"file", one, at, log), std::optional<DWORD>(DROPEFFECT_LINK)) << log << dock.process().err();
+    // At the end of the pins (File Explorer's own pin may be written too).
+    EXPECT_TRUE(wait_until([&] {
+        const std::vector<std::string> pins = pinned_in(dock.config_text(), false);
+        return !pins.empty() && pins.back() == ascii_lower(wide_to_utf8(one)) &&
+               std::count(pins.begin(), pins.end(), pins.back()) == 1;
+    }, std::chrono::seconds(20))) << dock.config_text() << log << dock.process().err();
 }
 
 }  // namespace

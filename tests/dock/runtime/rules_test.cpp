@@ -146,6 +146,8 @@ TEST(RunAppCell, LostReactionsAreTriedAgain) {
         EXPECT_EQ(busy_follow_up_for_timer(id), BusyFollowUp::Nothing) << id;  // repeats by itself
     EXPECT_EQ(busy_follow_up_for_reload(0), BusyFollowUp::RepostOnce);
     EXPECT_EQ(busy_follow_up_for_reload(kReloadReposted), BusyFollowUp::Nothing);
+    EXPECT_EQ(busy_follow_up_for_rehidden(0), BusyFollowUp::RepostOnce);
+    EXPECT_EQ(busy_follow_up_for_rehidden(kRehiddenReposted), BusyFollowUp::NextTurn);
 }
 
 TEST(RunAppRules, ShortenLabel) {

@@ -11,6 +11,7 @@
 #include "runtime/dock_names.h"
 #include "runtime/dock_window.h"
 #include "runtime/events.h"
+#include "support/stderr_capture.h"
 
 namespace vm {
 namespace {
@@ -97,6 +98,44 @@ TEST_F(RunDockWindow, ReloadMetWhileBusyIsRepostedOnce) {
     bool applied = false;
     app_cell().with_shared([&](const App& app) { return applied = app.config.islandScale == 150; });
     EXPECT_TRUE(applied);
+}
+
+// The re-hide's answer meeting a busy App: posted again once, then kept (not posted again and
+// again, each time with a line) and handed over on the loop's next turn with the App free.
+TEST_F(RunDockWindow, RehideAnswerMetWhileBusyIsRepostedOnceThenKeptForTheNextTurn) {
+    app_cell().with_exclusive([](App& app) { app.config.islandEnabled = false; });  // no island from a test
+    auto registered = [] {
+        bool yes = false;
+        app_cell().with_shared([&](const App& app) { return yes = app.appbar.registered; });
+        return yes;
+    };
+    test::StderrCapture err;
+    send_while_busy(WM_TASKBAR_REHIDDEN, 1, 0);
+    MSG msg;
+    ASSERT_TRUE(PeekMessageW(&msg, window_, WM_TASKBAR_REHIDDEN, WM_TASKBAR_REHIDDEN, PM_REMOVE));
+    EXPECT_EQ(msg.wParam, 1u);
+    EXPECT_EQ(msg.lParam, kRehiddenReposted);
+    send_while_busy(WM_TASKBAR_REHIDDEN, 1, kRehiddenReposted);
+    EXPECT_FALSE(PeekMessageW(&msg, window_, WM_TASKBAR_REHIDDEN, WM_TASKBAR_REHIDDEN, PM_REMOVE));
+    EXPECT_FALSE(registered());
+
+    // A turn while the App is busy keeps it; the next free one hands it over, once.
+    run_event("prueba", [](App&) -> Outcome {
+        answer_pending_rehide();
+        return Ok{};
+    });
+    EXPECT_FALSE(registered());
+    answer_pending_rehide();
+    EXPECT_TRUE(registered());
+    app_cell().with_exclusive([](App& app) { app.appbar.registered = false; });
+    answer_pending_rehide();
+    EXPECT_FALSE(registered());
+
+    std::string lines = err.text();
+    std::size_t busy = 0;
+    for (std::size_t at = 0; (at = lines.find("ocultar la barra de Windows: el dock estaba ocupado", at)) != std::string::npos; ++at)
+        ++busy;
+    EXPECT_EQ(busy, 2u) << lines;
 }
 
 TEST_F(RunDockWindow, ReloadMovesPinsAndResetsThePointer) {

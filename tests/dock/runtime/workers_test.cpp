@@ -1,11 +1,18 @@
 // The dock's workers where they can be held: the snapshot cache with its halved pictures, the
-// recycle-bin answer over a fake shell query, and the unpin verb.
+// recycle-bin answer over a fake shell query, the unpin verb, and the taskbar re-hide over fake
+// calls into Explorer.
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
 
 #include "runtime/app.h"
 #include "runtime/dock_messages.h"
+#include "runtime/dock_services.h"
 
 namespace vm {
 namespace {
@@ -86,6 +93,90 @@ TEST(UnpinFromTaskbar, VerbMatchesInAnyCase) {
     EXPECT_TRUE(is_unpin_verb(L"TASKBARUNPIN"));
     EXPECT_FALSE(is_unpin_verb(L"taskbarpin"));
     EXPECT_FALSE(is_unpin_verb(L""));
+}
+
+// The calls the re-hide makes into Explorer, in order; the hide can be held inside its call.
+struct ExplorerCalls {
+    std::mutex lock;
+    std::vector<std::string> made;
+    HANDLE entered = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+    HANDLE release = CreateEventW(nullptr, TRUE, TRUE, nullptr);
+    ~ExplorerCalls() {
+        CloseHandle(entered);
+        CloseHandle(release);
+    }
+    void note(std::string call) {
+        std::lock_guard hold(lock);
+        made.push_back(std::move(call));
+    }
+    std::vector<std::string> calls() {
+        std::lock_guard hold(lock);
+        return made;
+    }
+};
+
+TaskbarRehideCalls fake_calls(const std::shared_ptr<ExplorerCalls>& log) {
+    TaskbarRehideCalls calls;
+    calls.hide_taskbar = [log](const std::function<bool()>& go_on) {
+        log->note("hide");
+        SetEvent(log->entered);
+        WaitForSingleObject(log->release, 30000);
+        // The hide's further calls, each asked for as the real one asks.
+        if (go_on()) log->note("hide windows");
+    };
+    calls.remove_appbar = [log](HWND) { log->note("remove appbar"); };
+    calls.add_appbar = [log](HWND, UINT) {
+        log->note("add appbar");
+        return true;
+    };
+    return calls;
+}
+
+class TaskbarRehide : public testing::Test {
+protected:
+    void SetUp() override { ASSERT_TRUE(window_); }
+    void TearDown() override { DestroyWindow(window_); }
+    // The answers posted to the dock's window so far.
+    std::vector<WPARAM> answers() {
+        std::vector<WPARAM> out;
+        for (MSG msg; PeekMessageW(&msg, window_, WM_TASKBAR_REHIDDEN, WM_TASKBAR_REHIDDEN, PM_REMOVE);)
+            out.push_back(msg.wParam);
+        return out;
+    }
+    HWND window_ = CreateWindowExW(0, L"STATIC", L"", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr, nullptr, nullptr);
+};
+
+TEST_F(TaskbarRehide, HidesRenewsTheAppBarAndAnswersOnce) {
+    auto log = std::make_shared<ExplorerCalls>();
+    start_taskbar_rehide(window_, window_, true, fake_calls(log));
+    EXPECT_TRUE(join_taskbar_rehide());  // the dock's window is left registered
+    EXPECT_EQ(log->calls(), (std::vector<std::string>{"hide", "hide windows", "remove appbar", "add appbar"}));
+    EXPECT_EQ(answers(), std::vector<WPARAM>{1});
+}
+
+// At the dock's end a worker held inside Explorer past the wait is let go; the restore follows,
+// and when the held call returns the worker makes no further call: neither the rest of the hide,
+// nor the AppBar, nor the run a second request asked for.
+TEST_F(TaskbarRehide, AWorkerGivenUpOnAtTheEndMakesNoCallAfterTheRestore) {
+    auto log = std::make_shared<ExplorerCalls>();
+    ResetEvent(log->release);
+    start_taskbar_rehide(window_, window_, true, fake_calls(log));
+    ASSERT_EQ(WaitForSingleObject(log->entered, 10000), WAIT_OBJECT_0);
+    start_taskbar_rehide(window_, window_, true, fake_calls(log));  // "TaskbarCreated" again meanwhile
+    EXPECT_FALSE(join_taskbar_rehide(std::chrono::milliseconds(300)));
+    log->note("restore");
+    SetEvent(log->release);
+    // The worker ends (an ended worker is what the wait finds), making no call on its way.
+    EXPECT_FALSE(join_taskbar_rehide(std::chrono::seconds(30)));
+    EXPECT_EQ(log->calls(), (std::vector<std::string>{"hide", "restore"}));
+    EXPECT_TRUE(answers().empty());  // nobody is left to read an answer
+
+    // A later re-hide (a dock started again in this process) runs in full.
+    auto next = std::make_shared<ExplorerCalls>();
+    start_taskbar_rehide(window_, window_, false, fake_calls(next));
+    EXPECT_TRUE(join_taskbar_rehide());
+    EXPECT_EQ(next->calls(), (std::vector<std::string>{"hide", "hide windows", "add appbar"}));
+    EXPECT_EQ(answers(), std::vector<WPARAM>{1});
 }
 
 }  // namespace

@@ -35,7 +35,9 @@ public:
 // Errors carry an HRESULT in Err::code (Win32 codes as HRESULT_FROM_WIN32).
 Result<std::unique_ptr<StartupTask>> get_startup_task();
 
-// Present path: turn on for that dock executable; none: turn off.
+// Present path: turn on for that dock executable; none: turn off. A failed Windows call comes
+// back as the call's name with Windows' message as the cause; a failure of its own (E_FAIL) has
+// its whole message as the text and no cause.
 Status apply_autostart(const std::optional<std::wstring>& dock_path);
 // The packaged route over a given task (also what apply_autostart runs when packaged).
 Status apply_packaged_autostart(StartupTask& task, bool on);

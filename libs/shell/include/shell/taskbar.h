@@ -3,6 +3,7 @@
 // setting; the setting survives the dock in %LOCALAPPDATA%\Velmoran\taskbar-original.
 #include <windows.h>
 
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -19,6 +20,8 @@ std::wstring taskbar_original_path();
 // Records the auto-hide setting once (only when no record exists), switches the taskbar to
 // auto-hide and makes its windows invisible and click-through. Never fails.
 void hide_taskbar();
+// The same, asking `go_on` before each call into Explorer and stopping at the first false.
+void hide_taskbar(const std::function<bool()>& go_on);
 // Makes the taskbar windows visible again and, when the record could be read, gives back the
 // auto-hide setting and deletes the record. Never fails.
 void restore_taskbar();
