@@ -212,7 +212,7 @@ TEST_F(AudioWatchTest, AFailedBindingHoldsNoEndpointAndIsTriedAgain) {
         EXPECT_EQ(speakers.volume.client, nullptr);
         EXPECT_EQ(speakers.volume.held(), 0u);
         EXPECT_EQ(speakers.held(), 0u);
-        if (c.noDefault) EXPECT_FALSE(OutputIsBluetooth);
+        if (c.noDefault) { EXPECT_FALSE(OutputIsBluetooth); }
         // The hardware sample finds no endpoint volume and asks for the watch again.
         EXPECT_FALSE(AudioDeviceChanged);
         RunPolls(polls, true);
