@@ -16,7 +16,7 @@ TEST(Text, Utf8RoundTripsAndReplacesBrokenInput) {
         SCOPED_TRACE(std::string(c.in));
         EXPECT_EQ(vm::is_valid_utf8(c.in), c.valid);
         EXPECT_EQ(vm::utf8_to_wide(c.in), c.wide);
-        if (c.valid) EXPECT_EQ(vm::wide_to_utf8(c.wide), c.in);
+        if (c.valid) { EXPECT_EQ(vm::wide_to_utf8(c.wide), c.in); }
     }
     EXPECT_EQ(vm::wide_to_utf8(std::wstring(1, wchar_t(0xD800))), "\xEF\xBF\xBD");
 }

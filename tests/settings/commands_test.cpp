@@ -105,7 +105,7 @@ TEST(SettingsConfigForm, PageRecordsReadByTheFileRules) {
         SCOPED_TRACE(c.text);
         auto r = deserialize_config(value_of(c.text));
         ASSERT_EQ(r.ok(), c.ok) << (r.ok() ? "" : r.error().text);
-        if (c.ok) EXPECT_TRUE(c.check(r.value()));
+        if (c.ok) { EXPECT_TRUE(c.check(r.value())); }
     }
     std::string long_array = "[";
     for (int i = 0; i < 61; ++i) long_array += i ? ",null" : "null";

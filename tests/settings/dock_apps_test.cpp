@@ -37,7 +37,7 @@ TEST(SettingsIconData, Base64DecodesLeniently) {
         SCOPED_TRACE(c.text);
         auto got = base64_decode(c.text);
         ASSERT_EQ(got.has_value(), c.want.has_value());
-        if (got) EXPECT_EQ(std::string(got->begin(), got->end()), *c.want);
+        if (got) { EXPECT_EQ(std::string(got->begin(), got->end()), *c.want); }
     }
     // Every byte value round-trips through the standard alphabet.
     std::vector<uint8_t> all(256);

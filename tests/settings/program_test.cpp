@@ -1149,7 +1149,7 @@ TEST_F(SettingsProgram, NotificationAccessAnswersAndTellsTheDocksOnlyWhenAllowed
         } else {
             EXPECT_EQ(r.text, c.want);
         }
-        if (!c.ok || c.status != 1) EXPECT_EQ(dock_log(), std::vector<std::string>{"ready"});
+        if (!c.ok || c.status != 1) { EXPECT_EQ(dock_log(), std::vector<std::string>{"ready"}); }
     }
     ASSERT_TRUE(wait_until([&] { return dock_log().size() >= 3; }));
     EXPECT_EQ(dock_log(), (std::vector<std::string>{"ready", "main", "side"}));

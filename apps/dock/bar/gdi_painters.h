@@ -32,7 +32,7 @@ ArcEnds arc_ends(float cx, float cy, float radius, float start_deg, float end_de
 struct GlyphSegment {
     PainterPoint end;
     bool curve = false;
-    PainterPoint c1, c2;
+    PainterPoint c1{}, c2{};
 };
 
 class GlyphPainter {

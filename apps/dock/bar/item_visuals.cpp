@@ -89,6 +89,7 @@ ItemFrame compute_item_frame(const DockGeometry& g, const VisualInputs& in) {
     if (label_slot && in.label_hidden_slot == label_slot) label_slot.reset();
     // The previews popup stands where the label would; no label follows a drag.
     if ((in.previews_target && in.previews_shown) || dragged) label_slot.reset();
+    const std::size_t label_index = label_slot.value_or(m.rects.size());  // past the end: none
 
     const bool vertical = is_vertical(g.edge);
     const float ind_along = vertical ? in.indicator_thickness : in.indicator_length;
@@ -137,7 +138,7 @@ ItemFrame compute_item_frame(const DockGeometry& g, const VisualInputs& in) {
         s.indicator = whole ? FloatPoint{round_px(ind.x), round_px(ind.y)} : FloatPoint{ind.x, ind.y};
         s.indicator_visible = dragged != i;
 
-        if (label_slot == i && i < in.has_label.size() && in.has_label[i]) {
+        if (label_index == i && i < in.has_label.size() && in.has_label[i]) {
             s.label_visible = true;
             s.label = label_position(g.edge, t, g.scale, r.x, r.y, r.width, in.label_width[i],
                                      in.label_height[i]);

@@ -39,7 +39,8 @@ bool flight_class_registered(HINSTANCE instance) {
 
 std::optional<ScreenRect> window_work_area(HWND window) {
     HMONITOR monitor = MonitorFromWindow(window, MONITOR_DEFAULTTONEAREST);
-    MONITORINFO info{sizeof info};
+    MONITORINFO info{};
+    info.cbSize = sizeof info;
     if (!monitor || !GetMonitorInfoW(monitor, &info)) return std::nullopt;
     return ScreenRect{info.rcWork.left, info.rcWork.top, info.rcWork.right, info.rcWork.bottom};
 }
@@ -49,8 +50,9 @@ std::int32_t resize_frame(HWND window) {
     using ForDpi = int(WINAPI*)(int, UINT);
     using DpiOf = UINT(WINAPI*)(HWND);
     HMODULE user = GetModuleHandleW(L"user32.dll");
-    static const auto for_dpi = reinterpret_cast<ForDpi>(GetProcAddress(user, "GetSystemMetricsForDpi"));
-    static const auto dpi_of = reinterpret_cast<DpiOf>(GetProcAddress(user, "GetDpiForWindow"));
+    static const auto for_dpi =
+        reinterpret_cast<ForDpi>(reinterpret_cast<void*>(GetProcAddress(user, "GetSystemMetricsForDpi")));
+    static const auto dpi_of = reinterpret_cast<DpiOf>(reinterpret_cast<void*>(GetProcAddress(user, "GetDpiForWindow")));
     if (for_dpi && dpi_of) {
         const UINT dpi = dpi_of(window);
         if (dpi) return for_dpi(SM_CXFRAME, dpi) + for_dpi(SM_CXPADDEDBORDER, dpi);
@@ -70,7 +72,8 @@ public:
         }
     }
     std::optional<WINDOWPLACEMENT> placement(HWND window) override {
-        WINDOWPLACEMENT p{sizeof p};
+        WINDOWPLACEMENT p{};
+        p.length = sizeof p;
         if (!GetWindowPlacement(window, &p)) return std::nullopt;
         return p;
     }

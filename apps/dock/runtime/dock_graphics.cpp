@@ -35,9 +35,13 @@ Result<std::unique_ptr<GraphicsObjects>> create_graphics() {
 
 namespace {
 
+using MadeGraphics = Result<std::unique_ptr<GraphicsObjects>>;
+
 struct Started {
     std::mutex lock;
-    std::future<Result<std::unique_ptr<GraphicsObjects>>> graphics;
+    // Boxed: GCC 12 warns falsely (free-nonheap-object) in a future's setter whose value is a
+    // variant holding a unique_ptr.
+    std::future<std::unique_ptr<MadeGraphics>> graphics;
 };
 
 Started& started() {
@@ -53,24 +57,24 @@ void start_graphics() {
     if (s.graphics.valid()) return;
     // Handed to the dock's thread once made and used only there from then on, which
     // single-threaded devices allow.
-    s.graphics = std::async(std::launch::async, []() -> Result<std::unique_ptr<GraphicsObjects>> {
+    s.graphics = std::async(std::launch::async, []() -> std::unique_ptr<MadeGraphics> {
         try {
-            return create_graphics();
+            return std::make_unique<MadeGraphics>(create_graphics());
         } catch (const std::exception& e) {
-            return Err{"no se pudieron crear los dispositivos gráficos", e.what(), 0};
+            return std::make_unique<MadeGraphics>(Err{"no se pudieron crear los dispositivos gráficos", e.what(), 0});
         }
     });
 }
 
 Result<std::unique_ptr<GraphicsObjects>> take_graphics() {
     Started& s = started();
-    std::future<Result<std::unique_ptr<GraphicsObjects>>> pending;
+    std::future<std::unique_ptr<MadeGraphics>> pending;
     {
         std::lock_guard guard(s.lock);
         pending = std::move(s.graphics);
     }
     if (!pending.valid()) return create_graphics();
-    return pending.get();
+    return std::move(*pending.get());
 }
 
 }  // namespace vm

@@ -25,8 +25,8 @@ namespace {
 // system-wide awareness. Never fatal when the platform lacks it.
 void make_dpi_aware() {
     using SetContextFn = BOOL(WINAPI*)(HANDLE);
-    auto set_context = reinterpret_cast<SetContextFn>(
-        GetProcAddress(GetModuleHandleW(L"user32.dll"), "SetProcessDpiAwarenessContext"));
+    auto set_context = reinterpret_cast<SetContextFn>(reinterpret_cast<void*>(
+        GetProcAddress(GetModuleHandleW(L"user32.dll"), "SetProcessDpiAwarenessContext")));
     if (set_context) {
         if (set_context(reinterpret_cast<HANDLE>(-4) /* PER_MONITOR_AWARE_V2 */)) return;
         DWORD v2_error = GetLastError();
@@ -59,7 +59,9 @@ void create_dispatcher_queue(DispatcherQueue& queue) {
     } options{sizeof(Options), 2 /* DQTYPE_THREAD_CURRENT */, 2 /* DQTAT_COM_STA */};
     using CreateFn = HRESULT(WINAPI*)(Options, IUnknown**);
     HMODULE core = LoadLibraryW(L"CoreMessaging.dll");
-    auto create = core ? reinterpret_cast<CreateFn>(GetProcAddress(core, "CreateDispatcherQueueController")) : nullptr;
+    auto create = core ? reinterpret_cast<CreateFn>(
+                             reinterpret_cast<void*>(GetProcAddress(core, "CreateDispatcherQueueController")))
+                       : nullptr;
     if (!create) {
         write_stderr_line("velmoran: sin cola de despacho; se usa la capa de composición propia");
         return;
@@ -128,8 +130,8 @@ void make_cheap() {
         ULONG MemoryPriority;
     } memory{2 /* MEMORY_PRIORITY_LOW */};
     using SetProcessInformationFn = BOOL(WINAPI*)(HANDLE, int, LPVOID, DWORD);
-    auto set_info = reinterpret_cast<SetProcessInformationFn>(
-        GetProcAddress(GetModuleHandleW(L"kernel32.dll"), "SetProcessInformation"));
+    auto set_info = reinterpret_cast<SetProcessInformationFn>(reinterpret_cast<void*>(
+        GetProcAddress(GetModuleHandleW(L"kernel32.dll"), "SetProcessInformation")));
     if (set_info) {
         set_info(GetCurrentProcess(), 4 /* ProcessPowerThrottling */, &throttling, sizeof throttling);
         set_info(GetCurrentProcess(), 0 /* ProcessMemoryPriority */, &memory, sizeof memory);

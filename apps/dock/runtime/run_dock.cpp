@@ -85,8 +85,8 @@ void set_thread_throttled(bool throttled) {
         ULONG Version, ControlMask, StateMask;
     } state{1, 0x1, throttled ? 0x1u : 0u};
     using SetThreadInformationFn = BOOL(WINAPI*)(HANDLE, int, LPVOID, DWORD);
-    static SetThreadInformationFn fn = reinterpret_cast<SetThreadInformationFn>(
-        GetProcAddress(GetModuleHandleW(L"kernel32.dll"), "SetThreadInformation"));
+    static SetThreadInformationFn fn = reinterpret_cast<SetThreadInformationFn>(reinterpret_cast<void*>(
+        GetProcAddress(GetModuleHandleW(L"kernel32.dll"), "SetThreadInformation")));
     if (fn) fn(GetCurrentThread(), 3 /* ThreadPowerThrottling */, &state, sizeof state);
 }
 

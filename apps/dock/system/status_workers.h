@@ -22,7 +22,7 @@ struct StatusEnvironment {
     SystemControls* controls = nullptr;
     Sleeper* sleeper = nullptr;
     std::function<HWND()> panel_window;
-    std::function<bool(std::function<void()>)> start_thread;
+    std::function<bool(std::function<void()>)> start_thread{};
 };
 // The Windows controls, real sleeps and the dock's panel window.
 StatusEnvironment windows_status_environment();

@@ -122,7 +122,7 @@ void write_appearance_field(json::Writer& w, const Appearance& value) {
     write_member_of(w, c, "appearance");
 }
 void write_dock_style_field(json::Writer& w, const DockStyle& value) {
-    Config c;
+    Config c{};
     c.style = value;
     write_member_of(w, c, "style");
 }
@@ -147,7 +147,7 @@ void write_language_field(json::Writer& w, Language value) {
     write_member_of(w, c, "language");
 }
 void write_taskbar_pins_field(json::Writer& w, const std::optional<AppIdList>& value) {
-    Config c;
+    Config c{};
     c.taskbarPins = value;
     write_member_of(w, c, "taskbarPins");
 }

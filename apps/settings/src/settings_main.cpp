@@ -66,7 +66,9 @@ void show_missing_runtime_dialog() {
         L"</a>.\n\nYou may have it installed on another user account, but it is not available for this one.";
     using TaskDialogIndirectFn = HRESULT(WINAPI*)(const TASKDIALOGCONFIG*, int*, int*, BOOL*);
     HMODULE comctl = LoadLibraryW(L"comctl32.dll");
-    auto dialog = comctl ? reinterpret_cast<TaskDialogIndirectFn>(GetProcAddress(comctl, "TaskDialogIndirect")) : nullptr;
+    auto dialog = comctl ? reinterpret_cast<TaskDialogIndirectFn>(
+                               reinterpret_cast<void*>(GetProcAddress(comctl, "TaskDialogIndirect")))
+                         : nullptr;
     if (dialog) {
         TASKDIALOGCONFIG config{};
         config.cbSize = sizeof config;

@@ -40,7 +40,9 @@ struct Library {
     Library(const Library&) = delete;
     ~Library() { if (module) FreeLibrary(module); }
     template <class Fn>
-    Fn entry(const char* name) const { return reinterpret_cast<Fn>(GetProcAddress(module, name)); }
+    Fn entry(const char* name) const {
+        return reinterpret_cast<Fn>(reinterpret_cast<void*>(GetProcAddress(module, name)));
+    }
 };
 
 // A runtime reached through one library, held as long as the runtime is used.

@@ -99,7 +99,7 @@ TEST_F(Menus, RecentDocumentsAndOtherKinds) {
     EXPECT_EQ(entries({items.begin() + 1, items.begin() + 4}),
               (std::vector<std::pair<std::uint32_t, std::string>>{{200, "Q&&A.txt"}, {201, "b.txt"}, {0, "-"}}));
     for (const auto& i : items)
-        if (i.id != 0) EXPECT_EQ(i.enabled, 1);
+        if (i.id != 0) { EXPECT_EQ(i.enabled, 1); }
 
     ItemMenuInput start;
     start.kind = DockSlotKind::Start;

@@ -68,7 +68,7 @@ TEST(GdiPainters, ArcRunsClockwiseFromTwelve) {
     ComPtr<ID2D1DCRenderTarget> target;
     ASSERT_TRUE(SUCCEEDED(factory->CreateDCRenderTarget(&props, target.GetAddressOf())));
     BITMAPINFO bi = {};
-    bi.bmiHeader = {sizeof(BITMAPINFOHEADER), 100, -100, 1, 32, BI_RGB};
+    bi.bmiHeader = {sizeof(BITMAPINFOHEADER), 100, -100, 1, 32, BI_RGB, 0, 0, 0, 0, 0};
     void* bits = nullptr;
     HDC dc = CreateCompatibleDC(nullptr);
     HBITMAP dib = CreateDIBSection(dc, &bi, DIB_RGB_COLORS, &bits, nullptr, 0);
@@ -107,7 +107,7 @@ TEST(GdiPainters, TextDrawsWithAMissingFamily) {
     ComPtr<ID2D1DCRenderTarget> target;
     ASSERT_TRUE(SUCCEEDED(factory->CreateDCRenderTarget(&props, target.GetAddressOf())));
     BITMAPINFO bi = {};
-    bi.bmiHeader = {sizeof(BITMAPINFOHEADER), 200, -40, 1, 32, BI_RGB};
+    bi.bmiHeader = {sizeof(BITMAPINFOHEADER), 200, -40, 1, 32, BI_RGB, 0, 0, 0, 0, 0};
     void* bits = nullptr;
     HDC dc = CreateCompatibleDC(nullptr);
     HBITMAP dib = CreateDIBSection(dc, &bi, DIB_RGB_COLORS, &bits, nullptr, 0);

@@ -22,7 +22,8 @@ class NotificationPulse : public ::testing::Test {
 protected:
     void SetUp() override {
         CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
-        WNDCLASSEXW wc{sizeof wc};
+        WNDCLASSEXW wc{};
+        wc.cbSize = sizeof wc;
         wc.lpfnWndProc = dock_wnd_proc;
         wc.hInstance = GetModuleHandleW(nullptr);
         wc.lpszClassName = L"VelmoranPulseTest";

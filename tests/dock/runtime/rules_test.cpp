@@ -69,7 +69,7 @@ TEST(RunCommandLine, GuardPid) {
         SCOPED_TRACE(c.text);
         auto r = parse_pid(c.text);
         ASSERT_EQ(r.ok(), c.ok);
-        if (c.ok) EXPECT_EQ(r.value(), c.value);
+        if (c.ok) { EXPECT_EQ(r.value(), c.value); }
     }
 }
 

@@ -26,7 +26,8 @@ protected:
         std::filesystem::create_directories(root_);
         SetEnvironmentVariableW(L"APPDATA", root_.c_str());
         SetEnvironmentVariableW(L"LOCALAPPDATA", root_.c_str());
-        WNDCLASSEXW wc{sizeof wc};
+        WNDCLASSEXW wc{};
+        wc.cbSize = sizeof wc;
         wc.lpfnWndProc = dock_wnd_proc;
         wc.hInstance = GetModuleHandleW(nullptr);
         wc.lpszClassName = L"VelmoranBusyTest";

@@ -463,7 +463,9 @@ TEST_F(IslandInputProcess, WheelNotchesCountFromTheirArrivalWhileFramesAreSlow) 
             std::filesystem::remove(dump_);
             PostMessageW(Window(), dump, 0, 0);
             ASSERT_TRUE(WaitUntil([&] { return std::filesystem::exists(dump_); }));
-            if (kept) EXPECT_EQ(JsonNumber(JsonSection(ReadBytes(dump_), "ui"), "currentPage"), c.pages) << gap << " ms";
+            if (kept) {
+                EXPECT_EQ(JsonNumber(JsonSection(ReadBytes(dump_), "ui"), "currentPage"), c.pages) << gap << " ms";
+            }
             MoveTo(5, 1070);
             ASSERT_TRUE(WidthReaches([&](int w) { return std::abs(w - idle) <= 2; }));
         }

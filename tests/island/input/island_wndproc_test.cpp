@@ -100,7 +100,7 @@ TEST_F(IslandWndProcTest, CopyDataOnlyFromAWindowOfTheParent) {
     HWND other = GetDesktopWindow();
     DWORD pid = 0;
     GetWindowThreadProcessId(other, &pid);
-    if (pid != GetCurrentProcessId()) EXPECT_EQ(SendMessageW(window_, WM_COPYDATA, WPARAM(other), bogus), FALSE);
+    if (pid != GetCurrentProcessId()) { EXPECT_EQ(SendMessageW(window_, WM_COPYDATA, WPARAM(other), bogus), FALSE); }
     EXPECT_EQ(Recorded().copyDataTaken, 2);
     EXPECT_FALSE(CopyDataSenderAccepted(WPARAM(window_), 0));
 }

@@ -65,7 +65,7 @@ protected:
 TEST_F(WeatherLookupProcess, TheWeatherThreadAsksForTheCityAndPublishesTheRecord) {
     ASSERT_TRUE(WaitUntil([&] { return Asked("wttr.in", "/Paris?format=j1"); }, std::chrono::seconds(60)));
     for (const auto& r : bench_.requests()) {
-        if (r.host == "wttr.in") EXPECT_EQ(r.header("User-Agent"), "VantaLoop/1.0");
+        if (r.host == "wttr.in") { EXPECT_EQ(r.header("User-Agent"), "VantaLoop/1.0"); }
     }
     std::string w;
     ASSERT_TRUE(WaitUntil([&] {

@@ -198,7 +198,7 @@ TEST_F(GlyphPaintTest, SplitsTitlesAndDrawsDissolvingLetters) {
         EXPECT_TRUE(glyphs[i].layout) << i;
         EXPECT_GT(glyphs[i].width, 0) << i;
         EXPECT_TRUE(glyphs[i].visible) << i;
-        if (i > 0) EXPECT_GT(glyphs[i].x, glyphs[i - 1].x) << i;  // positions even where hit tests are refused
+        if (i > 0) { EXPECT_GT(glyphs[i].x, glyphs[i - 1].x) << i; }  // positions even where hit tests are refused
     }
     EXPECT_GT(glyphs[5].x, glyphs[4].x + glyphs[4].width);  // the space between
     // Too narrow a box: it scrolls, and with includeAll false only the letters in view are laid out.

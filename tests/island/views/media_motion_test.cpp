@@ -203,7 +203,7 @@ TEST(ExpandedHost, PageListsAndPrivacyNotices) {
         SCOPED_TRACE(testing::Message() << c.mic << c.cam);
         const PrivacyNotice n = PrivacyNoticeFor(c.mic, c.cam, c.micApp, c.camApp);
         EXPECT_EQ(n.text, c.text);
-        if (!n.text.empty()) EXPECT_EQ(n.cameraColour, c.camColour);
+        if (!n.text.empty()) { EXPECT_EQ(n.cameraColour, c.camColour); }
     }
 }
 

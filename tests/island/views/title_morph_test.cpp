@@ -108,9 +108,9 @@ TEST(TitleMorph, StartsOnlyForAShownChangeAndStops) {
             const TitleMorphChange change = StepTitleMorph(clock, s.title, s.mediaEmpty, s.transitions, s.now);
             EXPECT_EQ(change.start, s.start) << c.name << " step " << i;
             EXPECT_EQ(change.drop, s.drop) << c.name << " step " << i;
-            if (s.start) EXPECT_EQ(change.from, s.from) << c.name;
+            if (s.start) { EXPECT_EQ(change.from, s.from) << c.name; }
             EXPECT_EQ(clock.stored, s.title) << c.name;
-            if (change.drop) EXPECT_FALSE(clock.running) << c.name;
+            if (change.drop) { EXPECT_FALSE(clock.running) << c.name; }
         }
     }
 }

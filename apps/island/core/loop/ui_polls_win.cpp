@@ -50,7 +50,8 @@ std::uint64_t FileTimeValue(const FILETIME& f) { return (std::uint64_t(f.dwHighD
 std::vector<CounterValue> ReadCounterArray(PDH_HCOUNTER counter) {
     std::vector<CounterValue> values;
     DWORD bytes = 0, count = 0;
-    if (PdhGetFormattedCounterArrayW(counter, PDH_FMT_DOUBLE, &bytes, &count, nullptr) != PDH_MORE_DATA || bytes == 0) {
+    if (static_cast<DWORD>(PdhGetFormattedCounterArrayW(counter, PDH_FMT_DOUBLE, &bytes, &count, nullptr)) != PDH_MORE_DATA ||
+        bytes == 0) {
         return values;
     }
     std::vector<std::uint8_t> buffer(bytes);

@@ -8,7 +8,7 @@ namespace vm {
 
 struct Err {
     std::string text;   // what the user or the log sees
-    std::string cause;  // the underlying call and system text, may be empty
+    std::string cause{};  // the underlying call and system text, may be empty
     long code = 0;      // Win32 error, HRESULT or a module's own kind
 
     std::string full() const { return cause.empty() ? text : text + ": " + cause; }

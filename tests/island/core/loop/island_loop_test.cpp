@@ -90,7 +90,7 @@ TEST(IslandSprings, GrowShrinkSettleAndStall) {
         EXPECT_LT(frames, 2000);  // settles
         EXPECT_DOUBLE_EQ(sp.width.x, 380);
         EXPECT_FALSE(sp.Animating());
-        if (style == 2) EXPECT_GT(peak, 380.5);  // bouncy overshoots
+        if (style == 2) { EXPECT_GT(peak, 380.5); }  // bouncy overshoots
     }
     IslandSprings sp;
     sp.Init(1.0, true);

@@ -112,7 +112,7 @@ TEST(IslandPillTexts, WidthsAndTexts) {
     FrameSnapshot snap;
     EXPECT_EQ(ZeroDigits(L"11:11"), ZeroDigits(L"10:08"));
     EXPECT_EQ(PillWeatherText(snap.weather, 10), L"\U0001F321\uFE0F --\u00B0");
-    snap.weather = {true, 21.4f, 113};
+    snap.weather = {true, 21.4f, 113, {}, {}, {}, {}, {}, {}};
     snap.weather.fetchedAt = 100;
     EXPECT_EQ(PillWeatherText(snap.weather, 200), L"\u2600\uFE0F 21\u00B0");
     EXPECT_EQ(PillWeatherText(snap.weather, 3800), L"\U0001F321\uFE0F --\u00B0");
@@ -497,7 +497,7 @@ TEST(IslandSharedServices, SurfaceIslandAlwaysBringsAnAutoHiddenIslandBack) {
     // On a visible island a second request right after the first restarts nothing.
     SurfaceIsland();
     const int posted = shows();
-    if (SecondsSinceStart() - lastCall < 0.45) EXPECT_EQ(posted, 0);
+    if (SecondsSinceStart() - lastCall < 0.45) { EXPECT_EQ(posted, 0); }
     EXPECT_LE(posted, 1);
     IslandWindow = nullptr;
     DestroyWindow(window);
