@@ -118,7 +118,7 @@ TEST(BackdropFollower, FollowsThePresentedFrameWhilePresentsLag) {
     };
     for (const Step& s : steps) {
         SCOPED_TRACE(s.name);
-        if (s.built) EXPECT_TRUE(follower.built(*s.built));
+        if (s.built) { EXPECT_TRUE(follower.built(*s.built)); }
         if (s.presented) follower.presented();
         EXPECT_EQ(follower.placement(), placed(*s.on_screen));
     }
