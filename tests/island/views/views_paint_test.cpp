@@ -82,6 +82,18 @@ protected:
         return n;
     }
     bool Accentish(std::uint32_t p) const { return A(p) > 40 && Bc(p) > Rc(p) + 30; }
+    // "Song" by "Band" paused at 10 s of 60, with synced lyrics of its own (the lines to come).
+    void PausedSongWithSyncedLyrics() {
+        live_.media.active = true;
+        live_.media.playing = false;
+        live_.media.title = L"Song";
+        live_.media.artist = L"Band";
+        live_.media.position = 10 * 10000000LL;
+        live_.media.endTime = 60 * 10000000LL;
+        live_.lyrics.found = live_.lyrics.synced = true;
+        live_.lyrics.titleKey = L"Song";
+        live_.lyrics.artistKey = L"Band";
+    }
 
     IslandSettings s_;
     FrameSnapshot live_;
@@ -1039,15 +1051,7 @@ TEST_F(PaintTest, MediaPageProgressStyles) {
 }
 
 TEST_F(PaintTest, LyricsPageKaraokeWithLetterGlow) {
-    live_.media.active = true;
-    live_.media.playing = false;
-    live_.media.title = L"Song";
-    live_.media.artist = L"Band";
-    live_.media.position = 10 * 10000000LL;
-    live_.media.endTime = 60 * 10000000LL;
-    live_.lyrics.found = live_.lyrics.synced = true;
-    live_.lyrics.titleKey = L"Song";
-    live_.lyrics.artistKey = L"Band";
+    PausedSongWithSyncedLyrics();
     live_.lyrics.lines = std::make_shared<std::vector<LyricsLine>>(
         std::vector<LyricsLine>{{0, L"First line here"}, {8000, L"WWWWWWWWWWWW"}, {12000, L"Third"}});
     s_.karaokeLyrics = true;
@@ -1082,15 +1086,7 @@ TEST_F(PaintTest, LyricsPageKaraokeWithLetterGlow) {
 }
 
 TEST_F(PaintTest, LyricsPageCutsLinesTooLongToReadOnceAndDrawsTheirStart) {
-    live_.media.active = true;
-    live_.media.playing = false;
-    live_.media.title = L"Song";
-    live_.media.artist = L"Band";
-    live_.media.position = 10 * 10000000LL;
-    live_.media.endTime = 60 * 10000000LL;
-    live_.lyrics.found = live_.lyrics.synced = true;
-    live_.lyrics.titleKey = L"Song";
-    live_.lyrics.artistKey = L"Band";
+    PausedSongWithSyncedLyrics();
     std::wstring endless;
     while (endless.size() < 50000) endless += L"On and on the road goes ";
     endless.resize(50000);
