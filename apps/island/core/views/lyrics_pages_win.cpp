@@ -116,13 +116,15 @@ void EnsureLetterBoxes(IslandRenderer& r, LetterBoxCache& cache, const std::wstr
 }
 
 // Each letter glows by its distance from the wipe and is sung or not by its middle. Only the
-// letters inside the row are drawn; the letters not glowing are drawn in runs, one draw for
-// each run of sung or unsung letters.
-void DrawLetterGlow(IslandRenderer& r, LyricsPageState& st, IDWriteTextLayout* layout, const D2D1_RECT_F& row, float X,
-                    float S) {
+// letters inside the row are drawn, in runs: one draw for each run of sung or unsung letters.
+void DrawLetterGlow(IslandRenderer& r, LyricsPageState& st, LyricsPageLine& line, IDWriteTextLayout* layout,
+                    const D2D1_RECT_F& row, float X, float S) {
     ID2D1RenderTarget* t = r.Target();
     ID2D1SolidColorBrush* primary = r.Roles().primary.Get();
     ID2D1SolidColorBrush* secondary = r.Roles().secondary.Get();
+    // The glow copies come from the row drawn once, as the rings do.
+    const float W = row.right - row.left, H = row.bottom - row.top;
+    ID2D1Bitmap* copy = primary ? RingBitmap(t, line, layout, W, H, primary->GetColor()) : nullptr;
     t->PushAxisAlignedClip(row, D2D1_ANTIALIAS_MODE_PER_PRIMITIVE);
     const D2D1_POINT_2F at = D2D1::Point2F(row.left, row.top);
     struct Run {
@@ -135,29 +137,58 @@ void DrawLetterGlow(IslandRenderer& r, LyricsPageState& st, IDWriteTextLayout* l
         DrawLayoutRange(t, layout, at, run.first, run.end - run.first, run.sung ? primary : secondary);
         run.open = false;
     };
+    // Neighbouring letters whose glow rounds to the same of 16 steps (an alpha step of about
+    // 1/200, below what a pixel shows) glow as one: a frame draws a few glows, not one a letter.
+    constexpr float kGlowStep = 0.075f / 16;
+    struct Glow {
+        unsigned first = 0, end = 0;
+        float left = 0, right = 0;
+        int level = 0;
+        bool open = false;
+    } glow;
+    const auto flushGlow = [&] {
+        if (!glow.open || !primary) return;
+        glow.open = false;
+        const float q = float(glow.level) * kGlowStep;
+        primary->SetOpacity(q);
+        const D2D1_RECT_F part = D2D1::RectF(std::max(glow.left, 0.0f), 0, std::min(glow.right, W), H);
+        for (int j = 0; j < 4; ++j) {
+            const float ox = 0.85f * std::cos(j * kPi / 2), oy = 0.85f * std::sin(j * kPi / 2);
+            if (copy && part.right > part.left) {
+                t->DrawBitmap(copy, D2D1::RectF(row.left + part.left + ox, row.top + oy, row.left + part.right + ox, row.bottom + oy),
+                              q, D2D1_BITMAP_INTERPOLATION_MODE_LINEAR, part);
+            } else if (!copy) {
+                DrawLayoutRange(t, layout, D2D1::Point2F(at.x + ox, at.y + oy), glow.first, glow.end - glow.first, primary);
+            }
+        }
+    };
     for (const LetterBox& b : st.letters.boxes) {
         if (b.skip) continue;
         const float gx = row.left + b.left;
-        if (row.left + b.right < row.left - 1 || gx > row.right + 1) {
+        if (b.right < -1 || gx > row.right + 1) {
+            flushGlow();
             flush();
             continue;
         }
         const float m = row.left + (b.left + b.right) / 2, dx = m - X;
         const float f = dx > 0 ? std::clamp(dx / 46, 0.0f, 1.0f) : std::clamp(dx / -150, 0.0f, 1.0f);
-        const float glow = (std::cos(f * kPi) + 1) / 2;
-        const float q = 0.075f * glow * S * st.appear;
-        if (st.appear > 0.01f && glow > 0.02f && q > 0.003f && primary) {
-            primary->SetOpacity(q);
-            for (int j = 0; j < 4; ++j) {
-                const float ox = 0.85f * std::cos(j * kPi / 2), oy = 0.85f * std::sin(j * kPi / 2);
-                DrawLayoutRange(t, layout, D2D1::Point2F(at.x + ox, at.y + oy), b.position, b.length, primary);
-            }
+        const float g = (std::cos(f * kPi) + 1) / 2;
+        const float q = 0.075f * g * S * st.appear;
+        const int level = int(std::lround(q / kGlowStep));
+        if (st.appear > 0.01f && g > 0.02f && q > 0.003f && level > 0) {
+            if (glow.open && glow.level != level) flushGlow();
+            if (!glow.open) glow = {b.position, b.position, b.left, b.left, level, true};
+            glow.end = b.position + b.length;
+            glow.right = b.right;
+        } else {
+            flushGlow();
         }
         const bool sung = dx <= 0;
         if (run.open && run.sung != sung) flush();
         if (!run.open) run = {b.position, b.position, sung, true};
         run.end = b.position + b.length;
     }
+    flushGlow();
     flush();
     t->PopAxisAlignedClip();
 }
@@ -345,7 +376,7 @@ void DrawLyricsPage(const ExpandedPageContext& c) {
                 if (s.karaokeLetterGlow && S > 0.01f && W > 0) {
                     EnsureLetterBoxes(r, st.letters, line.text, F, layout, W, row.bottom - row.top);
                     if (st.letters.valid) {
-                        DrawLetterGlow(r, st, layout, row, X, S);
+                        DrawLetterGlow(r, st, line, layout, row, X, S);
                         glowed = true;
                     }
                 }
