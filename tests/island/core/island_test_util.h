@@ -3,6 +3,7 @@
 // are always ended, polling with a generous deadline.
 #include <windows.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
@@ -13,6 +14,7 @@
 
 #include "support/files.h"
 #include "support/process.h"
+#include "support/screen.h"
 #include "support/temp_dir.h"
 #include "support/wait.h"
 
@@ -93,6 +95,22 @@ inline std::optional<double> JsonNumber(const std::string& section, const std::s
     const double v = std::strtod(p, &end);
     if (end == p) return std::nullopt;
     return v;
+}
+
+// How wide the run of `colour` (a custom pill colour) is on the screen row `below` the top of
+// `window`: from its first pixel of that colour to its last, 0 when there is none.
+inline int ColourRunWidth(HWND window, int below, Rgb colour) {
+    RECT w{};
+    GetWindowRect(window, &w);
+    Screenshot shot;
+    int left = -1, right = -1;
+    for (int x = std::max<int>(0, w.left); x < std::min<int>(shot.width(), w.right); ++x) {
+        if (near_colour(shot.at(x, w.top + below), colour)) {
+            if (left < 0) left = x;
+            right = x;
+        }
+    }
+    return left < 0 ? 0 : right - left + 1;
 }
 
 // The INI value of `key` in `text` ("key=value" lines), empty when absent.

@@ -214,6 +214,40 @@ int main(int argc, char** argv) {
     live.media.album = L"Night Roads";
     if (!page("lyrics page glow", 0, true, playing)) return 1;
     if (!page("media lyrics view", 1, false, playing)) return 1;
+
+    // A current lyric line no one reads to its end: the lyrics page costs what it does with a
+    // 20-character one, with the karaoke letter glow and without karaoke (the glow rings).
+    const auto lyricsWith = [&](const std::wstring& line) {
+        live.lyrics.lines = std::make_shared<const std::vector<LyricsLine>>(std::vector<LyricsLine>{
+            {0, L"Lights on the road"}, {10000, line}, {60000, L"Down the line"}, {70000, L"Where the river bends"}});
+    };
+    for (const bool karaoke : {true, false}) {
+        s.karaokeLyrics = karaoke;
+        const char* names[2][2] = {{"lyrics, 20 chars", "lyrics, 50,000"}, {"no karaoke, 20", "no karaoke, 50,000"}};
+        lyricsWith(L"City lights call me.");
+        if (!page(names[karaoke ? 0 : 1][0], 0, true, playing)) return 1;
+        const double shortLine = lastP50;
+        lyricsWith(endless);
+        if (!page(names[karaoke ? 0 : 1][1], 0, true, playing)) return 1;
+        std::printf("%-18s %.2f (50,000-character current line / 20-character one, p50)\n",
+                    karaoke ? "long lyric ratio" : "no karaoke ratio", shortLine > 0 ? lastP50 / shortLine : 0.0);
+    }
+    s.karaokeLyrics = true;
+    lyricsWith(L"City lights call me.");
+    if (!page("lyrics view, 20", 1, false, playing)) return 1;
+    const double shortView = lastP50;
+    lyricsWith(endless);
+    if (!page("lyrics view, 50,000", 1, false, playing)) return 1;
+    std::printf("%-18s %.2f (the media page's lyrics view, 50,000-character line / 20-character one, p50)\n",
+                "view lyric ratio", shortView > 0 ? lastP50 / shortView : 0.0);
+    // A title of 50,000 combining marks stacks no more than a few dozen of them.
+    live.media.title = L"Midnight Drive Again";
+    if (!page("page, 20 chars", 0, false, playing)) return 1;
+    const double plainTitle = lastP50;
+    live.media.title = L"a" + std::wstring(49999, L'\u0301');
+    if (!page("page, 50,000 marks", 0, false, playing)) return 1;
+    std::printf("%-18s %.2f (a title of 50,000 combining marks / 20-character title, p50)\n", "marks ratio",
+                plainTitle > 0 ? lastP50 / plainTitle : 0.0);
     r.Release();
     DestroyWindow(window);
     return 0;

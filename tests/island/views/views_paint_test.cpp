@@ -82,6 +82,18 @@ protected:
         return n;
     }
     bool Accentish(std::uint32_t p) const { return A(p) > 40 && Bc(p) > Rc(p) + 30; }
+    // "Song" by "Band" paused at 10 s of 60, with synced lyrics of its own (the lines to come).
+    void PausedSongWithSyncedLyrics() {
+        live_.media.active = true;
+        live_.media.playing = false;
+        live_.media.title = L"Song";
+        live_.media.artist = L"Band";
+        live_.media.position = 10 * 10000000LL;
+        live_.media.endTime = 60 * 10000000LL;
+        live_.lyrics.found = live_.lyrics.synced = true;
+        live_.lyrics.titleKey = L"Song";
+        live_.lyrics.artistKey = L"Band";
+    }
 
     IslandSettings s_;
     FrameSnapshot live_;
@@ -561,6 +573,9 @@ TEST_F(PaintTest, LineLayoutsAndLyricCache) {
     EXPECT_EQ(r_.GetLyricLineLayout(&lines, 3).text, L"\u266A");
     EXPECT_EQ(r_.GetLyricLineLayout(&lines, 2).text, L"three");
     EXPECT_GT(r_.GetLyricLineLayout(&lines, 2).width, 0);
+    // A line no one reads to its end is laid out only as far as a title is.
+    std::vector<LyricsLine> endless = {{0, std::wstring(50000, L'x')}};
+    EXPECT_EQ(r_.GetLyricLineLayout(&endless, 0).text, CutForLine(endless[0].text));
     r_.ClearLyricLayouts();
     for (int i = 0; i < 17; ++i) r_.GetLyricLineLayout(&lines, 100 + i);
     EXPECT_EQ(r_.LyricLayoutCount(), 17u);
@@ -1036,15 +1051,7 @@ TEST_F(PaintTest, MediaPageProgressStyles) {
 }
 
 TEST_F(PaintTest, LyricsPageKaraokeWithLetterGlow) {
-    live_.media.active = true;
-    live_.media.playing = false;
-    live_.media.title = L"Song";
-    live_.media.artist = L"Band";
-    live_.media.position = 10 * 10000000LL;
-    live_.media.endTime = 60 * 10000000LL;
-    live_.lyrics.found = live_.lyrics.synced = true;
-    live_.lyrics.titleKey = L"Song";
-    live_.lyrics.artistKey = L"Band";
+    PausedSongWithSyncedLyrics();
     live_.lyrics.lines = std::make_shared<std::vector<LyricsLine>>(
         std::vector<LyricsLine>{{0, L"First line here"}, {8000, L"WWWWWWWWWWWW"}, {12000, L"Third"}});
     s_.karaokeLyrics = true;
@@ -1076,6 +1083,69 @@ TEST_F(PaintTest, LyricsPageKaraokeWithLetterGlow) {
     ASSERT_TRUE(Frame([&] { DrawLyricsPage(PageAt(r_, live_, s_, now_, 0)); }));
     EXPECT_GT(Ink(94, 84, 426, 110, 40), 5);
     EXPECT_EQ(Ink(94, 130, 426, 165, 150), 0);
+}
+
+TEST_F(PaintTest, LyricsPageCutsLinesTooLongToReadOnceAndDrawsTheirStart) {
+    PausedSongWithSyncedLyrics();
+    std::wstring endless;
+    while (endless.size() < 50000) endless += L"On and on the road goes ";
+    endless.resize(50000);
+    std::wstring emoji;
+    for (int i = 0; i < 20000; ++i) emoji += L"\U0001F3B5";
+    const std::wstring marks = L"a" + std::wstring(49999, L'\u0301');
+    struct Case {
+        const char* name;
+        const std::wstring& text;
+        bool karaoke, glow;
+    };
+    const Case cases[] = {
+        {"letter glow", endless, true, true},   {"karaoke wipe", endless, true, false},
+        {"glow rings", endless, false, false},  {"emoji, letter glow", emoji, true, true},
+        {"marks, glow rings", marks, false, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        s_.karaokeLyrics = c.karaoke;
+        s_.karaokeLetterGlow = c.glow;
+        live_.lyrics.lines = std::make_shared<std::vector<LyricsLine>>(
+            std::vector<LyricsLine>{{0, L"First line here"}, {8000, c.text}, {12000, L"Third"}});
+        // Shown as the line changes (the glow rings run) and then settled.
+        const LyricsPageState& st = Slots(r_).lyricsPage;
+        IDWriteTextLayout* first = nullptr;
+        for (const double t : {0.0, 0.3, 1.0, 3.0}) {
+            ASSERT_TRUE(Frame([&] {
+                r_.palette.geometrySettled = true;
+                DrawLyricsPage(PageAt(r_, live_, s_, now_ + t, 0));
+            }));
+            const auto line = st.lineCache.find(1);
+            ASSERT_NE(line, st.lineCache.end());
+            // Cut once, as a title is, and laid out once.
+            EXPECT_EQ(line->second.text, CutForLine(c.text));
+            IDWriteTextLayout* shown = line->second.shrunk ? line->second.shrunk.Get() : line->second.lyric.Get();
+            ASSERT_NE(shown, nullptr);
+            if (!first) first = shown;
+            EXPECT_EQ(shown, first);
+        }
+        EXPECT_LE(CutForLine(c.text).size(), kLineTextMostUnits + 1);
+        if (c.glow) {
+            EXPECT_TRUE(st.letters.valid);
+            EXPECT_LE(st.letters.boxes.size(), kLineTextMostUnits + 1);
+        }
+        // The line's row (from y 119, the small font at its top) shows its start across the lines
+        // area (94 to 426).
+        if (&c.text == &endless) {
+            int left = -1, right = -1;
+            for (int x = 94; x < 426; ++x) {
+                if (Ink(x, 119, x + 1, 140, 40) == 0) continue;
+                if (left < 0) left = x;
+                right = x;
+            }
+            EXPECT_GE(left, 94);
+            EXPECT_LT(left, 110);
+            EXPECT_GT(right, 400);
+        }
+        now_ += 10;  // the next case starts afresh
+    }
 }
 
 TEST_F(PaintTest, LyricsPageWidensWithTheFramePop) {

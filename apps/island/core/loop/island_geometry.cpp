@@ -10,6 +10,11 @@ bool Left(int p) { return p == 1 || p == 4; }
 bool Right(int p) { return p == 2 || p == 5; }
 bool EdgeFlush(const IslandSettings& s) { return s.borderMergedMode || s.shapeNotch; }
 
+// The offsets are any int the user wrote: positions are summed wide and kept where a window's
+// coordinates, with its size and the pill's place added, still fit an int.
+constexpr long long kMostCoordinate = 1LL << 30;
+int Coordinate(long long v) { return int(std::clamp(v, -kMostCoordinate, kMostCoordinate)); }
+
 }  // namespace
 
 int RoundHalfAway(double x) { return int(std::lround(x)); }
@@ -30,17 +35,17 @@ IslandWindowRect ComputeIslandWindowRect(const IslandSettings& s, IslandRectI wo
         r.x = work.left + (work.right - work.left - r.width) / 2;
         r.pillLeft = (float(r.width) - w) * 0.5f;
     }
-    r.x += s.offsetX;
-    int v = s.offsetY;
+    r.x = Coordinate(static_cast<long long>(r.x) + s.offsetX);
+    long long v = s.offsetY;
     if (s.separateExpandedOffsetY) {
         double e = std::clamp((std::max(pillHeight, 0.0f) / std::max(sc, 0.05f) - 44.0) / 140.0, 0.0, 1.0);
-        v = RoundHalfAway(s.offsetY + (s.offsetYExpanded - s.offsetY) * e);
+        v = std::llround(s.offsetY + (double(s.offsetYExpanded) - s.offsetY) * e);
     }
     if (Bottom(s.position)) {
-        r.y = work.bottom - r.height - 40 + v;
+        r.y = Coordinate(static_cast<long long>(work.bottom) - r.height - 40 + v);
         r.pillTop = float(r.height) - 22 - pillHeight;
     } else {
-        r.y = work.top + v + (EdgeFlush(s) ? 0 : 8);
+        r.y = Coordinate(work.top + v + (EdgeFlush(s) ? 0 : 8));
         r.pillTop = EdgeFlush(s) ? 0 : 22;
     }
     return r;
@@ -53,8 +58,8 @@ IslandRectI IslandWakeRect(const IslandSettings& s, IslandRectI work) {
             : Right(s.position) ? work.right - W - 16
                                 : work.left + (work.right - work.left - W) / 2;
     int y = Bottom(s.position) ? work.bottom - H - 40 : work.top + (EdgeFlush(s) ? 0 : 8);
-    x += s.offsetX;
-    y += s.offsetY;
+    x = Coordinate(static_cast<long long>(x) + s.offsetX);
+    y = Coordinate(static_cast<long long>(y) + s.offsetY);
     IslandRectI r{x, 0, x + W, 0};
     if (Bottom(s.position)) {
         r.top = y;

@@ -82,6 +82,13 @@ enum class GlyphKind : unsigned { Wind, Temperature, Humidity, Cpu, Memory, Gpu,
 // shown part does.
 void DrawLayoutSpan(ID2D1RenderTarget* target, IDWriteTextLayout* layout, D2D1_POINT_2F origin, float left, float right,
                     ID2D1Brush* brush);
+// Draws only the glyphs of the text range [first, first + count) of `layout` where the whole
+// layout at `origin` puts them: a letter of a line laid out once.
+void DrawLayoutRange(ID2D1RenderTarget* target, IDWriteTextLayout* layout, D2D1_POINT_2F origin, unsigned first,
+                     unsigned count, ID2D1Brush* brush);
+// A one-line layout with its box at the top left of `box`, clipped to it, as DrawText with the
+// clip option draws its text: only the glyphs the box shows.
+void DrawLayoutIn(ID2D1RenderTarget* target, IDWriteTextLayout* layout, const D2D1_RECT_F& box, ID2D1Brush* brush);
 
 // One line of text that scrolls when it does not fit its box; the layout holds the text cut for
 // one line (CutForLine).
@@ -101,7 +108,7 @@ struct ChangingTextState {
     MarqueeTextState previousState;
 };
 
-// A laid-out lyrics line.
+// A laid-out lyrics line, its text cut for one line (CutForLine).
 struct LyricLineEntry {
     std::wstring text;
     ComPtr<IDWriteTextLayout> layout;

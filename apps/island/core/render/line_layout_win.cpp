@@ -10,11 +10,13 @@
 namespace {
 
 // DirectWrite walks the layout and snaps as it does for Direct2D's own drawing; of each run only
-// the glyphs within the span go on to the target.
+// the glyphs within the span, or only those of a text range, go on to the target.
 class SpanRenderer final : public IDWriteTextRenderer {
 public:
     SpanRenderer(ID2D1RenderTarget* target, ID2D1Brush* brush, float left, float right)
         : target_(target), brush_(brush), left_(left), right_(right) {}
+    SpanRenderer(ID2D1RenderTarget* target, ID2D1Brush* brush, unsigned first, unsigned count)
+        : target_(target), brush_(brush), byText_(true), first_(first), end_(first + count) {}
     HRESULT STDMETHODCALLTYPE QueryInterface(REFIID id, void** object) override {
         if (id == __uuidof(IUnknown) || id == __uuidof(IDWritePixelSnapping) || id == __uuidof(IDWriteTextRenderer)) {
             *object = this;
@@ -43,21 +45,26 @@ public:
         return S_OK;
     }
     HRESULT STDMETHODCALLTYPE DrawGlyphRun(void*, FLOAT x, FLOAT y, DWRITE_MEASURING_MODE mode, const DWRITE_GLYPH_RUN* run,
-                                           const DWRITE_GLYPH_RUN_DESCRIPTION*, IUnknown*) override {
+                                           const DWRITE_GLYPH_RUN_DESCRIPTION* description, IUnknown*) override {
         if (!run || run->glyphCount == 0) return S_OK;
         if (run->isSideways || !run->glyphAdvances) {
-            target_->DrawGlyphRun(D2D1::Point2F(x, y), run, brush_, mode);
+            if (!byText_ || Meets(description)) target_->DrawGlyphRun(D2D1::Point2F(x, y), run, brush_, mode);
             return S_OK;
         }
         const bool rtl = (run->bidiLevel & 1) != 0;
-        // Where the span lies along the run's advance; glyphs reach a little past their
-        // advance (overhangs, marks), so an em of slack.
-        const float slack = run->fontEmSize;
-        const float from = rtl ? x - right_ - slack : left_ - x - slack;
-        const float to = rtl ? x - left_ + slack : right_ - x + slack;
         edges_.assign(1, 0.0f);
         for (UINT32 i = 0; i < run->glyphCount; ++i) edges_.push_back(edges_.back() + run->glyphAdvances[i]);
-        const GlyphRange range = VisibleGlyphRange(edges_, from, to);
+        GlyphRange range;
+        if (byText_) {
+            range = TextGlyphs(run, description);
+        } else {
+            // Where the span lies along the run's advance; glyphs reach a little past their
+            // advance (overhangs, marks), so an em of slack.
+            const float slack = run->fontEmSize;
+            const float from = rtl ? x - right_ - slack : left_ - x - slack;
+            const float to = rtl ? x - left_ + slack : right_ - x + slack;
+            range = VisibleGlyphRange(edges_, from, to);
+        }
         if (range.last <= range.first) return S_OK;
         DWRITE_GLYPH_RUN part = *run;
         part.glyphCount = UINT32(range.last - range.first);
@@ -79,13 +86,32 @@ public:
     // A trimming sign draws itself back through this renderer.
     HRESULT STDMETHODCALLTYPE DrawInlineObject(void* context, FLOAT x, FLOAT y, IDWriteInlineObject* object, WINBOOL sideways,
                                                WINBOOL rtl, IUnknown* effect) override {
+        if (byText_) return S_OK;
         return object ? object->Draw(context, this, x, y, sideways, rtl, effect) : S_OK;
     }
 
 private:
+    bool Meets(const DWRITE_GLYPH_RUN_DESCRIPTION* d) const {
+        return !d || (d->textPosition < end_ && d->textPosition + d->stringLength > first_);
+    }
+    // The glyphs of the run's clusters that begin inside the range; glyphs stay in text order
+    // whatever the direction. Without a cluster map the whole run goes when it meets the range.
+    GlyphRange TextGlyphs(const DWRITE_GLYPH_RUN* run, const DWRITE_GLYPH_RUN_DESCRIPTION* d) const {
+        if (!Meets(d)) return {};
+        if (!d || !d->clusterMap || d->stringLength == 0) return {0, run->glyphCount};
+        const UINT32 from = std::max(first_, d->textPosition) - d->textPosition;
+        const UINT32 to = std::min<UINT32>(end_, d->textPosition + d->stringLength) - d->textPosition;
+        const std::size_t first = std::min<std::size_t>(d->clusterMap[from], run->glyphCount);
+        const std::size_t last = to < d->stringLength ? std::min<std::size_t>(d->clusterMap[to], run->glyphCount)
+                                                      : run->glyphCount;
+        return {first, std::max(first, last)};
+    }
+
     ID2D1RenderTarget* target_;
     ID2D1Brush* brush_;
-    float left_, right_;
+    float left_ = 0, right_ = 0;
+    bool byText_ = false;
+    UINT32 first_ = 0, end_ = 0;
     std::vector<float> edges_;
 };
 
@@ -96,6 +122,20 @@ void DrawLayoutSpan(ID2D1RenderTarget* t, IDWriteTextLayout* layout, D2D1_POINT_
     if (!t || !layout || !brush) return;
     SpanRenderer renderer(t, brush, left, right);
     if (FAILED(layout->Draw(nullptr, &renderer, origin.x, origin.y))) t->DrawTextLayout(origin, layout, brush);
+}
+
+void DrawLayoutRange(ID2D1RenderTarget* t, IDWriteTextLayout* layout, D2D1_POINT_2F origin, unsigned first,
+                     unsigned count, ID2D1Brush* brush) {
+    if (!t || !layout || !brush || count == 0) return;
+    SpanRenderer renderer(t, brush, first, count);
+    layout->Draw(nullptr, &renderer, origin.x, origin.y);
+}
+
+void DrawLayoutIn(ID2D1RenderTarget* t, IDWriteTextLayout* layout, const D2D1_RECT_F& box, ID2D1Brush* brush) {
+    if (!t || !layout || !brush) return;
+    t->PushAxisAlignedClip(box, D2D1_ANTIALIAS_MODE_PER_PRIMITIVE);
+    DrawLayoutSpan(t, layout, D2D1::Point2F(box.left, box.top), box.left, box.right, brush);
+    t->PopAxisAlignedClip();
 }
 
 ComPtr<IDWriteTextLayout> IslandRenderer::MakeLineLayout(const std::wstring& text, IDWriteTextFormat* format,
@@ -164,11 +204,12 @@ const LyricLineEntry& IslandRenderer::GetLyricLineLayout(const std::vector<Lyric
 }
 
 void IslandRenderer::MakeLyricLineEntry(LyricLineEntry& entry, const std::wstring& text, IDWriteTextFormat* format) {
-    entry.text = text;
+    entry.text = CutForLine(text);
     entry.layout.Reset();
     entry.width = entry.height = 0;
     if (!format || !dwrite_) return;
-    if (FAILED(dwrite_->CreateTextLayout(text.c_str(), UINT32(text.size()), format, 4096, 40, entry.layout.GetAddressOf()))) {
+    if (FAILED(dwrite_->CreateTextLayout(entry.text.c_str(), UINT32(entry.text.size()), format, 4096, 40,
+                                         entry.layout.GetAddressOf()))) {
         entry.layout.Reset();
         return;
     }

@@ -35,8 +35,15 @@ std::pair<std::wstring, float> TrimToLines(const std::wstring& text, unsigned mo
 // A line of text is cut past this many units: a title scrolling at 26-42 units a second shows
 // 500 units over a minute or more, longer than anyone reads along.
 constexpr std::size_t kLineTextMostUnits = 500;
-// `text` when it has at most `most` units, else its first `most` (a surrogate pair is not split)
-// and "\u2026".
+// A letter with its marks, joiners and selectors is drawn as one stack: past this many units
+// no script needs more, and a stack of hundreds costs every frame that draws it.
+constexpr std::size_t kClusterMostUnits = 32;
+// Whether `c` joins the letter before it (combining marks of the common scripts, joiners,
+// variation selectors, skin tones and tags).
+bool ExtendsCluster(char32_t c);
+// `text` when it has at most `most` units and no cluster of more than kClusterMostUnits, else
+// its first `most` units or the part before the unit that makes a cluster too long (a
+// surrogate pair is not split), and "\u2026".
 std::wstring CutForLine(const std::wstring& text, std::size_t most = kLineTextMostUnits);
 
 // The glyphs [first, last) of a run that meet [from, to]; `edges` holds the run's n + 1 running

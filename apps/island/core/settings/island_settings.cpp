@@ -161,10 +161,10 @@ SettingsLoadResult BuildIslandSettings(const SettingsReader& ini, IslandStateSto
         return over >= 0 ? over != 0 : fileValue;
     };
     s.mediaTabLyrics = overrideWithBase(L"MediaTabLyricsOverride", L"MediaTabLyricsOverrideBase", sw(L"Modules.MediaTabLyrics"));
-    s.offsetX = ParseOffset(ini.Read(L"Appearance.OffsetX"));
-    s.offsetY = ParseOffset(ini.Read(L"Appearance.OffsetY"));
+    s.offsetX = WToi(ini.Read(L"Appearance.OffsetX"));
+    s.offsetY = WToi(ini.Read(L"Appearance.OffsetY"));
     s.separateExpandedOffsetY = sw(L"Appearance.SeparateExpandedOffsetY");
-    s.offsetYExpanded = ParseOffset(ini.Read(L"Appearance.OffsetYExpanded"));
+    s.offsetYExpanded = WToi(ini.Read(L"Appearance.OffsetYExpanded"));
 
     // Shape: the menu's choice lasts until the file's shape changes (and so until a restart).
     {

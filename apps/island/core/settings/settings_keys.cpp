@@ -259,7 +259,7 @@ float ParseSizeScale(std::wstring_view t) {
     return 1.0f;
 }
 
-int ParseOffset(std::wstring_view t) { return std::clamp(WToi(t), -10000, 10000); }
+
 
 int ParseTargetFps(std::wstring_view t) {
     if (t == L"auto") return 0;

@@ -56,7 +56,6 @@ std::wstring TrimText(std::wstring_view text, std::wstring_view chars);
 int ParsePosition(std::wstring_view text);
 int ParseTargetMonitor(std::wstring_view text);
 float ParseSizeScale(std::wstring_view text);
-int ParseOffset(std::wstring_view text);  // pixels, held to +-10,000
 int ParseTargetFps(std::wstring_view text);
 int ParseAnimationStyle(std::wstring_view text);
 float ParseAnimationSpeed(std::wstring_view text);

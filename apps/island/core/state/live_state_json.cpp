@@ -140,6 +140,9 @@ std::string LiveStateToJson(const IslandLiveState& live, const UiStateDump& ui) 
             j.Field("pageTitle", ui.pageTitle);
             j.Field("pageTitleUnits", ui.pageTitleUnits);
             j.Field("pageTitleAge", ui.pageTitleAge);
+            j.Field("lyricsLine", ui.lyricsLine);
+            j.Field("lyricsLineUnits", ui.lyricsLineUnits);
+            j.Field("lyricsLineAge", ui.lyricsLineAge);
         }
         {
             const MediaInfo& m = live.media;

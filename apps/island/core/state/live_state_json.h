@@ -16,6 +16,10 @@ struct UiStateDump {
     std::wstring pageTitle;
     int pageTitleUnits = 0;
     double pageTitleAge = -1;
+    // The lyrics page's current line, the same way.
+    std::wstring lyricsLine;
+    int lyricsLineUnits = 0;
+    double lyricsLineAge = -1;
 };
 
 std::string LiveStateToJson(const IslandLiveState& live);

@@ -27,21 +27,38 @@ const std::wstring& DumpPath() {
 // UI thread only, as the dump itself.
 IslandRenderer* Renderer = nullptr;
 
-// What the media page's title line holds: its text's start and the units of its layout.
-void DescribePageTitle(UiStateDump& ui) {
+int LayoutUnits(IDWriteTextLayout* layout) {
+    int units = 0;
+    UINT32 count = 0;
+    layout->GetLineMetrics(nullptr, 0, &count);
+    std::vector<DWRITE_LINE_METRICS> lines(count);
+    if (count > 0 && SUCCEEDED(layout->GetLineMetrics(lines.data(), count, &count))) {
+        for (const DWRITE_LINE_METRICS& m : lines) units += int(m.length);
+    }
+    return units;
+}
+
+// What the media page's title line and the lyrics page's current line hold: the start of their
+// text and the units of their layout.
+void DescribeLines(UiStateDump& ui) {
     if (!Renderer || !Renderer->viewSlots) return;
     const MediaPageState& page = Renderer->viewSlots->mediaPage;
     const MarqueeTextState& line = page.title;
-    if (!line.layout) return;
-    ui.pageTitle = line.text.substr(0, 64);
-    UINT32 count = 0;
-    line.layout->GetLineMetrics(nullptr, 0, &count);
-    std::vector<DWRITE_LINE_METRICS> lines(count);
-    if (count > 0 && SUCCEEDED(line.layout->GetLineMetrics(lines.data(), count, &count))) {
-        for (const DWRITE_LINE_METRICS& m : lines) ui.pageTitleUnits += int(m.length);
+    if (line.layout) {
+        ui.pageTitle = line.text.substr(0, 64);
+        ui.pageTitleUnits = LayoutUnits(line.layout.Get());
+        const double drawn = page.morph.clock.lastDrawn;
+        ui.pageTitleAge = drawn < 0 ? -1 : SecondsSinceStart() - drawn;
     }
-    const double drawn = page.morph.clock.lastDrawn;
-    ui.pageTitleAge = drawn < 0 ? -1 : SecondsSinceStart() - drawn;
+    const LyricsPageState& lyrics = Renderer->viewSlots->lyricsPage;
+    const auto current = lyrics.lineCache.find(lyrics.current);
+    if (current == lyrics.lineCache.end()) return;
+    const LyricsPageLine& shown = current->second;
+    IDWriteTextLayout* layout = shown.shrunk ? shown.shrunk.Get() : shown.lyric ? shown.lyric.Get() : shown.plain.Get();
+    if (!layout) return;
+    ui.lyricsLine = shown.text.substr(0, 64);
+    ui.lyricsLineUnits = LayoutUnits(layout);
+    ui.lyricsLineAge = lyrics.lastDrawn < 0 ? -1 : SecondsSinceStart() - lyrics.lastDrawn;
 }
 
 }  // namespace
@@ -65,7 +82,7 @@ LRESULT DumpLiveStateForTest() {
     ui.textEntryActive = TextEntryActive;
     ui.lookupText = LookupInput.text;
     ui.lookupCaret = LookupInput.caret;
-    DescribePageTitle(ui);
+    DescribeLines(ui);
     const std::string json = LiveStateToJson(copy, ui);
     const std::wstring temp = DumpPath() + L".tmp";
     HANDLE file = CreateFileW(temp.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);

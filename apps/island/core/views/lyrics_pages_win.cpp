@@ -31,11 +31,66 @@ void DrawIn(ID2D1RenderTarget* t, const std::wstring& text, IDWriteTextFormat* f
     t->DrawTextW(text.c_str(), UINT32(text.size()), f, box, b, D2D1_DRAW_TEXT_OPTIONS_CLIP);
 }
 
-// Rebuilt when the text, format or box changes; boxes from the renderer's range extent, so
-// they exist where hit-testing is refused too.
-void EnsureLetterBoxes(IslandRenderer& r, LetterBoxCache& cache, const std::wstring& text, IDWriteTextFormat* f, float W,
-                       float H) {
-    if (cache.layout && cache.text == text && cache.format == f && std::fabs(cache.width - W) <= 0.5f &&
+// The line's entry, made when the line is first drawn: its text cut once, no layout yet.
+LyricsPageLine& PageLine(LyricsPageState& st, const std::vector<LyricsLine>& lines, int i) {
+    if (auto it = st.lineCache.find(i); it != st.lineCache.end()) return it->second;
+    if (st.lineCache.size() > 16) {
+        st.lineCache.clear();
+        st.letters = LetterBoxCache{};  // its layout may be a dropped line's
+    }
+    LyricsPageLine& e = st.lineCache[i];
+    const std::wstring& text = lines[size_t(i)].text;
+    e.text = text.empty() ? std::wstring(L"\u266A") : CutForLine(text);
+    return e;
+}
+
+// The line in LabelFormat, laid out once per format.
+IDWriteTextLayout* PlainLayout(IslandRenderer& r, LyricsPageLine& e, IDWriteTextFormat* label, float W) {
+    if (e.plainFormat != label) {
+        e.plainFormat = label;
+        e.plain = r.MakeLineLayout(e.text, label, W, nullptr, false);
+    }
+    return e.plain.Get();
+}
+
+// The line's row drawn once in `colour` at the target's scale, for copies that cost a frame what
+// a picture does however many letters the row shows; null when it cannot be made.
+ID2D1Bitmap* RingBitmap(ID2D1RenderTarget* t, LyricsPageLine& e, IDWriteTextLayout* layout, float W, float H,
+                        D2D1_COLOR_F colour) {
+    D2D1_MATRIX_3X2_F m;
+    t->GetTransform(&m);
+    const float sx = std::hypot(m._11, m._12), sy = std::hypot(m._21, m._22);
+    const D2D1_SIZE_U pixels = D2D1::SizeU(UINT32(std::ceil(std::max(W * sx, 1.0f))), UINT32(std::ceil(std::max(H * sy, 1.0f))));
+    if (e.ring && e.ringLayout == layout && e.ringTarget.Get() == t && e.ringPixels.width == pixels.width &&
+        e.ringPixels.height == pixels.height && e.ringColour.r == colour.r && e.ringColour.g == colour.g &&
+        e.ringColour.b == colour.b && e.ringColour.a == colour.a) {
+        return e.ring.Get();
+    }
+    e.ring.Reset();
+    e.ringLayout = layout;
+    e.ringTarget = t;  // held, so another target is never taken for this one
+    e.ringColour = colour;
+    e.ringPixels = pixels;
+    ComPtr<ID2D1BitmapRenderTarget> copy;
+    const D2D1_SIZE_F size = D2D1::SizeF(W, H);
+    if (FAILED(t->CreateCompatibleRenderTarget(&size, &pixels, nullptr, D2D1_COMPATIBLE_RENDER_TARGET_OPTIONS_NONE,
+                                               copy.GetAddressOf()))) {
+        return nullptr;
+    }
+    ComPtr<ID2D1SolidColorBrush> brush;
+    if (FAILED(copy->CreateSolidColorBrush(colour, brush.GetAddressOf()))) return nullptr;
+    copy->BeginDraw();
+    copy->Clear(D2D1::ColorF(0, 0, 0, 0));
+    DrawLayoutSpan(copy.Get(), layout, D2D1::Point2F(0, 0), 0, W, brush.Get());
+    if (FAILED(copy->EndDraw()) || FAILED(copy->GetBitmap(e.ring.GetAddressOf()))) e.ring.Reset();
+    return e.ring.Get();
+}
+
+// Boxes of the line's clusters, from its layout; rebuilt when the line, format or box changes.
+// Boxes come from the renderer's range extent, so they exist where hit-testing is refused too.
+void EnsureLetterBoxes(IslandRenderer& r, LetterBoxCache& cache, const std::wstring& text, IDWriteTextFormat* f,
+                       IDWriteTextLayout* layout, float W, float H) {
+    if (cache.layout.Get() == layout && cache.text == text && cache.format == f && std::fabs(cache.width - W) <= 0.5f &&
         std::fabs(cache.height - H) <= 0.5f) {
         return;
     }
@@ -45,54 +100,97 @@ void EnsureLetterBoxes(IslandRenderer& r, LetterBoxCache& cache, const std::wstr
     cache.height = H;
     cache.valid = false;
     cache.boxes.clear();
-    cache.layout.Reset();
-    if (!r.WriteFactory() ||
-        FAILED(r.WriteFactory()->CreateTextLayout(text.c_str(), UINT32(text.size()), f, W, H, cache.layout.GetAddressOf()))) {
-        cache.layout.Reset();
-        return;
-    }
+    cache.layout = layout;
+    if (!layout) return;
     UINT32 count = 0;
-    cache.layout->GetClusterMetrics(nullptr, 0, &count);
+    layout->GetClusterMetrics(nullptr, 0, &count);
     std::vector<DWRITE_CLUSTER_METRICS> metrics(count);
-    if (count == 0 || FAILED(cache.layout->GetClusterMetrics(metrics.data(), count, &count))) return;
+    if (count == 0 || FAILED(layout->GetClusterMetrics(metrics.data(), count, &count))) return;
     std::vector<LetterCluster> clusters;
     for (const auto& m : metrics) clusters.push_back({m.length, m.isWhitespace != 0});
     DWRITE_TEXT_METRICS tm{};
-    const float top = SUCCEEDED(cache.layout->GetMetrics(&tm)) ? tm.top : 0;
+    const float top = SUCCEEDED(layout->GetMetrics(&tm)) ? tm.top : 0;
     const float lineHeight = tm.height > 0 ? tm.height : H;
-    IDWriteTextLayout* layout = cache.layout.Get();
     cache.valid = BuildLetterBoxes(clusters, top, lineHeight,
                                    [&](unsigned p, unsigned n) { return r.TextRangeExtent(layout, p, n); }, cache.boxes);
 }
 
-void DrawLetterGlow(IslandRenderer& r, LyricsPageState& st, const std::wstring& text, IDWriteTextFormat* F,
+// Each letter glows by its distance from the wipe and is sung or not by its middle. Only the
+// letters inside the row are drawn, in runs: one draw for each run of sung or unsung letters.
+void DrawLetterGlow(IslandRenderer& r, LyricsPageState& st, LyricsPageLine& line, IDWriteTextLayout* layout,
                     const D2D1_RECT_F& row, float X, float S) {
     ID2D1RenderTarget* t = r.Target();
     ID2D1SolidColorBrush* primary = r.Roles().primary.Get();
     ID2D1SolidColorBrush* secondary = r.Roles().secondary.Get();
-    for (const LetterBox& b : st.letters.boxes) {
-        if (b.skip) continue;
-        const float gx = row.left + b.left, m = row.left + (b.left + b.right) / 2, dx = m - X;
-        const float f = dx > 0 ? std::clamp(dx / 46, 0.0f, 1.0f) : std::clamp(dx / -150, 0.0f, 1.0f);
-        const float glow = (std::cos(f * kPi) + 1) / 2;
-        const std::wstring part = text.substr(b.position, b.length);
-        const D2D1_RECT_F box = D2D1::RectF(gx, row.top, row.right, row.bottom);
-        const float q = 0.075f * glow * S * st.appear;
-        if (st.appear > 0.01f && glow > 0.02f && q > 0.003f && primary) {
-            primary->SetOpacity(q);
-            for (int j = 0; j < 4; ++j) {
-                const float ox = 0.85f * std::cos(j * kPi / 2), oy = 0.85f * std::sin(j * kPi / 2);
-                DrawIn(t, part, F, D2D1::RectF(box.left + ox, box.top + oy, box.right + ox, box.bottom + oy), primary);
+    // The glow copies come from the row drawn once, as the rings do.
+    const float W = row.right - row.left, H = row.bottom - row.top;
+    ID2D1Bitmap* copy = primary ? RingBitmap(t, line, layout, W, H, primary->GetColor()) : nullptr;
+    t->PushAxisAlignedClip(row, D2D1_ANTIALIAS_MODE_PER_PRIMITIVE);
+    const D2D1_POINT_2F at = D2D1::Point2F(row.left, row.top);
+    struct Run {
+        unsigned first = 0, end = 0;
+        bool sung = false, open = false;
+    } run;
+    const auto flush = [&] {
+        if (!run.open) return;
+        Opacity(run.sung ? primary : secondary, run.sung ? S : 0.6f * S);
+        DrawLayoutRange(t, layout, at, run.first, run.end - run.first, run.sung ? primary : secondary);
+        run.open = false;
+    };
+    // Neighbouring letters whose glow rounds to the same of 16 steps (an alpha step of about
+    // 1/200, below what a pixel shows) glow as one: a frame draws a few glows, not one a letter.
+    constexpr float kGlowStep = 0.075f / 16;
+    struct Glow {
+        unsigned first = 0, end = 0;
+        float left = 0, right = 0;
+        int level = 0;
+        bool open = false;
+    } glow;
+    const auto flushGlow = [&] {
+        if (!glow.open || !primary) return;
+        glow.open = false;
+        const float q = float(glow.level) * kGlowStep;
+        primary->SetOpacity(q);
+        const D2D1_RECT_F part = D2D1::RectF(std::max(glow.left, 0.0f), 0, std::min(glow.right, W), H);
+        for (int j = 0; j < 4; ++j) {
+            const float ox = 0.85f * std::cos(j * kPi / 2), oy = 0.85f * std::sin(j * kPi / 2);
+            if (copy && part.right > part.left) {
+                t->DrawBitmap(copy, D2D1::RectF(row.left + part.left + ox, row.top + oy, row.left + part.right + ox, row.bottom + oy),
+                              q, D2D1_BITMAP_INTERPOLATION_MODE_LINEAR, part);
+            } else if (!copy) {
+                DrawLayoutRange(t, layout, D2D1::Point2F(at.x + ox, at.y + oy), glow.first, glow.end - glow.first, primary);
             }
         }
-        if (dx > 0) {
-            Opacity(secondary, 0.6f * S);
-            DrawIn(t, part, F, box, secondary);
-        } else {
-            Opacity(primary, S);
-            DrawIn(t, part, F, box, primary);
+    };
+    for (const LetterBox& b : st.letters.boxes) {
+        if (b.skip) continue;
+        const float gx = row.left + b.left;
+        if (b.right < -1 || gx > row.right + 1) {
+            flushGlow();
+            flush();
+            continue;
         }
+        const float m = row.left + (b.left + b.right) / 2, dx = m - X;
+        const float f = dx > 0 ? std::clamp(dx / 46, 0.0f, 1.0f) : std::clamp(dx / -150, 0.0f, 1.0f);
+        const float g = (std::cos(f * kPi) + 1) / 2;
+        const float q = 0.075f * g * S * st.appear;
+        const int level = int(std::lround(q / kGlowStep));
+        if (st.appear > 0.01f && g > 0.02f && q > 0.003f && level > 0) {
+            if (glow.open && glow.level != level) flushGlow();
+            if (!glow.open) glow = {b.position, b.position, b.left, b.left, level, true};
+            glow.end = b.position + b.length;
+            glow.right = b.right;
+        } else {
+            flushGlow();
+        }
+        const bool sung = dx <= 0;
+        if (run.open && run.sung != sung) flush();
+        if (!run.open) run = {b.position, b.position, sung, true};
+        run.end = b.position + b.length;
     }
+    flushGlow();
+    flush();
+    t->PopAxisAlignedClip();
 }
 
 }  // namespace
@@ -165,11 +263,32 @@ void DrawLyricsPage(const ExpandedPageContext& c) {
         return;
     }
     const std::vector<LyricsLine>& lines = *ly.lines;
+    const float W = A.right - A.left;
+    const float size = std::clamp(s.textScale, 0.7f, 1.6f) * 19.5f;
+    const std::wstring family = s.fontFamily.empty() ? std::wstring(L"Segoe UI Variable Display") : s.fontFamily;
+    if (!st.lyricFormat || std::fabs(st.lyricSize - size) > 0.01f || st.lyricFamily != family) {
+        r.CreateHeavyTextFormat(family, size, st.lyricFormat);
+        st.lyricSize = size;
+        st.lyricFamily = family;
+        st.lineCache.clear();
+        st.letters = LetterBoxCache{};
+    }
+    // Layouts belong to these lines at this width.
+    if (st.cachedLines != ly.lines || std::fabs(st.cachedWidth - W) > 0.01f) {
+        st.cachedLines = ly.lines;
+        st.cachedWidth = W;
+        st.lineCache.clear();
+        st.letters = LetterBoxCache{};
+    }
     if (!ly.synced) {
         Opacity(primary, 0.82f);
         const int n = std::min(int(lines.size()), int(std::floor((A.bottom - A.top) / 19)));
         for (int i = 0; i < n; ++i) {
-            DrawIn(t, lines[size_t(i)].text, label, D2D1::RectF(A.left, A.top + 19 * i, A.right, A.top + 19 * (i + 1)), primary);
+            LyricsPageLine& e = PageLine(st, lines, i);
+            if (!lines[size_t(i)].text.empty()) {
+                DrawLayoutIn(t, PlainLayout(r, e, label, W),
+                             D2D1::RectF(A.left, A.top + 19 * i, A.right, A.top + 19 * (i + 1)), primary);
+            }
         }
         Opacity(primary, 0.96f);
         return;
@@ -195,17 +314,9 @@ void DrawLyricsPage(const ExpandedPageContext& c) {
     st.position = st.from + (st.to - st.from) * Smoothstep(su);
     if (su < 1) RepaintFlag = true;
 
-    const float size = std::clamp(s.textScale, 0.7f, 1.6f) * 19.5f;
-    const std::wstring family = s.fontFamily.empty() ? std::wstring(L"Segoe UI Variable Display") : s.fontFamily;
-    if (!st.lyricFormat || std::fabs(st.lyricSize - size) > 0.01f) {
-        r.CreateHeavyTextFormat(family, size, st.lyricFormat);
-        st.lyricSize = size;
-        st.letters.layout.Reset();
-    }
     IDWriteTextFormat* lyric = st.lyricFormat ? st.lyricFormat.Get() : caption;
     const bool neighbours = s.lyricsNeighborLinesVisible;
     const float N = neighbours ? 0.55f : 0.22f;
-    const float W = A.right - A.left;
     const std::int64_t durationMs = media.endTime / 10000;
     const int base = int(std::floor(st.position));
     for (int k = -2; k <= 2; ++k) {
@@ -215,8 +326,7 @@ void DrawLyricsPage(const ExpandedPageContext& c) {
         const float cv = Smoothstep(1 - std::clamp(std::fabs(d) / 2.2f, 0.0f, 1.0f));
         if (cv <= 0.01f) continue;
         const float y = cy + 42 * d;
-        std::wstring text = lines[size_t(i)].text;
-        if (text.empty()) text = L"\u266A";
+        LyricsPageLine& line = PageLine(st, lines, i);
         float E = 0, G = 0, K = -1;
         if (i == st.current) {
             const double age = now - st.lineChange;
@@ -232,43 +342,50 @@ void DrawLyricsPage(const ExpandedPageContext& c) {
         }
         if (E > 0.01f && lyric) {
             const D2D1_RECT_F row = D2D1::RectF(A.left, y - 27.72f, A.right, y + 27.72f);
-            DWRITE_TEXT_METRICS m{};
-            float w = W;
-            if (ComPtr<IDWriteTextLayout> lay = r.MakeLineLayout(text, lyric, W, &m, false)) w = m.widthIncludingTrailingWhitespace;
+            if (!line.measured) {
+                line.measured = true;
+                DWRITE_TEXT_METRICS m{};
+                line.lyric = r.MakeLineLayout(line.text, lyric, W, &m, false);
+                line.width = line.lyric ? m.widthIncludingTrailingWhitespace : W;
+            }
+            const float w = line.width;
             IDWriteTextFormat* F = lyric;
+            IDWriteTextLayout* layout = line.lyric.Get();
             bool shrunk = false;
             if (W < w && w > 0) {
+                // Each line keeps its own smaller font: an old and a new long line fading
+                // over each other need not make fonts by turns.
                 const float size2 = std::max(9.0f, W / w * size * 0.96f);
-                if (!st.shrunkFormat || std::fabs(st.shrunkSize - size2) > 0.1f) {
-                    r.CreateHeavyTextFormat(family, size2, st.shrunkFormat);
-                    st.shrunkSize = size2;
+                if (!line.shrunkFormat || std::fabs(line.shrunkSize - size2) > 0.1f) {
+                    r.CreateHeavyTextFormat(family, size2, line.shrunkFormat);
+                    line.shrunkSize = size2;
+                    line.shrunk = line.shrunkFormat ? r.MakeLineLayout(line.text, line.shrunkFormat.Get(), W, nullptr, false)
+                                                    : nullptr;
                 }
-                if (st.shrunkFormat) {
-                    F = st.shrunkFormat.Get();
+                if (line.shrunkFormat) {
+                    F = line.shrunkFormat.Get();
+                    layout = line.shrunk.Get();
                     shrunk = true;
                 }
             }
             const float S = cv * E;
-            if (K >= 0) {
+            if (layout && K >= 0) {
                 const float ww = shrunk ? 0.96f * W : std::min(w, W);
                 const float X = A.left + ww * K;
                 bool glowed = false;
                 if (s.karaokeLetterGlow && S > 0.01f && W > 0) {
-                    EnsureLetterBoxes(r, st.letters, text, F, W, row.bottom - row.top);
+                    EnsureLetterBoxes(r, st.letters, line.text, F, layout, W, row.bottom - row.top);
                     if (st.letters.valid) {
-                        DrawLetterGlow(r, st, text, F, row, X, S);
+                        DrawLetterGlow(r, st, line, layout, row, X, S);
                         glowed = true;
                     }
                 }
                 if (!glowed) {
                     Opacity(secondary, 0.6f * S);
-                    DrawIn(t, text, F, row, secondary);
+                    DrawLayoutIn(t, layout, row, secondary);
                     if (row.left < X) {
-                        t->PushAxisAlignedClip(D2D1::RectF(row.left, row.top, std::min(X, row.right), row.bottom),
-                                               D2D1_ANTIALIAS_MODE_PER_PRIMITIVE);
                         Opacity(primary, S);
-                        DrawIn(t, text, F, row, primary);
-                        t->PopAxisAlignedClip();
+                        DrawLayoutIn(t, layout, D2D1::RectF(row.left, row.top, std::min(X, row.right), row.bottom), primary);
                     }
                 }
                 if (K < 1 && st.appear > 0.01f) {
@@ -277,33 +394,38 @@ void DrawLyricsPage(const ExpandedPageContext& c) {
                                                          {1, D2D1::ColorF(1, 1, 1, 0)}};
                     // Clipped to the band: outside it the gradient is clear anyway, and where stop
                     // alpha is ignored the sheen would otherwise cover the whole line.
-                    if (auto* g = r.LinearGradient(st.sheen, stops, 3, D2D1::Point2F(X - 46, y), D2D1::Point2F(X + 6, y))) {
-                        t->PushAxisAlignedClip(D2D1::RectF(X - 46, row.top, X + 6, row.bottom), D2D1_ANTIALIAS_MODE_PER_PRIMITIVE);
-                        DrawIn(t, text, F, row, g);
+                    const float from = std::max(X - 46, row.left), to = std::min(X + 6, row.right);
+                    auto* g = r.LinearGradient(st.sheen, stops, 3, D2D1::Point2F(X - 46, y), D2D1::Point2F(X + 6, y));
+                    if (g && to > from) {
+                        t->PushAxisAlignedClip(D2D1::RectF(from, row.top, to, row.bottom), D2D1_ANTIALIAS_MODE_PER_PRIMITIVE);
+                        DrawLayoutSpan(t, layout, D2D1::Point2F(row.left, row.top), from, to, g);
                         t->PopAxisAlignedClip();
                     }
                 }
-            } else {
+            } else if (layout) {
                 const float g = G * cv * st.appear;
                 if (g > 0.02f && primary) {
                     const float rings[3][2] = {{0.9f, 0.05f}, {2.0f, 0.028f}, {4.2f, 0.016f}};
+                    ID2D1Bitmap* copy = RingBitmap(t, line, layout, W, row.bottom - row.top, primary->GetColor());
                     for (const auto& ring : rings) {
                         if (ring[1] * g <= 0.002f) continue;
                         primary->SetOpacity(ring[1] * g);
                         for (int j = 0; j < 8; ++j) {
                             const float ox = ring[0] * std::cos(j * kPi / 4), oy = ring[0] * std::sin(j * kPi / 4);
-                            DrawIn(t, text, F, D2D1::RectF(row.left + ox, row.top + oy, row.right + ox, row.bottom + oy), primary);
+                            const D2D1_RECT_F box = D2D1::RectF(row.left + ox, row.top + oy, row.right + ox, row.bottom + oy);
+                            if (copy) t->DrawBitmap(copy, box, ring[1] * g, D2D1_BITMAP_INTERPOLATION_MODE_LINEAR);
+                            else DrawLayoutIn(t, layout, box, primary);
                         }
                     }
                 }
                 Opacity(primary, S);
-                DrawIn(t, text, F, row, primary);
+                DrawLayoutIn(t, layout, row, primary);
             }
         }
         const float plain = cv * (1 - E) * N;
         if (plain > 0.01f) {
             Opacity(secondary, plain);
-            DrawIn(t, text, label, D2D1::RectF(A.left, y - 21, A.right, y + 21), secondary);
+            DrawLayoutIn(t, PlainLayout(r, line, label, W), D2D1::RectF(A.left, y - 21, A.right, y + 21), secondary);
         }
     }
     Opacity(primary, 0.96f);
@@ -356,7 +478,8 @@ void DrawMediaLyricsView(const ExpandedPageContext& c) {
     Opacity(primary, 0.7f);
     DrawMarqueeText(r, title, D2D1::RectF(L + 74, T + 17, R - 38, T + 33), small, primary, now, 30, st.title);
 
-    t->PushAxisAlignedClip(D2D1::RectF(L + 18, T + 42, R - 18, T + 112), D2D1_ANTIALIAS_MODE_PER_PRIMITIVE);
+    const float areaLeft = L + 18, areaRight = R - 18;
+    t->PushAxisAlignedClip(D2D1::RectF(areaLeft, T + 42, areaRight, T + 112), D2D1_ANTIALIAS_MODE_PER_PRIMITIVE);
     const bool synced = ly.found && ly.synced && ly.lines && !ly.lines->empty() && ly.titleKey == media.title &&
                         ly.artistKey == media.artist;
     if (synced) {
@@ -392,9 +515,12 @@ void DrawMediaLyricsView(const ExpandedPageContext& c) {
             const float y = cy + LyricsViewLineOffset(d);
             t->SetTransform(D2D1::Matrix3x2F::Scale(sc, sc, D2D1::Point2F(cx, y)) * D2D1::Matrix3x2F::ReinterpretBaseType(&saved)[0]);
             const D2D1_POINT_2F at = D2D1::Point2F(cx - e.width / 2, y - e.height / 2);
+            // The area's edges where the scaled line meets them: only what lies between is drawn.
+            const float left = cx + (areaLeft - cx) / sc, right = cx + (areaRight - cx) / sc;
+            const auto draw = [&](ID2D1Brush* brush) { DrawLayoutSpan(t, e.layout.Get(), at, left, right, brush); };
             if (s.karaokeLyrics && current >= 0 && i == current) {
                 Opacity(secondary, ((1 - f) * 0.38f + 0.62f) * a);
-                if (secondary) t->DrawTextLayout(at, e.layout.Get(), secondary);
+                if (secondary) draw(secondary);
                 const float K = KaraokeFraction(lines, i, posMs, media.endTime / 10000);
                 if (f > 0.01f) {
                     const float xw = cx - e.width / 2 - 8 + (e.width + 16) * K;
@@ -403,7 +529,7 @@ void DrawMediaLyricsView(const ExpandedPageContext& c) {
                         t->PushAxisAlignedClip(D2D1::RectF(at.x - 16, at.y - 8, xw + 8, at.y + e.height + 8),
                                                D2D1_ANTIALIAS_MODE_PER_PRIMITIVE);
                         g->SetOpacity(f * a);
-                        t->DrawTextLayout(at, e.layout.Get(), g);
+                        draw(g);
                         g->SetOpacity(1);
                         t->PopAxisAlignedClip();
                     }
@@ -411,11 +537,11 @@ void DrawMediaLyricsView(const ExpandedPageContext& c) {
             } else {
                 if (f < 0.999f && secondary) {
                     Opacity(secondary, (1 - f) * a);
-                    t->DrawTextLayout(at, e.layout.Get(), secondary);
+                    draw(secondary);
                 }
                 if (f > 0.001f && primary) {
                     Opacity(primary, f * a);
-                    t->DrawTextLayout(at, e.layout.Get(), primary);
+                    draw(primary);
                 }
             }
         }

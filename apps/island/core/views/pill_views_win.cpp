@@ -79,16 +79,18 @@ void DrawPillLine(const ViewContext& v, float ax, const D2D1_RECT_F& visualBox) 
         n = LyricLineIndexAt(*ly.lines, pos);
     }
     std::wstring text;
-    if (usable) {
-        text = n >= 0 ? (*ly.lines)[size_t(n)].text : std::wstring();
-        if (text.empty()) text = L"\u266A";
-    } else {
+    if (!usable) {
         text = CutForLine(!media.title.empty() ? media.title : !media.sourceName.empty() ? media.sourceName
                                                                                          : TranslateText(L"Media"));
     }
     PillLineState& st = Slots(v.r).line;
     const bool trackChanged = media.title != st.title || media.artist != st.artist;
     if (trackChanged || n != st.index || (!usable && text != st.current.text)) {
+        // A lyric line is taken (and cut) only when it changes.
+        if (usable) {
+            text = n >= 0 ? (*ly.lines)[size_t(n)].text : std::wstring();
+            if (text.empty()) text = L"\u266A";
+        }
         if (trackChanged || st.index == -2) {
             st.previousLayout.Reset();
             st.changeTime = v.now - 10;

@@ -3,6 +3,7 @@
 // renderer and touched only by the UI thread.
 #include <memory>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "render/glyph_entry.h"
@@ -74,6 +75,27 @@ struct MediaPageState {
 };
 
 // The lyrics page and the media page's lyrics view.
+// A line of the lyrics page: its text cut for one line once, and its layouts made once per
+// format, so a frame only draws (a lyrics answer may hold lines of any length).
+struct LyricsPageLine {
+    std::wstring text;
+    IDWriteTextFormat* plainFormat = nullptr;
+    ComPtr<IDWriteTextLayout> plain;  // LabelFormat
+    bool measured = false;
+    float width = 0;  // in the lyric format, trailing white space included
+    ComPtr<IDWriteTextLayout> lyric;  // the lyric format
+    ComPtr<IDWriteTextFormat> shrunkFormat;
+    float shrunkSize = 0;
+    ComPtr<IDWriteTextLayout> shrunk;  // the line's shrunk format
+    // The row as drawn once for the glow rings, which copy it 24 times a frame; kept for the
+    // layout, target, colour and size it was drawn for.
+    ComPtr<ID2D1Bitmap> ring;
+    IDWriteTextLayout* ringLayout = nullptr;
+    ComPtr<ID2D1RenderTarget> ringTarget;
+    D2D1_COLOR_F ringColour{};
+    D2D1_SIZE_U ringPixels{};
+};
+// The letters of the karaoke line: boxes from the line's layout, built once per line and format.
 struct LetterBoxCache {
     std::wstring text;
     IDWriteTextFormat* format = nullptr;
@@ -87,8 +109,13 @@ struct LyricsPageState {
     float appear = 0, fade = 0, from = 0, to = 0, position = 0;
     std::wstring linesKey;
     int current = 0, previous = 0;
-    ComPtr<IDWriteTextFormat> lyricFormat, shrunkFormat;
-    float lyricSize = 0, shrunkSize = 0;
+    ComPtr<IDWriteTextFormat> lyricFormat;
+    float lyricSize = 0;
+    std::wstring lyricFamily;
+    // The lines the cache was made for; at most 17 entries, as the lyric line cache.
+    std::shared_ptr<const std::vector<LyricsLine>> cachedLines;
+    float cachedWidth = 0;
+    std::unordered_map<int, LyricsPageLine> lineCache;
     LetterBoxCache letters;
     GradientSlot sheen;
 };

@@ -16,6 +16,5 @@ std::wstring ProgramNameOfPath(const std::wstring& path) {
 
 bool ProgramNameMatches(const std::wstring& programName, const std::wstring& lowerAppName) {
     if (programName.empty() || lowerAppName.empty()) return false;
-    if (programName.find(lowerAppName) != std::wstring::npos) return true;
-    return programName.size() >= 4 && lowerAppName.find(programName) != std::wstring::npos;
+    return programName.find(lowerAppName) != std::wstring::npos || lowerAppName.find(programName) != std::wstring::npos;
 }

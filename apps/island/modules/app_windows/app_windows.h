@@ -19,6 +19,6 @@ bool IsShellOrDockWindow(HWND window, const std::wstring& title);
 std::wstring LowerText(std::wstring text);
 // The lower-cased file name after the last separator, ".exe" removed from names of 5 or more.
 std::wstring ProgramNameOfPath(const std::wstring& path);
-// A program name matches when it holds the app name, or when the app name holds it and it is
-// at least 4 characters long (a short name like "a" would match almost any app).
+// A program name matches when it holds the app name or the app name holds it, however short:
+// a player whose program file is "vlc.exe" is found under the name "VLC media player".
 bool ProgramNameMatches(const std::wstring& programName, const std::wstring& lowerAppName);

@@ -111,8 +111,12 @@ std::wstring CollapseWhitespace(const std::wstring& text, std::size_t limit) {
             pending = !out.empty();
             continue;
         }
-        if (pending) out.push_back(L' ');
-        pending = false;
+        if (pending) {
+            // The space is output too: past the limit it alone tells that more followed.
+            out.push_back(L' ');
+            pending = false;
+            if (out.size() > limit) break;
+        }
         out.push_back(c);
         if (out.size() > limit) break;
     }

@@ -1,6 +1,7 @@
 // The pure rules of the island's loop: geometry, springs, pacing and the full-screen test.
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <cmath>
 
 #include "loop/island_foreground.h"
@@ -51,6 +52,40 @@ TEST(IslandGeometry, WindowWakeAndHoverRectangles) {
     EXPECT_EQ(ComputeIslandWindowRect(s, kWork, 150, 44).y, 8);
     EXPECT_EQ(ComputeIslandWindowRect(s, kWork, 380, 184).y, 48);
     EXPECT_EQ(ComputeIslandWindowRect(s, kWork, 380, 114).y, 28);
+
+    // Offsets beyond every screen move the window that far, and at an int's ends they stay
+    // on their side: nothing wraps round to the other edge.
+    s = Defaults();
+    s.offsetX = 12500;
+    s.offsetY = -20000;
+    r = ComputeIslandWindowRect(s, kWork, 150, 44);
+    EXPECT_EQ(r.x, 492 + 12500);
+    EXPECT_EQ(r.y, 8 - 20000);
+    for (const int end : {INT_MAX, INT_MIN}) {
+        SCOPED_TRACE(end);
+        for (const int position : {0, 2, 5}) {
+            s = Defaults();
+            s.position = position;
+            s.offsetX = s.offsetY = end;
+            s.separateExpandedOffsetY = true;
+            s.offsetYExpanded = end == INT_MAX ? INT_MIN : INT_MAX;
+            for (const float height : {44.0f, 184.0f}) {
+                r = ComputeIslandWindowRect(s, kWork, 150, height);
+                EXPECT_EQ(r.x > kWork.right, end > 0);
+                EXPECT_GT(r.x + r.width, r.x);
+                EXPECT_GT(r.y + r.height, r.y);
+                const IslandRectI hover = IslandHoverRect(s, kWork, 150, height, 0);
+                EXPECT_GT(hover.right, hover.left);
+                EXPECT_GT(hover.bottom, hover.top);
+            }
+            EXPECT_EQ(ComputeIslandWindowRect(s, kWork, 150, 44).y > kWork.bottom, end > 0);
+            EXPECT_EQ(ComputeIslandWindowRect(s, kWork, 150, 184).y > kWork.bottom, end < 0);  // the expanded offset
+            const IslandRectI wake = IslandWakeRect(s, kWork);
+            EXPECT_EQ(wake.left > kWork.right, end > 0);
+            EXPECT_GT(wake.right, wake.left);
+            EXPECT_GT(wake.bottom, wake.top);
+        }
+    }
 
     s = Defaults();
     s.stripMode = true;

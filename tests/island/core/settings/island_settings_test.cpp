@@ -97,8 +97,12 @@ TEST(IslandSettingsKeys, ValuesParseByTheirKind) {
         {L"Appearance.SizeScale=1,25", [](auto& s) { return s.sizeScale == 1.0f; }},
         {L"Appearance.SizeScale=1.25", [](auto& s) { return s.sizeScale == 1.25f; }},
         {L"Appearance.SizeScale=abc", [](auto& s) { return s.sizeScale == 1.0f; }},
-        {L"Appearance.OffsetX=-99999999", [](auto& s) { return s.offsetX == -10000; }},
-        {L"Appearance.OffsetY=2147483647", [](auto& s) { return s.offsetY == 10000; }},
+        // Offsets are pixels as written, beyond any one screen too (the window's place is made
+        // safe where it is computed); past an int they hold its end, as _wtoi does.
+        {L"Appearance.OffsetX=-99999999", [](auto& s) { return s.offsetX == -99999999; }},
+        {L"Appearance.OffsetX=12500", [](auto& s) { return s.offsetX == 12500; }},
+        {L"Appearance.OffsetY=2147483647", [](auto& s) { return s.offsetY == 2147483647; }},
+        {L"Appearance.OffsetY=99999999999", [](auto& s) { return s.offsetY == 2147483647; }},
         {L"Appearance.OffsetYExpanded=-40", [](auto& s) { return s.offsetYExpanded == -40; }},
         {L"Themes.PillOpacity=10", [](auto& s) { return s.pillOpacity == 0.35f; }},
         {L"Themes.TextScale=500", [](auto& s) { return s.textScale == 1.6f; }},

@@ -337,6 +337,37 @@ TEST(IslandTextRules, LongLinesAreCutAndOnlyTheirShownGlyphsDrawn) {
     const std::wstring huge(50000, L'x');
     EXPECT_EQ(CutForLine(huge).size(), kLineTextMostUnits + 1);
 
+    // No letter keeps a stack of marks longer than a few dozen units: the cut falls inside it.
+    const std::wstring acute = L"\u0301", zwj = L"\u200D", tone = L"\U0001F3FD", woman = L"\U0001F469";
+    auto times = [](const std::wstring& unit, size_t n) {
+        std::wstring t;
+        for (size_t i = 0; i < n; ++i) t += unit;
+        return t;
+    };
+    const std::wstring family = woman + zwj + woman + zwj + L"\U0001F467" + zwj + L"\U0001F466";  // 11 units
+    const Cut clusters[] = {
+        {L"a" + times(acute, 49999), kLineTextMostUnits, L"a" + times(acute, kClusterMostUnits - 1) + L"\u2026"},
+        {times(acute, 40), kLineTextMostUnits, times(acute, kClusterMostUnits) + L"\u2026"},  // marks alone
+        {L"a" + times(acute, kClusterMostUnits - 1) + L"b", kLineTextMostUnits,
+         L"a" + times(acute, kClusterMostUnits - 1) + L"b"},                         // just short enough
+        {L"x" + times(L"e" + times(acute, 20), 10), kLineTextMostUnits, L"x" + times(L"e" + times(acute, 20), 10)},
+        {times(family + tone, 30), kLineTextMostUnits, times(family + tone, 30)},   // emoji stay whole
+        {L"a" + times(zwj + L"b", 20), kLineTextMostUnits, L"a" + times(zwj + L"b", 15) + zwj + L"\u2026"},
+        {L"a" + times(tone, 16) + tone, kLineTextMostUnits, L"a" + times(tone, 15) + L"\u2026"},  // pairs stay whole
+        {L"\u05D0\u05B8\u05D1\u05BC", kLineTextMostUnits, L"\u05D0\u05B8\u05D1\u05BC"},  // Hebrew points
+    };
+    for (const Cut& c : clusters) {
+        SCOPED_TRACE(testing::Message() << c.text.size() << " units");
+        EXPECT_EQ(CutForLine(c.text, c.most), c.want);
+    }
+    // Letters and digits of every script start a cluster of their own.
+    for (const char32_t c : {U'a', U'\u00E9', U'\u05D0', U'\u0915', U'\u4E00', U'\U0001F3B5', U'\u2026', U'0'}) {
+        EXPECT_FALSE(ExtendsCluster(c)) << std::uint32_t(c);
+    }
+    for (const char32_t c : {U'\u0301', U'\u036F', U'\u0951', U'\u200D', U'\uFE0F', U'\U0001F3FB', U'\U000E0067'}) {
+        EXPECT_TRUE(ExtendsCluster(c)) << std::uint32_t(c);
+    }
+
     // Four glyphs of 10, 10, 0 (a mark) and 10 units.
     const std::vector<float> edges = {0, 10, 20, 20, 30};
     struct Range {

@@ -92,7 +92,7 @@ TEST(AppWindowsUnderWine, AnAppIsFoundByItsTitleOrItsProgramName) {
         {L"REPORT - " + word, titled.pid()},
         {L"Quill", untitled.pid()},                           // part of the program's name
         {L"Quillory Notes Deluxe", untitled.pid()},           // holds the program's name
-        {L"qz tool", 0},                                      // a 2-letter program does not match inside
+        {L"qz tool", shortName.pid()},                        // so does a program of 2 letters
         {L"Florbnik" + word, 0},
         {L"", 0},
     };

@@ -49,9 +49,9 @@ TEST(AppWindowSearch, ProgramNames) {
     struct Match { const wchar_t* program; const wchar_t* app; bool want; };
     const Match cases[] = {
         {L"thunderbird", L"thunder", true},      // the program holds the app name
-        {L"mail", L"windows mail", true},        // the app name holds a program of 4 or more
-        {L"a", L"any app at all", false},        // too short to match inside an app name
-        {L"abc", L"abcd app", false},
+        {L"mail", L"windows mail", true},        // the app name holds the program
+        {L"vlc", L"vlc media player", true},     // however short the program's name
+        {L"mpv", L"mpv", true},
         {L"abc", L"abc", true},                  // equal still matches
         {L"", L"x", false}, {L"player", L"editor", false},
     };

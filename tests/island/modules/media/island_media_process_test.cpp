@@ -98,19 +98,7 @@ protected:
         return ReadBytes(dump_);
     }
     // How wide the run of the custom pill colour is on the screen row `below` the window's top.
-    int BlueWidth(int below) const {
-        RECT w{};
-        GetWindowRect(Window(), &w);
-        vm::test::Screenshot shot;
-        int left = -1, right = -1;
-        for (int x = std::max<int>(0, w.left); x < std::min<int>(shot.width(), w.right); ++x) {
-            if (vm::test::near_colour(shot.at(x, w.top + below), vm::test::Rgb{0x30, 0x60, 0xC0})) {
-                if (left < 0) left = x;
-                right = x;
-            }
-        }
-        return left < 0 ? 0 : right - left + 1;
-    }
+    int BlueWidth(int below) const { return ColourRunWidth(Window(), below, vm::test::Rgb{0x30, 0x60, 0xC0}); }
     // `lead` goes before the text (a byte-order mark).
     void WriteSessions(const std::wstring& text, const std::string& lead = "") {
         WriteBytes(temp_.path() / L"media.tmp", lead + Utf8(text));

@@ -76,6 +76,19 @@ TEST(WebText, StripHtmlDropsTagsAndDecodesKnownEntities) {
 TEST(WebText, CollapseAndTruncate) {
     EXPECT_EQ(CollapseWhitespace(L"  a \t\n b  ", std::wstring::npos), L"a b");
     EXPECT_EQ(CollapseWhitespace(L"abcdef", 3), L"abcd");
+    // Never more than limit + 1 units, also when a collapsed space falls at the limit: 80 units
+    // and a space, not 82 in an 80-unit field.
+    struct Limit { std::wstring text; size_t limit; std::wstring want; };
+    const Limit limits[] = {
+        {L"abc  de", 3, L"abc "}, {L"abc de", 4, L"abc d"}, {L"ab cd", 2, L"ab "}, {L"abc ", 3, L"abc"},
+        {std::wstring(80, L'x') + L"\t\t yz", 80, std::wstring(80, L'x') + L" "},
+        {L"a b", 0, L"a"},
+    };
+    for (const Limit& c : limits) {
+        const std::wstring got = CollapseWhitespace(c.text, c.limit);
+        EXPECT_EQ(got, c.want) << c.text.size() << " units, limit " << c.limit;
+        EXPECT_LE(got.size(), c.limit + 1);
+    }
     EXPECT_EQ(CollapseWhitespace(std::wstring(L"a\0\u00a0b", 4), 10), L"a b");
     struct Case { std::wstring text; size_t limit; std::wstring want; };
     const Case cases[] = {
