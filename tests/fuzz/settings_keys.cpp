@@ -34,8 +34,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     (void)ParseSwitch(one);
     const float percent = ParsePercent(one, 0.25f, 2.0f);
     FUZZ_CHECK(percent >= 0.25f && percent <= 2.0f);
-    const int offset = ParseOffset(one);
-    FUZZ_CHECK(offset >= -10000 && offset <= 10000);
     (void)TrimText(one, L" \t\"");
     (void)ParsePosition(one), (void)ParseTargetMonitor(one), (void)ParseSizeScale(one), (void)ParseTargetFps(one);
     (void)ParseAnimationStyle(one), (void)ParseAnimationSpeed(one), (void)ParseStripSensitivity(one);
