@@ -509,6 +509,11 @@ public:
     uint64_t frames_on_screen() const { return presented_ - superseded_; }
     // The part of the window (client coordinates) the last frame covered.
     RectI last_bounds() const { return last_bounds_; }
+    // Pixels in these rectangles (client coordinates) that the picture leaves fully
+    // transparent are shown with the least alpha instead, so the outline the system sees
+    // there stays put while the picture changes. New rectangles show the whole window again.
+    void set_alpha_floor(std::vector<RectI> rects);
+    const std::vector<RectI>& alpha_floor() const { return alpha_floor_; }
 
 private:
     HWND hwnd_;
@@ -522,6 +527,7 @@ private:
     bool full_update_pending_ = false;  // the next frame shows the whole window
     bool present_here_ = false;  // set when the presenting thread was refused
     uint64_t superseded_ = 0;
+    std::vector<RectI> alpha_floor_;
     friend struct detail::Core;
     friend struct detail::Renderer;
 };
