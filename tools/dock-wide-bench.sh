@@ -9,7 +9,10 @@
 # every 2 s at 60 moves a second while the CPU of the dock's processes and of the prefix's
 # wineserver is read, with the bar's frames on screen per second; then its floor, the bare present
 # loop present_floor.exe at the dock's own visual-window size and present rate, alone in the same
-# prefix; and the ratio of the two (dock + wineserver over floor + wineserver).
+# prefix, showing what a magnifying dock shows (a bar and a row of rounded icons a sweeping bump
+# grows, the rest transparent, only changed icons presented); and the ratio of the two (dock +
+# wineserver over floor + wineserver). Beside it the same loop with a fixed outline (a band moving
+# along an opaque picture) and with a band whose transparent outline jumps every frame.
 #   tools/dock-wide-bench.sh            (after scripts/build.sh)
 # Environment: VELMORAN_BENCH_RUNS (3), VELMORAN_BENCH_IDLE (seconds measured, 20),
 # VELMORAN_BENCH_SETTLE (seconds left for start-up work first, 8), VELMORAN_BENCH_D2D (the program
@@ -166,7 +169,8 @@ measure_magnify() {
 }
 
 # The bare present loop at the dock's size and rate, alone: fills f_cpu, f_ws, f_wake, f_rate.
-# A sixth argument "outline" keeps the rest of its picture transparent (its outline then moves).
+# A sixth argument is its picture: "icons" (a magnifying bar), "outline" (a band, the rest
+# transparent, so its outline jumps), none (a band over an opaque picture).
 measure_floor() {
   local l t w h rate="$5" mode="${6:-}" log="$out/floor.log"
   l="$1" t="$2" w="$3" h="$4"
@@ -238,7 +242,7 @@ measure() {
 median() { printf '%s\n' "$@" | sort -g | awk '{a[NR] = $1} END {if (NR == 0) print "n/a"; else print a[int((NR + 1) / 2)]}'; }
 
 declare -a p_first p_cpu p_wake p_mem d_first d_cpu d_wake d_mem d_dock d_guard d_island r_mem
-declare -a o_totals m_cpus m_mains m_wss m_wakes m_rates f_cpus f_wss f_wakes f_rates ratios
+declare -a o_totals b_totals m_cpus m_mains m_wss m_wakes m_rates f_cpus f_wss f_wakes f_rates ratios
 have_d2d=0
 [ -f "$d2d" ] && [ "$do_idle" = 1 ] && have_d2d=1
 load_before="$(cut -d' ' -f1-3 /proc/loadavg)"
@@ -264,10 +268,12 @@ for ((r = 1; r <= runs; r++)); do
     measure_floor "$vl" "$vt" "$vw" "$vh" "$frate" outline
     o_totals+=("$(awk -v a="$f_cpu" -v b="$f_ws" 'BEGIN {printf "%.1f", a + b}')")
     measure_floor "$vl" "$vt" "$vw" "$vh" "$frate"
+    b_totals+=("$(awk -v a="$f_cpu" -v b="$f_ws" 'BEGIN {printf "%.1f", a + b}')")
+    measure_floor "$vl" "$vt" "$vw" "$vh" "$frate" icons
     m_cpus+=("$m_cpu"); m_mains+=("$m_main"); m_wss+=("$m_ws"); m_wakes+=("$m_wake"); m_rates+=("$m_rate")
     f_cpus+=("$f_cpu"); f_wss+=("$f_ws"); f_wakes+=("$f_wake"); f_rates+=("$f_rate")
     ratios+=("$(awk -v a="$m_cpu" -v b="$m_ws" -v c="$f_cpu" -v d="$f_ws" 'BEGIN {if (c + d > 0) printf "%.2f", (a + b) / (c + d); else print 0}')")
-    echo "dock-wide-bench: magnifying $m_cpu ms/s (dock alone $m_main) + wineserver $m_ws, $m_wake wake-ups/s, $m_rate frames/s on ${vw}x${vh}; floor $f_cpu + $f_ws, $f_wake wake-ups/s, $f_rate presents/s; x ${ratios[-1]}" >&2
+    echo "dock-wide-bench: magnifying $m_cpu ms/s (dock alone $m_main) + wineserver $m_ws, $m_wake wake-ups/s, $m_rate frames/s on ${vw}x${vh}; floor (icons) $f_cpu + $f_ws, $f_wake wake-ups/s, $f_rate presents/s; x ${ratios[-1]}; fixed-outline floor ${b_totals[-1]}, jumping-outline floor ${o_totals[-1]}" >&2
     echo "dock-wide-bench: the dock's busiest threads (tid, ms/s, switches/s, name):" >&2
     sed 's/^/  /' <<<"$m_threads" >&2
   fi
@@ -298,6 +304,7 @@ echo
 echo "load (1, 5, 15 min) before: $load_before; after: $(cut -d' ' -f1-3 /proc/loadavg)"
 if [ "$do_magnify" = 1 ] && [ ${#ratios[@]} -gt 0 ]; then
   echo "magnifying, median of ${#ratios[@]} runs ($sweep s each; pointer end to end and back every 2 s, 60 moves a second), visual window ${vw}x${vh}"
+  echo "floor: present_floor.exe icons, a bar and rounded icons magnified by a bump sweeping as the pointer does"
   printf '%-52s %12s %12s %14s  %s\n' "figure" "floor" "dock" "dock / floor" "goal"
   mc=$(median "${m_cpus[@]}"); mw=$(median "${m_wss[@]}"); fc=$(median "${f_cpus[@]}"); fw=$(median "${f_wss[@]}")
   printf '%-52s %12s %12s\n' "CPU ms per s of the programs (dock: all its processes)" "$fc" "$mc"
@@ -308,7 +315,8 @@ if [ "$do_magnify" = 1 ] && [ ${#ratios[@]} -gt 0 ]; then
   printf '%-52s %12s %12s %14s  %s\n' "CPU ms per s, programs + wineserver" \
     "$(awk -v a="$fc" -v b="$fw" 'BEGIN {printf "%.1f", a + b}')" "$(awk -v a="$mc" -v b="$mw" 'BEGIN {printf "%.1f", a + b}')" \
     "x $(median "${ratios[@]}")" "<= 1.25x the floor (median of the runs' ratios)"
-  printf '%-52s %12s\n' "  floor whose transparent outline moves (Wine reshapes)" "$(median "${o_totals[@]}")"
+  printf '%-52s %12s\n' "  floor with a fixed outline (a band over a picture)" "$(median "${b_totals[@]}")"
+  printf '%-52s %12s\n' "  floor whose outline jumps (a band, the rest clear)" "$(median "${o_totals[@]}")"
 fi
 [ "$do_idle" = 1 ] || exit 0
 echo

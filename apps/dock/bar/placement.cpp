@@ -108,6 +108,23 @@ std::optional<std::vector<ScreenRect>> input_region_rects(const DockGeometry& g,
     return out;
 }
 
+std::vector<ScreenRect> alpha_floor_rects(const DockGeometry& g, const PlacementState& s) {
+    if (!input_window_shown(s) || !visual_window_shown(s)) return {};
+    const ScreenRect in = input_window_rect(g, s);
+    const ScreenRect& v = g.visual_window_rect;
+    std::vector<ScreenRect> shape;
+    if (auto rects = input_region_rects(g, s, {0, 0})) shape = std::move(*rects);
+    else shape.push_back(in);
+    std::vector<ScreenRect> out;
+    for (const ScreenRect& r : shape) {
+        // Both the input window and the visual window cut the region.
+        const ScreenRect c{std::max({r.left, in.left, v.left}), std::max({r.top, in.top, v.top}),
+                           std::min({r.right, in.right, v.right}), std::min({r.bottom, in.bottom, v.bottom})};
+        if (c.left < c.right && c.top < c.bottom) out.push_back({c.left - v.left, c.top - v.top, c.right - v.left, c.bottom - v.top});
+    }
+    return out;
+}
+
 std::optional<ScreenPoint> item_anchor_point(const DockGeometry& g, float cursor, float amount,
                                              std::size_t index) {
     if (index >= g.layout.items.size()) return std::nullopt;

@@ -53,6 +53,11 @@ std::optional<std::vector<ScreenRect>> input_region_rects(const DockGeometry& g,
                                                           const PlacementState& s,
                                                           ScreenPoint window_origin);
 
+// Where the input window takes the pointer, in the visual window's pixels: there the visual
+// window lies over it, and its transparent pixels are shown with the least alpha so that its
+// outline does not change there as the bar magnifies. Empty while the input window is hidden.
+std::vector<ScreenRect> alpha_floor_rects(const DockGeometry& g, const PlacementState& s);
+
 // The centre of a slot's magnified rectangle on its screen-centre side.
 std::optional<ScreenPoint> item_anchor_point(const DockGeometry& g, float cursor, float amount,
                                              std::size_t index);

@@ -102,7 +102,12 @@ Status place_dock_window(App& app) {
     SetWindowPos(app.visual_window, HWND_TOPMOST, 0, 0, 0, 0,
                  SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
     sync_backdrop(app);
-    if (app.graphics && app.graphics->target) app.graphics->target->invalidate();
+    if (app.graphics && app.graphics->target) {
+        std::vector<comp::RectI> floor;
+        for (const ScreenRect& r : alpha_floor_rects(app, s)) floor.push_back({r.left, r.top, r.right, r.bottom});
+        app.graphics->target->set_alpha_floor(std::move(floor));
+        app.graphics->target->invalidate();
+    }
     return Ok{};
 }
 

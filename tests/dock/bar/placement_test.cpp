@@ -97,6 +97,29 @@ TEST(Placement, InputWindowAndRegion) {
     EXPECT_FALSE(visual_window_shown(v) || input_window_shown(v));
 }
 
+// The visual window keeps its outline where the input window lies under it: that window's
+// rectangle (or its click-through region) in the visual window's pixels, none while it is hidden.
+TEST(Placement, AlphaFloorFollowsTheInputWindow) {
+    DockGeometry g = geometry(DockEdge::Bottom);
+    const ScreenRect& v = g.visual_window_rect;
+    PlacementState inside;
+    inside.pointer_inside = true;
+    const ScreenRect a = g.input_rect_active;
+    auto floor = alpha_floor_rects(g, inside);
+    ASSERT_EQ(floor.size(), 1u);
+    EXPECT_EQ(floor[0], (ScreenRect{std::max(a.left, v.left) - v.left, std::max(a.top, v.top) - v.top,
+                                    std::min(a.right, v.right) - v.left, std::min(a.bottom, v.bottom) - v.top}));
+    PlacementState ct;
+    ct.click_through = true;
+    auto icons = alpha_floor_rects(g, ct);
+    auto region = input_region_rects(g, ct, {v.left, v.top});
+    ASSERT_TRUE(region.has_value());
+    EXPECT_EQ(icons, *region);
+    PlacementState hidden;
+    hidden.fullscreen_front = true;
+    EXPECT_TRUE(alpha_floor_rects(g, hidden).empty());
+}
+
 TEST(Placement, Anchors) {
     DockGeometry g = geometry(DockEdge::Bottom);
     auto a = item_anchor_point(g, -1000, 0, 0);

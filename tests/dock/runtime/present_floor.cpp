@@ -1,13 +1,17 @@
-// The floor of the dock-wide benchmark's magnifying figure: the least a program must do to show
+// The floors of the dock-wide benchmark's magnifying figure: the least a program must do to show
 // a layered picture of the dock's size at the dock's present rate. It keeps one 32-bit DIB of
-// the window's size, rewrites a quarter of it each frame (a band that moves along the window)
-// and shows it with UpdateLayeredWindowIndirect and that band as the dirty rectangle, paced by
-// a high-resolution waitable timer on a fixed grid, waiting in MsgWaitForMultipleObjects.
-//   present_floor.exe <left> <top> <width> <height> <presents per s> <stop file> [outline]
+// the window's size, changes part of it each frame and shows it with UpdateLayeredWindowIndirect
+// and that part as the dirty rectangle, paced by a high-resolution waitable timer on a fixed
+// grid, waiting in MsgWaitForMultipleObjects.
+//   present_floor.exe <left> <top> <width> <height> <presents per s> <stop file> [outline|icons]
 // Shows frames until <stop file> exists (or ten minutes pass), then prints "presents <n>" and
-// "seconds <s>". Click-through, so the pointer never gives it input to handle. With "outline"
-// the rest of the picture is transparent, so the outline of what it shows moves every frame as
-// the dock's does while it magnifies (Wine then shapes the X window anew each time).
+// "seconds <s>". Click-through, so the pointer never gives it input to handle.
+// With no mode a band a quarter of the window wide moves along an opaque picture (the outline
+// never changes). With "outline" the rest of the picture is transparent, so the outline of what
+// it shows moves every frame (Wine then shapes the X window anew each time). With "icons" it
+// shows what a magnifying dock shows: a bar along the bottom and a row of rounded 48 px icons
+// above it that a bump sweeping from end to end and back every 2 s grows up to twice their size,
+// the rest transparent; only the icons (and bar ends) that changed are drawn and presented.
 #include <windows.h>
 
 #include <algorithm>
@@ -16,6 +20,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "base/win.h"
 
@@ -36,18 +41,148 @@ double now_s() {
     return double(c.QuadPart) / freq;
 }
 
+struct Box {
+    float left = 0, top = 0, right = 0, bottom = 0;
+    bool operator==(const Box&) const = default;
+};
+
+RECT outer(const Box& b, int width, int height) {
+    return RECT{std::max(LONG(std::floor(b.left)), 0L), std::max(LONG(std::floor(b.top)), 0L),
+                std::min(LONG(std::ceil(b.right)), LONG(width)), std::min(LONG(std::ceil(b.bottom)), LONG(height))};
+}
+
+void unite(RECT& into, const RECT& r) {
+    if (r.right <= r.left || r.bottom <= r.top) return;
+    if (into.right <= into.left || into.bottom <= into.top) {
+        into = r;
+        return;
+    }
+    into = RECT{std::min(into.left, r.left), std::min(into.top, r.top), std::max(into.right, r.right),
+                std::max(into.bottom, r.bottom)};
+}
+
+// A rounded rectangle of one premultiplied colour drawn over the pixels inside clip, its edge
+// smoothed over one pixel.
+void fill_rounded(uint32_t* px, int stride, const RECT& clip, const Box& b, float radius, uint32_t colour) {
+    const RECT r = outer(b, stride, clip.bottom);
+    const LONG x0 = std::max(r.left, clip.left), x1 = std::min(r.right, clip.right);
+    const LONG y0 = std::max(r.top, clip.top), y1 = std::min(r.bottom, clip.bottom);
+    const float cx = (b.left + b.right) / 2, cy = (b.top + b.bottom) / 2;
+    const float hx = (b.right - b.left) / 2 - radius, hy = (b.bottom - b.top) / 2 - radius;
+    const uint32_t sa = colour >> 24;
+    for (LONG y = y0; y < y1; ++y) {
+        uint32_t* row = px + size_t(y) * size_t(stride);
+        const float qy = std::fabs(float(y) + 0.5f - cy) - hy;
+        for (LONG x = x0; x < x1; ++x) {
+            const float qx = std::fabs(float(x) + 0.5f - cx) - hx;
+            const float ox = std::max(qx, 0.0f), oy = std::max(qy, 0.0f);
+            const float d = std::sqrt(ox * ox + oy * oy) + std::min(std::max(qx, qy), 0.0f) - radius;
+            const float cover = std::clamp(0.5f - d, 0.0f, 1.0f);
+            if (cover <= 0) continue;
+            const uint32_t c = uint32_t(cover * 256.0f);
+            const uint32_t a = (sa * c) >> 8, keep = 255 - a;
+            const uint32_t d0 = row[x];
+            uint32_t out = 0;
+            for (int shift = 0; shift < 32; shift += 8) {
+                const uint32_t s = (((colour >> shift) & 0xFF) * c) >> 8, o = ((d0 >> shift) & 0xFF) * keep / 255;
+                out |= std::min<uint32_t>(s + o, 255) << shift;
+            }
+            row[x] = out;
+        }
+    }
+}
+
+// What a magnifying dock shows, laid out as the dock lays out its bar: each icon grows by the
+// bump around the pointer and pushes its neighbours aside, and the bar follows their extent.
+class IconRow {
+public:
+    IconRow(int width, int height) : width_(width), height_(height) {
+        const float step = icon_ + gap_;
+        count_ = std::max(1, int((float(width) - 2 * pad_ + gap_ - 3.4f * step) / step));
+        length_ = 2 * pad_ + float(count_) * icon_ + float(count_ - 1) * gap_;
+        origin_ = std::round((float(width) - length_) / 2);
+        bar_bottom_ = float(height) - 8;
+        range_ = 3 * step;
+        icons_.resize(size_t(count_));
+    }
+
+    // The picture at t seconds into place; returns the rectangle of pixels that changed.
+    RECT frame(uint32_t* px, double t) {
+        // Along the bar from end to end and back every 2 s, as the benchmark sweeps the pointer.
+        const double phase = std::fmod(t, 2.0);
+        const float along = float(phase < 1 ? phase : 2 - phase);
+        const float cursor = 12 + (length_ - 24) * along;
+        const float b = 1.0f, v = b * range_;
+        auto dist = [&](float x) { return std::min(std::fabs((x - cursor) / range_), 1.0f); };
+        auto sign = [&](float x) { return x > cursor ? 1.0f : (x < cursor ? -1.0f : 0.0f); };
+        auto bump = [](float d) { return 2 * d * d * d - 3 * d * d + 1; };
+        auto push = [](float d) { return d * d * d * d / 2 + d - d * d * d; };
+        const float s0 = sign(0) * push(dist(0)) * v, sl = sign(length_) * push(dist(length_)) * v;
+        const float shift = -(s0 + sl) / 2;
+        RECT dirty{};
+        std::vector<Box> now(icons_.size());
+        for (int i = 0; i < count_; ++i) {
+            const float cx = pad_ + float(i) * (icon_ + gap_) + icon_ / 2;
+            const float size = icon_ * (1 + b * bump(dist(cx)));
+            const float centre = origin_ + cx + sign(cx) * push(dist(cx)) * v + shift;
+            const float bottom = bar_bottom_ - pad_;
+            now[size_t(i)] = Box{centre - size / 2, bottom - size, centre + size / 2, bottom};
+        }
+        const Box bar{origin_ + s0 + shift, bar_bottom_ - (icon_ + 2 * pad_), origin_ + length_ + sl + shift, bar_bottom_};
+        const bool first = !drawn_;
+        for (size_t i = 0; i < now.size(); ++i) {
+            if (!first && now[i] == icons_[i]) continue;
+            unite(dirty, outer(icons_[i], width_, height_));
+            unite(dirty, outer(now[i], width_, height_));
+        }
+        if (first || !(bar == bar_)) {
+            // Only the bar's ends move; its middle stays as it was.
+            const float reach = 2 * bar_radius_;
+            for (const Box& end : {Box{std::min(bar.left, bar_.left) - 1, bar.top, std::max(bar.left, bar_.left) + reach, bar.bottom},
+                                   Box{std::min(bar.right, bar_.right) - reach, bar.top, std::max(bar.right, bar_.right) + 1, bar.bottom}})
+                unite(dirty, outer(end, width_, height_));
+            if (first) unite(dirty, outer(bar, width_, height_));
+        }
+        icons_ = std::move(now);
+        bar_ = bar;
+        drawn_ = true;
+        if (dirty.right <= dirty.left || dirty.bottom <= dirty.top) return dirty;
+        for (LONG y = dirty.top; y < dirty.bottom; ++y)
+            std::memset(px + size_t(y) * size_t(width_) + size_t(dirty.left), 0, size_t(dirty.right - dirty.left) * 4);
+        RECT clip = dirty;
+        fill_rounded(px, width_, clip, bar_, bar_radius_, 0xC0181818u);
+        for (size_t i = 0; i < icons_.size(); ++i) {
+            static const uint32_t colours[] = {0xFF2D7FD8u, 0xFFE0533Au, 0xFF3FB15Cu, 0xFFE8B22Eu, 0xFF8E5BD6u, 0xFF21A7A0u};
+            const Box& c = icons_[i];
+            fill_rounded(px, width_, clip, c, 0.225f * (c.right - c.left), colours[i % 6]);
+        }
+        return dirty;
+    }
+
+private:
+    int width_, height_;
+    const float icon_ = 48, gap_ = 8, pad_ = 8, bar_radius_ = 16;
+    int count_ = 1;
+    float length_ = 0, origin_ = 0, bar_bottom_ = 0, range_ = 1;
+    std::vector<Box> icons_;
+    Box bar_;
+    bool drawn_ = false;
+};
+
 }  // namespace
 
 int wmain(int argc, wchar_t** argv) {
     if (argc < 7) {
-        std::fprintf(stderr, "usage: present_floor <left> <top> <width> <height> <presents per s> <stop file>\n");
+        std::fprintf(stderr,
+                     "usage: present_floor <left> <top> <width> <height> <presents per s> <stop file> [outline|icons]\n");
         return 2;
     }
     const int left = _wtoi(argv[1]), top = _wtoi(argv[2]);
     const int width = std::max(_wtoi(argv[3]), 4), height = std::max(_wtoi(argv[4]), 4);
     const double rate = std::max(_wtof(argv[5]), 1.0);
     const std::wstring stop_file = argv[6];
-    const bool outline = argc > 7 && std::wstring(argv[7]) == L"outline";
+    const std::wstring mode = argc > 7 ? argv[7] : L"";
+    const bool outline = mode == L"outline", icons = mode == L"icons";
 
     WNDCLASSW wc{};
     wc.lpfnWndProc = DefWindowProcW;
@@ -64,9 +199,11 @@ int wmain(int argc, wchar_t** argv) {
     if (!dib || !bits) return 1;
     SelectObject(dc, dib);
     auto* px = static_cast<uint32_t*>(bits);
-    for (size_t i = 0; i < size_t(width) * size_t(height); ++i) px[i] = outline ? 0 : 0xC0202020u;
+    for (size_t i = 0; i < size_t(width) * size_t(height); ++i) px[i] = outline || icons ? 0 : 0xC0202020u;
+    IconRow row(width, height);
+    if (icons) row.frame(px, 0);
 
-    // The whole picture once, with its size and place; then only the band.
+    // The whole picture once, with its size and place; then only what changed.
     BLENDFUNCTION blend{AC_SRC_OVER, 0, 255, AC_SRC_ALPHA};
     POINT origin{0, 0}, at{left, top};
     SIZE size{width, height};
@@ -95,31 +232,43 @@ int wmain(int argc, wchar_t** argv) {
         if (frame % int(std::ceil(rate / 2)) == 0 && GetFileAttributesW(stop_file.c_str()) != INVALID_FILE_ATTRIBUTES)
             break;
         if (now_s() - start > 600) break;
-        const int x0 = int((frame * 7) % std::max(width - band, 1));
-        const uint32_t colour = 0xFF000000u | uint32_t(frame * 2654435761u & 0x00FFFFFFu);
         GdiFlush();
-        RECT dirty{x0, 0, x0 + band, height};
-        if (outline && last_x0 >= 0) {
-            // The band moves on: where it was turns transparent again.
-            for (int y = 0; y < height; ++y) std::memset(px + size_t(y) * size_t(width) + size_t(last_x0), 0, size_t(band) * 4);
-            dirty.left = std::min(dirty.left, LONG(last_x0));
-            dirty.right = std::max(dirty.right, LONG(last_x0 + band));
+        RECT dirty{};
+        if (icons) {
+            dirty = row.frame(px, now_s() - start);
+        } else {
+            const int x0 = int((frame * 7) % std::max(width - band, 1));
+            const uint32_t colour = 0xFF000000u | uint32_t(frame * 2654435761u & 0x00FFFFFFu);
+            dirty = RECT{x0, 0, x0 + band, height};
+            if (outline && last_x0 >= 0) {
+                // The band moves on: where it was turns transparent again.
+                for (int y = 0; y < height; ++y)
+                    std::memset(px + size_t(y) * size_t(width) + size_t(last_x0), 0, size_t(band) * 4);
+                dirty.left = std::min(dirty.left, LONG(last_x0));
+                dirty.right = std::max(dirty.right, LONG(last_x0 + band));
+            }
+            for (int y = 0; y < height; ++y) {
+                uint32_t* line = px + size_t(y) * size_t(width) + size_t(x0);
+                for (int x = 0; x < band; ++x) line[x] = colour;
+            }
+            last_x0 = x0;
         }
-        for (int y = 0; y < height; ++y) {
-            uint32_t* row = px + size_t(y) * size_t(width) + size_t(x0);
-            for (int x = 0; x < band; ++x) row[x] = colour;
+        if (dirty.right > dirty.left && dirty.bottom > dirty.top) {
+            info.prcDirty = &dirty;
+            if (UpdateLayeredWindowIndirect(hwnd, &info)) ++presents;
         }
-        last_x0 = x0;
-        info.prcDirty = &dirty;
-        if (UpdateLayeredWindowIndirect(hwnd, &info)) ++presents;
         ++frame;
         // The next tick of a fixed grid, as the dock's frame clock waits for it.
-        double next = start + double(frame) * period, wait = next - now_s();
-        if (wait > 0) {
+        // Messages and the window system's events that come meanwhile are taken as they come.
+        const double next = start + double(frame) * period;
+        for (double wait = next - now_s(); wait > 0; wait = next - now_s()) {
             LARGE_INTEGER due;
             due.QuadPart = -static_cast<LONGLONG>(std::ceil(wait * 1e7));
             SetWaitableTimerEx(timer, &due, 0, nullptr, nullptr, nullptr, 0);
-            MsgWaitForMultipleObjects(1, &timer, FALSE, DWORD(wait * 1000) + 100, QS_ALLINPUT);
+            const DWORD woke = MsgWaitForMultipleObjects(1, &timer, FALSE, DWORD(wait * 1000) + 100, QS_ALLINPUT);
+            MSG msg;
+            while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) DispatchMessageW(&msg);
+            if (woke != WAIT_OBJECT_0 + 1) break;
         }
         MSG msg;
         while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) DispatchMessageW(&msg);

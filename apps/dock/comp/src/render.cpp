@@ -73,9 +73,14 @@ RectI intersect_pixels(const RectI& a, const RectI& b) {
     return r.empty() ? RectI{} : r;
 }
 
-// Puts the new picture of region (px covering d, zero elsewhere) into shown (stride pixels a
-// row) and returns the rectangle of pixels that changed.
-RectI update_shown(uint32_t* shown, size_t stride, const RectI& region, const RectI& d, const uint32_t* px) {
+// What a fully transparent pixel under the alpha floor is shown as: black at the least alpha.
+constexpr uint32_t kFloorPixel = 0x01000000u;
+
+// Puts the new picture of region (px covering d, zero elsewhere; kFloorPixel where that leaves
+// a pixel of a floor rectangle transparent) into shown (stride pixels a row) and returns the
+// rectangle of pixels that changed. scratch holds a floored row.
+RectI update_shown(uint32_t* shown, size_t stride, const RectI& region, const RectI& d, const uint32_t* px,
+                   const std::vector<RectI>& floor, std::vector<uint32_t>& scratch) {
     int32_t lo_x = region.right, hi_x = region.left, lo_y = region.bottom, hi_y = region.top;
     // One run of a row: writes it and widens the changed rectangle by what differed.
     auto run = [&](uint32_t* at, const uint32_t* from, int32_t x0, int32_t n, int32_t y) {
@@ -103,21 +108,41 @@ RectI update_shown(uint32_t* shown, size_t stride, const RectI& region, const Re
         lo_y = std::min(lo_y, y);
         hi_y = std::max(hi_y, y + 1);
     };
+    const auto floored = [&](int32_t y) {
+        return std::any_of(floor.begin(), floor.end(), [&](const RectI& f) {
+            return y >= f.top && y < f.bottom && f.left < region.right && f.right > region.left;
+        });
+    };
     for (int32_t y = region.top; y < region.bottom; ++y) {
         uint32_t* row = shown + static_cast<size_t>(y) * stride;
-        if (d.empty() || y < d.top || y >= d.bottom) {
+        const bool drawn = !d.empty() && y >= d.top && y < d.bottom;
+        const uint32_t* drawn_row = drawn ? px + static_cast<size_t>(y - d.top) * d.width() : nullptr;
+        if (floored(y)) {
+            // The row as it is to be shown, then compared as a whole.
+            scratch.assign(static_cast<size_t>(region.width()), 0);
+            if (drawn) std::memcpy(scratch.data() + (d.left - region.left), drawn_row, static_cast<size_t>(d.width()) * 4);
+            for (const RectI& f : floor) {
+                if (y < f.top || y >= f.bottom) continue;
+                for (int32_t x = std::max(f.left, region.left); x < std::min(f.right, region.right); ++x)
+                    if (scratch[static_cast<size_t>(x - region.left)] == 0) scratch[static_cast<size_t>(x - region.left)] = kFloorPixel;
+            }
+            run(row + region.left, scratch.data(), region.left, region.width(), y);
+            continue;
+        }
+        if (!drawn) {
             run(row + region.left, nullptr, region.left, region.width(), y);
             continue;
         }
         run(row + region.left, nullptr, region.left, d.left - region.left, y);
-        run(row + d.left, px + static_cast<size_t>(y - d.top) * d.width(), d.left, d.width(), y);
+        run(row + d.left, drawn_row, d.left, d.width(), y);
         run(row + d.right, nullptr, d.right, region.right - d.right, y);
     }
     if (lo_x >= hi_x || lo_y >= hi_y) return {};
     return {lo_x, lo_y, hi_x, hi_y};
 }
 
-RectF content_bounds(const Visual* v, Vec2 size, const Matrix3x2& w) {
+// Bounds of what the visual itself draws (not its children), in the coordinates w maps into.
+RectF own_bounds(const Visual* v, Vec2 size, const Matrix3x2& w) {
     RectF local;
     RectF own{0, 0, size.x, size.y};
     if (auto* s = dynamic_cast<const SpriteVisual*>(v)) {
@@ -136,9 +161,108 @@ RectF content_bounds(const Visual* v, Vec2 size, const Matrix3x2& w) {
             local = unite(local, {r.left - half, r.top - half, r.right + half, r.bottom + half});
         }
     }
-    RectF out = local.empty() ? RectF{} : transform_bounds(w, local);
+    return local.empty() ? RectF{} : transform_bounds(w, local);
+}
+
+RectF content_bounds(const Visual* v, Vec2 size, const Matrix3x2& w) {
+    RectF out = own_bounds(v, size, w);
     for (auto& c : static_cast<const ContainerVisual*>(v)->children().items()) {
         out = unite(out, subtree_bounds(c.get(), size, w));
+    }
+    return out;
+}
+
+// What the visual's clip leaves of b (bounds in the coordinates w maps into).
+RectF clipped_bounds(const Visual* v, Vec2 size, const Matrix3x2& w, RectF b) {
+    if (auto* ic = dynamic_cast<const InsetClip*>(v->clip().get())) {
+        RectF r{ic->left_inset(), ic->top_inset(), size.x - ic->right_inset(), size.y - ic->bottom_inset()};
+        return r.empty() ? RectF{} : intersect(b, transform_bounds(w, r));
+    }
+    // An outside clip keeps what lies beyond its rectangle: it bounds nothing.
+    if (auto* gc = dynamic_cast<const GeometricClip*>(v->clip().get()); gc && gc->geometry() && !gc->outside())
+        return intersect(b, transform_bounds(w, geometry_rect(*gc->geometry())));
+    return b;
+}
+
+// Largest change stamp of what the visual itself draws: it, its clip, brushes, shadow, shapes.
+uint64_t own_stamp(const Visual* v) {
+    uint64_t s = v->stamp();
+    if (auto& c = v->clip()) {
+        s = std::max(s, c->stamp());
+        if (auto* gc = dynamic_cast<const GeometricClip*>(c.get()); gc && gc->geometry())
+            s = std::max(s, gc->geometry()->stamp());
+    }
+    if (auto* sp = dynamic_cast<const SpriteVisual*>(v)) {
+        s = std::max(s, brush_stamp(sp->brush().get()));
+        if (auto& sh = sp->shadow()) s = std::max({s, sh->stamp(), brush_stamp(sh->mask().get())});
+    }
+    if (auto* sv = dynamic_cast<const ShapeVisual*>(v)) {
+        for (auto& shape : sv->shapes()) {
+            s = std::max({s, shape->stamp(), brush_stamp(shape->fill_brush().get()),
+                          brush_stamp(shape->stroke_brush().get())});
+            if (shape->geometry()) s = std::max(s, shape->geometry()->stamp());
+        }
+    }
+    return s;
+}
+
+struct DamageWalk {
+    const DamageRecords& before;
+    DamageRecords now;
+    std::vector<RectF> damage;
+};
+
+// The subtree's bounds, as subtree_bounds gives them, noting each visual's bounds and stamp;
+// a visual that is new or changed damages what its subtree covered before and covers now.
+RectF walk_damage(const Visual* v, Vec2 parent_size, const Matrix3x2& m, bool root, DamageWalk& walk) {
+    RectF b;
+    if (v->is_visible() && v->opacity() > 0) {
+        Vec2 size = root ? root_size(v, parent_size) : visual_size(v, parent_size);
+        Matrix3x2 w = multiply(local_matrix(v), m);
+        b = own_bounds(v, size, w);
+        for (auto& c : static_cast<const ContainerVisual*>(v)->children().items())
+            b = unite(b, walk_damage(c.get(), size, w, false, walk));
+        b = clipped_bounds(v, size, w, b);
+    }
+    const uint64_t stamp = own_stamp(v);
+    auto it = walk.before.find(v);
+    if (it == walk.before.end()) walk.damage.push_back(b);
+    else if (it->second.stamp != stamp) walk.damage.push_back(unite(it->second.bounds, b));
+    walk.now[v] = DamageRecord{b, stamp};
+    return b;
+}
+
+// Whole-pixel rectangles inside the window holding the damage; overlapping or nearly
+// touching ones become one, and many become their bounding box.
+std::vector<RectI> damage_regions(const std::vector<RectF>& damage, const RectI& window) {
+    std::vector<RectI> out;
+    for (const RectF& f : damage) {
+        if (f.empty()) continue;
+        RectI r = intersect_pixels(outer_pixels(f), window);
+        if (!r.empty()) out.push_back(r);
+    }
+    auto area = [](const RectI& r) { return int64_t(r.width()) * r.height(); };
+    auto hull = [](const RectI& a, const RectI& b) {
+        return RectI{std::min(a.left, b.left), std::min(a.top, b.top), std::max(a.right, b.right), std::max(a.bottom, b.bottom)};
+    };
+    for (bool merged = true; merged;) {
+        merged = false;
+        for (size_t i = 0; i < out.size() && !merged; ++i)
+            for (size_t j = i + 1; j < out.size() && !merged; ++j) {
+                // Composing a rectangle costs a walk of the tree: two that leave little
+                // between them are cheaper as one.
+                const RectI h = hull(out[i], out[j]);
+                if (area(h) <= (area(out[i]) + area(out[j])) * 5 / 4 + 64 * 64) {
+                    out[i] = h;
+                    out.erase(out.begin() + static_cast<std::ptrdiff_t>(j));
+                    merged = true;
+                }
+            }
+    }
+    if (out.size() > 6) {
+        RectI all = out.front();
+        for (const RectI& r : out) all = hull(all, r);
+        out = {all};
     }
     return out;
 }
@@ -157,35 +281,12 @@ RectF subtree_bounds(const Visual* v, Vec2 parent_size, const Matrix3x2& m, bool
     if (!v || !v->is_visible() || v->opacity() <= 0) return {};
     Vec2 size = root ? root_size(v, parent_size) : visual_size(v, parent_size);
     Matrix3x2 w = multiply(local_matrix(v), m);
-    RectF b = content_bounds(v, size, w);
-    if (auto* ic = dynamic_cast<const InsetClip*>(v->clip().get())) {
-        RectF r{ic->left_inset(), ic->top_inset(), size.x - ic->right_inset(), size.y - ic->bottom_inset()};
-        b = r.empty() ? RectF{} : intersect(b, transform_bounds(w, r));
-    } else if (auto* gc = dynamic_cast<const GeometricClip*>(v->clip().get()); gc && gc->geometry() && !gc->outside()) {
-        b = intersect(b, transform_bounds(w, geometry_rect(*gc->geometry())));
-    }
-    return b;
+    return clipped_bounds(v, size, w, content_bounds(v, size, w));
 }
 
 uint64_t tree_stamp(const Visual* v) {
     if (!v) return 0;
-    uint64_t s = v->stamp();
-    if (auto& c = v->clip()) {
-        s = std::max(s, c->stamp());
-        if (auto* gc = dynamic_cast<const GeometricClip*>(c.get()); gc && gc->geometry())
-            s = std::max(s, gc->geometry()->stamp());
-    }
-    if (auto* sp = dynamic_cast<const SpriteVisual*>(v)) {
-        s = std::max(s, brush_stamp(sp->brush().get()));
-        if (auto& sh = sp->shadow()) s = std::max({s, sh->stamp(), brush_stamp(sh->mask().get())});
-    }
-    if (auto* sv = dynamic_cast<const ShapeVisual*>(v)) {
-        for (auto& shape : sv->shapes()) {
-            s = std::max({s, shape->stamp(), brush_stamp(shape->fill_brush().get()),
-                          brush_stamp(shape->stroke_brush().get())});
-            if (shape->geometry()) s = std::max(s, shape->geometry()->stamp());
-        }
-    }
+    uint64_t s = own_stamp(v);
     for (auto& c : static_cast<const ContainerVisual*>(v)->children().items()) s = std::max(s, tree_stamp(c.get()));
     return s;
 }
@@ -346,14 +447,19 @@ void Renderer::end_frame() {
     std::erase_if(surface_cache, [&](const auto& kv) { return frame_no - kv.second.last_used > 120; });
 }
 
-Result<Image> Renderer::compose(Visual* root, Vec2 parent_size, const RectI& region) {
+Result<Image> Renderer::compose_part(Visual* root, Vec2 parent_size, const RectI& region) {
     frame_error.reset();
     Canvas c = Canvas::make(region.width(), region.height(),
                             {static_cast<float>(region.left), static_cast<float>(region.top)}, std::move(frame_spare));
     if (root) draw_visual(c, root, parent_size, Matrix3x2{}, 1, true);
-    end_frame();
     if (frame_error) return *frame_error;
     return std::move(c.image);
+}
+
+Result<Image> Renderer::compose(Visual* root, Vec2 parent_size, const RectI& region) {
+    auto img = compose_part(root, parent_size, region);
+    end_frame();
+    return img;
 }
 
 // ---- Drawing --------------------------------------------------------------------------------
@@ -809,11 +915,16 @@ Status Renderer::present_frame(WindowTarget& t, bool here, bool& shown_here) {
     if (ws.cx <= 0 || ws.cy <= 0) {
         t.last_bounds_ = {};
         shown.erase(&t);
+        drawn.erase(&t);
         return Ok{};
     }
     RectI whole{0, 0, static_cast<int32_t>(ws.cx), static_cast<int32_t>(ws.cy)};
     RectF wf{0, 0, static_cast<float>(ws.cx), static_cast<float>(ws.cy)};
-    RectI bounds = outer_pixels(intersect(subtree_bounds(t.root().get(), {wf.right, wf.bottom}, Matrix3x2{}, true), wf));
+    // One walk of the tree gives the picture's bounds and what changed since the last frame.
+    DamageRecords& records = drawn[&t];
+    DamageWalk walk{records, {}, {}};
+    RectI bounds;
+    if (t.root()) bounds = outer_pixels(intersect(walk_damage(t.root().get(), {wf.right, wf.bottom}, Matrix3x2{}, true, walk), wf));
     bounds = {std::max<int32_t>(bounds.left, 0), std::max<int32_t>(bounds.top, 0),
               std::min<int32_t>(bounds.right, ws.cx), std::min<int32_t>(bounds.bottom, ws.cy)};
     if (bounds.empty()) bounds = {};
@@ -822,44 +933,67 @@ Status Renderer::present_frame(WindowTarget& t, bool here, bool& shown_here) {
     // A target made where a gone one lived starts with its first, whole frame.
     if (t.presented_ == 0) shown_px.clear();
     // A new or resized window takes its whole picture once; after that only what changed.
-    RectI region;
     bool full = resized || t.full_update_ || t.full_update_pending_ || t.presented_ == 0 || shown_px.size() != window_px;
     t.full_update_pending_ = false;
-    if (full) region = whole;
-    else {
+    std::vector<RectI> regions;
+    if (full) {
+        regions = {whole};
+    } else if (forced || records.empty()) {
+        // Nothing to compare with: all the picture covers now and covered before.
         RectI prev = t.last_bounds_;
-        if (bounds.empty()) region = prev;
-        else if (prev.empty()) region = bounds;
-        else region = {std::min(bounds.left, prev.left), std::min(bounds.top, prev.top),
-                       std::max(bounds.right, prev.right), std::max(bounds.bottom, prev.bottom)};
-        if (region.empty()) {
-            t.last_bounds_ = bounds;
-            return Ok{};
-        }
+        RectI region = bounds.empty() ? prev
+                       : prev.empty() ? bounds
+                                      : RectI{std::min(bounds.left, prev.left), std::min(bounds.top, prev.top),
+                                              std::max(bounds.right, prev.right), std::max(bounds.bottom, prev.bottom)};
+        if (!region.empty()) regions = {region};
+    } else {
+        // Only where visuals changed: the rest of the picture is as the window holds it.
+        for (const auto& [visual, before] : records)
+            if (!walk.now.count(visual)) walk.damage.push_back(before.bounds);
+        regions = damage_regions(walk.damage, whole);
+    }
+    records = std::move(walk.now);
+    if (regions.empty()) {
+        t.last_bounds_ = bounds;
+        return Ok{};
     }
 
-    // Only what holds something is composed; the rest of the region is cleared. The new
+    // Only what holds something is composed; the rest of a region is cleared. The new
     // picture goes into the window's kept one, noting the rectangle whose pixels changed.
     // The frame's storage holds the whole window from the start, so a picture growing frame
     // after frame never takes fresh memory.
     if (frame_spare.capacity() < window_px && window_px <= (1u << 20)) frame_spare.reserve(window_px);
-    std::vector<uint32_t> px;
-    if (!bounds.empty()) {
+    if (shown_px.size() != window_px) shown_px.assign(window_px, 0);
+    RectI changed;
+    for (const RectI& region : regions) {
         RectI d = intersect_pixels(bounds, region);
+        std::vector<uint32_t> px;
         if (!d.empty()) {
-            auto got = compose(t.root().get(), {wf.right, wf.bottom}, d);
+            auto got = compose_part(t.root().get(), {wf.right, wf.bottom}, d);
             if (!got.ok()) {
+                // The picture is not whole: the next frame composes all of it.
                 t.force_ = true;
+                drawn.erase(&t);
+                end_frame();
                 return got.error();
             }
             px = std::move(got.value().px);
         }
+        if (px.empty()) d = {};
+        const RectI c = update_shown(shown_px.data(), static_cast<size_t>(ws.cx), region, d, px.data(), t.alpha_floor_,
+                                     floor_row);
+        if (!c.empty())
+            changed = changed.empty() ? c
+                                      : RectI{std::min(changed.left, c.left), std::min(changed.top, c.top),
+                                              std::max(changed.right, c.right), std::max(changed.bottom, c.bottom)};
+        frame_spare = std::move(px);
     }
-    RectI d = px.empty() ? RectI{} : intersect_pixels(bounds, region);
-    if (shown_px.size() != window_px) shown_px.assign(window_px, 0);
-    RectI changed = update_shown(shown_px.data(), static_cast<size_t>(ws.cx), region, d, px.data());
+    end_frame();
+    RectI region = regions.front();
+    for (const RectI& r : regions)
+        region = {std::min(region.left, r.left), std::min(region.top, r.top), std::max(region.right, r.right),
+                  std::max(region.bottom, r.bottom)};
     // Storage past a few megabytes (a flight's first picture) is given back.
-    frame_spare = std::move(px);
     if (frame_spare.capacity() > (1u << 20)) frame_spare = {};
     std::erase_if(layer_spares, [](const std::vector<uint32_t>& v) { return v.capacity() > (1u << 20); });
     prefetch_surfaces(t.root().get());
@@ -942,6 +1076,7 @@ Status Renderer::present_frame(WindowTarget& t, bool here, bool& shown_here) {
     if (!s.ok()) {
         t.force_ = true;
         shown_px.clear();
+        drawn.erase(&t);
         return s;
     }
     t.last_bounds_ = bounds;

@@ -11,6 +11,7 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <unordered_map>
 #include <vector>
 
 #include "blend.h"
@@ -40,6 +41,13 @@ struct ShadowEntry {
     uint64_t last_used = 0;
 };
 
+// What a visual's subtree covered in its window at the last frame, and its own change stamp.
+struct DamageRecord {
+    RectF bounds;
+    uint64_t stamp = 0;
+};
+using DamageRecords = std::unordered_map<const Visual*, DamageRecord>;
+
 struct Renderer {
     static Result<std::unique_ptr<Renderer>> create(ID2D1Device* device);
     ~Renderer();
@@ -49,8 +57,10 @@ struct Renderer {
     Status present_frame(WindowTarget& target, bool here, bool& shown_here);
     Result<Pixels> render_pixels(Visual* root, uint32_t width, uint32_t height);
 
-    // Frame plumbing: a frame is composed on the CPU into region-sized pixels.
+    // Frame plumbing: a frame is composed on the CPU into region-sized pixels; a frame of
+    // several regions composes each with compose_part and ends once.
     Result<Image> compose(Visual* root, Vec2 root_parent_size, const RectI& region);
+    Result<Image> compose_part(Visual* root, Vec2 root_parent_size, const RectI& region);
     Result<PooledBitmap*> acquire(std::vector<std::unique_ptr<PooledBitmap>>& pool, uint32_t w, uint32_t h, bool cpu);
     Result<std::vector<uint32_t>> read_back(ID2D1Bitmap1* bitmap, uint32_t w, uint32_t h);
     Result<std::vector<uint32_t>> read_back_texture(ID3D11Texture2D* source, uint32_t w, uint32_t h);
@@ -98,8 +108,13 @@ struct Renderer {
     // The picture each window holds, whole-window sized; none until its first frame and after
     // a frame failed (the next one then replaces all of it). Kept while the target lives.
     std::map<const WindowTarget*, std::vector<uint32_t>> shown;
+    // Per window, its visuals as the shown picture drew them; none after a frame that did not
+    // reach the window whole, and the next frame then composes all the picture covers.
+    std::map<const WindowTarget*, DamageRecords> drawn;
     // Storage of the last frame's picture, reused by the next one.
     std::vector<uint32_t> frame_spare;
+    // One row of a picture under an alpha floor, reused.
+    std::vector<uint32_t> floor_row;
     // Storage of offscreen pictures (clips, group opacity), reused frame after frame.
     std::vector<std::vector<uint32_t>> layer_spares;
 

@@ -312,6 +312,7 @@ WindowTarget::~WindowTarget() {
     std::erase(core_->targets, this);
     if (core_->renderer) {
         core_->renderer->shown.erase(this);
+        core_->renderer->drawn.erase(this);
         // Nothing of this target's reaches the window after it is gone.
         if (core_->renderer->presenter) core_->renderer->presenter->forget(hwnd_);
     }
@@ -330,6 +331,14 @@ void WindowTarget::invalidate() {
 
 void WindowTarget::after_next_present(std::function<void()> f) {
     after_present_ = std::move(f);
+    core_->request_frame();
+}
+
+void WindowTarget::set_alpha_floor(std::vector<RectI> rects) {
+    std::erase_if(rects, [](const RectI& r) { return r.empty(); });
+    if (rects == alpha_floor_) return;
+    alpha_floor_ = std::move(rects);
+    full_update_pending_ = true;
     core_->request_frame();
 }
 

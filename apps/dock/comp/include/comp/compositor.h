@@ -518,6 +518,11 @@ public:
     // a window that must move with the picture (the dock's blur behind the bar) moves in f
     // together with it. A later call before that frame replaces f.
     void after_next_present(std::function<void()> f);
+    // Pixels in these rectangles (client coordinates) that the picture leaves fully
+    // transparent are shown with the least alpha instead, so the outline the system sees
+    // there stays put while the picture changes. New rectangles show the whole window again.
+    void set_alpha_floor(std::vector<RectI> rects);
+    const std::vector<RectI>& alpha_floor() const { return alpha_floor_; }
 
 private:
     HWND hwnd_;
@@ -532,6 +537,7 @@ private:
     bool present_here_ = false;  // set when the presenting thread was refused
     uint64_t superseded_ = 0;
     std::function<void()> after_present_;
+    std::vector<RectI> alpha_floor_;
     friend struct detail::Core;
     friend struct detail::Renderer;
 };
