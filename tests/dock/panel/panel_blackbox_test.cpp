@@ -75,13 +75,21 @@ POINT item_point(const DockGeometry& g, int index, float across) {
 }
 POINT item_centre(const DockGeometry& g, int index) { return item_point(g, index, 0.5f); }
 
+// Every event carries its point: under Wine, a press sent wherever the pointer happens to be
+// can land where the pointer was a few clicks earlier (Wine's cursor catches up with the X
+// pointer late, on a loaded machine). The dock then acts on the button it hovers, while the
+// panel's watch sees a press outside that button.
 void click(POINT p) {
-    SetCursorPos(p.x, p.y);
+    const int w = GetSystemMetrics(SM_CXSCREEN), h = GetSystemMetrics(SM_CYSCREEN);
     INPUT in[3] = {};
-    for (INPUT& i : in) i.type = INPUT_MOUSE;
-    in[0].mi.dwFlags = MOUSEEVENTF_MOVE;
-    in[1].mi.dwFlags = MOUSEEVENTF_LEFTDOWN;
-    in[2].mi.dwFlags = MOUSEEVENTF_LEFTUP;
+    const DWORD buttons[3] = {0, MOUSEEVENTF_LEFTDOWN, MOUSEEVENTF_LEFTUP};
+    for (int i = 0; i < 3; ++i) {
+        in[i].type = INPUT_MOUSE;
+        // The middle of the pixel, in the 0-65535 units absolute input counts in.
+        in[i].mi.dx = static_cast<LONG>((2 * p.x + 1) * 65536LL / (2 * w));
+        in[i].mi.dy = static_cast<LONG>((2 * p.y + 1) * 65536LL / (2 * h));
+        in[i].mi.dwFlags = MOUSEEVENTF_MOVE | MOUSEEVENTF_ABSOLUTE | buttons[i];
+    }
     SendInput(3, in, sizeof(INPUT));
 }
 
