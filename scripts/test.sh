@@ -21,7 +21,7 @@ cleanup() {
     WINEPREFIX="$wine_root/slot-$i" wineserver -k 2>/dev/null || true
   done
   for p in "${pids[@]}"; do kill "$p" 2>/dev/null || true; done
-  rm -f "$wine_root"/slot-*.display "$wine_root"/slot-*.lock "$wine_root"/slot-*.xvfb
+  rm -f "$wine_root"/slot-*.display "$wine_root"/slot-*.lock "$wine_root"/slot-*.xvfb "$wine_root"/slot-*.anchor
   # Each slot is a 700 MB copy of the template, made afresh by every run: free the disk.
   for ((i = 0; i < jobs; i++)); do rm -rf "$wine_root/slot-$i"; done
 }
@@ -47,9 +47,16 @@ for ((i = 0; i < jobs; i++)); do
     # next, so a test starting after a pause met a desktop closing or starting (and could end
     # before its first line): one program stays in each slot's desktop until the run ends
     # (wineserver -k ends it; the slot cleanup never sees it, it names no slot).
-    env -u VELMORAN_HELD_SLOT wine "$build/testbin/slot_anchor.exe" </dev/null >/dev/null 2>&1 &
+    env -u VELMORAN_HELD_SLOT wine "$build/testbin/slot_anchor.exe" </dev/null >"$slot.anchor" 2>/dev/null &
   ) </dev/null >/dev/null 2>&1
-  echo "$display" >"$slot.display"
+done
+# A slot takes tests only once its anchor has joined the desktop: a test that started before
+# met the desktop closing a second after the warm-up and could end before its first line.
+for ((i = 0; i < jobs; i++)); do
+  slot="$wine_root/slot-$i"
+  for _ in $(seq 600); do grep -q joined "$slot.anchor" 2>/dev/null && break; sleep 0.1; done
+  grep -q joined "$slot.anchor" 2>/dev/null || echo "test: slot $i's desktop anchor did not start within 60 s"
+  echo "$(head -n1 "$slot.xvfb" | sed 's/^/:/')" >"$slot.display"
 done
 
 # Islands the tests start send their web requests (weather, lookups) to a closed loopback port

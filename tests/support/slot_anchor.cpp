@@ -6,6 +6,10 @@
 int wmain() {
     // Asking for the desktop window joins the desktop; a program that never does is not counted.
     GetDesktopWindow();
+    // The test command waits for this line before it lets a test into the slot: until then the
+    // desktop may still close under the first test.
+    DWORD written = 0;
+    WriteFile(GetStdHandle(STD_OUTPUT_HANDLE), "joined\n", 7, &written, nullptr);
     Sleep(INFINITE);
     return 0;
 }
