@@ -98,14 +98,21 @@ TEST(Placement, InputWindowAndRegion) {
 }
 
 // The visual window keeps its outline where the input window lies under it: that window's
-// rectangle (or its click-through region) in the visual window's pixels, none while it is hidden.
+// rectangle (or its click-through region) in the visual window's pixels, none while it is hidden;
+// all of the window while the pointer is in the dock or an item is dragged.
 TEST(Placement, AlphaFloorFollowsTheInputWindow) {
     DockGeometry g = geometry(DockEdge::Bottom);
     const ScreenRect& v = g.visual_window_rect;
+    const std::vector<ScreenRect> whole{{0, 0, v.width(), v.height()}};
     PlacementState inside;
     inside.pointer_inside = true;
-    const ScreenRect a = g.input_rect_active;
-    auto floor = alpha_floor_rects(g, inside);
+    EXPECT_EQ(alpha_floor_rects(g, inside), whole);
+    PlacementState dragging;
+    dragging.dragging = true;
+    EXPECT_EQ(alpha_floor_rects(g, dragging), whole);
+    PlacementState rest;
+    const ScreenRect a = g.input_rect;
+    auto floor = alpha_floor_rects(g, rest);
     ASSERT_EQ(floor.size(), 1u);
     EXPECT_EQ(floor[0], (ScreenRect{std::max(a.left, v.left) - v.left, std::max(a.top, v.top) - v.top,
                                     std::min(a.right, v.right) - v.left, std::min(a.bottom, v.bottom) - v.top}));
