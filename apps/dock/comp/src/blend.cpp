@@ -64,11 +64,43 @@ inline void over_weighted(uint32_t& d, uint32_t s, uint32_t kk) {
 // src-over of a premultiplied pixel scaled by k (0..1).
 inline void over(uint32_t& d, uint32_t s, float k) { over_weighted(d, s, weight(k)); }
 
+// over_weighted of one source pixel into a run of n pixels, each with its own weight: the
+// scaled source is worked out once per change of weight (a fill's weights are one value but at
+// its ends). Gives exactly what over_weighted gives pixel by pixel.
+inline void over_run(uint32_t* d, size_t n, uint32_t s, const uint32_t* kk) {
+    if (s == 0) return;
+    uint32_t last = 0, src = 0, inv = 255;
+    for (size_t i = 0; i < n; ++i) {
+        const uint32_t k = kk[i];
+        if (k == 0) continue;
+        if (k != last) {
+            last = k;
+            uint32_t rb = ((s & 0x00FF00FFu) * k >> 8) & 0x00FF00FFu;
+            uint32_t ag = (((s >> 8) & 0x00FF00FFu) * k >> 8) & 0x00FF00FFu;
+            src = rb | (ag << 8);
+            inv = 255 - (src >> 24);
+        }
+        if (inv == 0) {
+            d[i] = src;
+            continue;
+        }
+        uint32_t drb = (d[i] & 0x00FF00FFu) * inv + 0x00800080u;
+        drb = ((drb + ((drb >> 8) & 0x00FF00FFu)) >> 8) & 0x00FF00FFu;
+        uint32_t dag = ((d[i] >> 8) & 0x00FF00FFu) * inv + 0x00800080u;
+        dag = ((dag + ((dag >> 8) & 0x00FF00FFu)) >> 8) & 0x00FF00FFu;
+        d[i] = src + (drb | (dag << 8));
+    }
+}
+
 // Weights of a row's pixels: the covered part of each column times the row's own. Columns
 // covered wholly take the row's weight, worked out once for the row.
 struct RowWeights {
     std::vector<uint32_t> w;
+    float filled_for = -1;
     void fill(const std::vector<float>& cover, float ky) {
+        // Rows inside a shape all take the same weights.
+        if (ky == filled_for && w.size() == cover.size()) return;
+        filled_for = ky;
         w.resize(cover.size());
         const uint32_t whole = weight(ky);
         for (size_t i = 0; i < cover.size(); ++i) w[i] = cover[i] == 1.0f ? whole : weight(cover[i] * ky);
@@ -199,8 +231,14 @@ void paint_rect(Canvas& c, const RectF& r, const Paint& p, float opacity) {
             return Tap{i0, std::min(i0 + 1, size - 1), static_cast<uint32_t>((f - i0) * 256 + 0.5f)};
         };
         std::vector<Tap> cols(sx.cover.size());
-        for (int x = sx.first; x < sx.last; ++x)
-            cols[static_cast<size_t>(x - sx.first)] = tap((x + 0.5f) * m.m11 + m.m31, s.lo_x, s.hi_x, img.width);
+        // Columns that all sample the same texels (a picture one pixel wide, or the stretched
+        // middle of a nine grid) give one colour per row.
+        bool uniform = true;
+        for (int x = sx.first; x < sx.last; ++x) {
+            Tap& t = cols[static_cast<size_t>(x - sx.first)];
+            t = tap((x + 0.5f) * m.m11 + m.m31, s.lo_x, s.hi_x, img.width);
+            uniform = uniform && t.i0 == cols[0].i0 && t.i1 == cols[0].i1 && t.t == cols[0].t;
+        }
         auto mix = [](uint32_t a, uint32_t b, uint32_t tb) {
             if (tb == 0 || a == b) return a;
             uint32_t ta = 256 - tb;
@@ -218,6 +256,13 @@ void paint_rect(Canvas& c, const RectF& r, const Paint& p, float opacity) {
             const uint32_t* r1 = img.px.data() + static_cast<size_t>(ty.i1) * img.width;
             uint32_t* row = c.image.px.data() + static_cast<size_t>(sx.first) + static_cast<size_t>(y) * c.image.width;
             const size_t n = sx.cover.size();
+            if (uniform) {
+                const Tap& tx = cols[0];
+                uint32_t v = mix(r0[tx.i0], r0[tx.i1], tx.t);
+                if (ty.t != 0) v = mix(v, mix(r1[tx.i0], r1[tx.i1], tx.t), ty.t);
+                over_run(row, n, v, k.w.data());
+                continue;
+            }
             if (ty.t == 0) {
                 for (size_t i = 0; i < n; ++i) {
                     const Tap& tx = cols[i];
@@ -241,7 +286,7 @@ void paint_rect(Canvas& c, const RectF& r, const Paint& p, float opacity) {
         uint32_t* row = c.image.px.data() + static_cast<size_t>(y) * c.image.width;
         if (!p.image) {
             // One colour: the pixels covered wholly take the same blend.
-            for (int x = sx.first; x < sx.last; ++x) over_weighted(row[x], p.color, k.w[static_cast<size_t>(x - sx.first)]);
+            over_run(row + sx.first, sx.cover.size(), p.color, k.w.data());
             continue;
         }
         for (int x = sx.first; x < sx.last; ++x)
@@ -325,26 +370,31 @@ void composite(Canvas& dst, const Image& src, int dx, int dy, float opacity, con
     Span sy = span(static_cast<float>(dy), static_cast<float>(dy + src.height), dst.clip.top, dst.clip.bottom,
                    dst.image.height);
     if (sx.cover.empty() || sy.cover.empty()) return;
+    RowWeights k;
     for (int y = sy.first; y < sy.last; ++y) {
         float ky = sy.cover[static_cast<size_t>(y - sy.first)] * opacity;
+        k.fill(sx.cover, ky);
         uint32_t* row = dst.image.px.data() + static_cast<size_t>(y) * dst.image.width;
         const uint32_t* from = src.px.data() + static_cast<size_t>(y - dy) * src.width - dx;
         int in_from = sx.last, in_to = sx.last;
         if (mask) std::tie(in_from, in_to) = inside_run(mask->rect, mask->radius, y, sx.first, sx.last);
         for (int x = sx.first; x < sx.last; ++x) {
+            const bool inside = x >= in_from && x < in_to;
             // Wholly inside the outline: all of the pixel, or none of it outside.
-            if (outside && x >= in_from && x < in_to) {
+            if (outside && inside) {
                 x = in_to - 1;
                 continue;
             }
             uint32_t s = from[x];
             if (!s) continue;
-            float k = sx.cover[static_cast<size_t>(x - sx.first)] * ky;
-            if (mask && (x < in_from || x >= in_to)) {
+            if (mask && !inside) {
+                float kf = sx.cover[static_cast<size_t>(x - sx.first)] * ky;
                 const float in = rounded_coverage(mask->rect, mask->radius, x + 0.5f, y + 0.5f);
-                k *= outside ? 1 - in : in;
+                kf *= outside ? 1 - in : in;
+                over(row[x], s, kf);
+                continue;
             }
-            over(row[x], s, k);
+            over_weighted(row[x], s, k.w[static_cast<size_t>(x - sx.first)]);
         }
     }
 }
