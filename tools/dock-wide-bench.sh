@@ -9,7 +9,7 @@
 # every 2 s at 60 moves a second while the CPU of the dock's processes and of the prefix's
 # wineserver is read, with the bar's frames on screen per second; then its floor, the bare present
 # loop present_floor.exe at the dock's own visual-window size and present rate, alone in the same
-# prefix, showing what a magnifying dock shows (a bar and a row of rounded icons a sweeping bump
+# prefix while the pointer sweeps over it the same way, showing what a magnifying dock shows (a bar and a row of rounded icons a sweeping bump
 # grows, the rest transparent, only changed icons presented); and the ratio of the two (dock +
 # wineserver over floor + wineserver). Beside it the same loop with a fixed outline (a band moving
 # along an opaque picture) and with a band whose transparent outline jumps every frame.
@@ -129,10 +129,12 @@ sweep_pointer() {
 
 # Magnifying, while the dock of measure() runs: fills m_cpu (dock processes, ms per s), m_main (the
 # dock's own process), m_ws (wineserver), m_wake (per s, dock processes), m_rate (frames on screen
-# per s), m_size ("left top width height" of the visual window) and m_threads.
+# per s), m_size ("left top width height" of the visual window), m_sweep (the pointer's "x0 x1 y")
+# and m_threads.
 measure_magnify() {
   local log="$1"; shift
   local all=("$@") ws vis bar
+  m_sweep=""
   ws=($(wineserver_pid))
   vis=($(tr -d '\r' <"$log" | awk '/^visual/ {print $2, $3, $4, $5}'))
   bar=($(tr -d '\r' <"$log" | awk '/^bar/ {print $2, $3, $4, $5}'))
@@ -144,6 +146,7 @@ measure_magnify() {
   m_size="${vis[*]}"
   # End to end of the bar at rest, through the middle of its icons.
   local x0=$((bar[0] + 12)) x1=$((bar[2] - 12)) y=$(((bar[1] + bar[3]) / 2))
+  m_sweep="$x0 $x1 $y"
   sweep_pointer "$x0" "$x1" "$y" $((sweep + 4)) &
   local mover=$!
   sleep 2  # the icons grow and the first pass settles
@@ -184,11 +187,17 @@ measure_floor() {
     f_cpu=0 f_ws=0 f_wake=0 f_rate=0
     touch "$out/floor_stop"; wait "$runner"; return
   fi
+  # The pointer sweeps over the floor as it swept over the dock: moving it over a window has a
+  # cost of its own under Wine (each motion event is mapped, hit-tested and queued through the
+  # server), paid by whatever window lies under it.
+  local mover=""
+  if [ -n "$m_sweep" ]; then sweep_pointer $m_sweep $((sweep + 4)) & mover=$!; fi
   sleep 2
   local c0 s0 v0 t0 c1 s1 v1 t1
   c0=$(cpu_ns "${pid[@]}"); s0=$(cpu_ns "${ws[@]}"); v0=$(vcsw "${pid[@]}"); t0=$(date +%s%N)
   sleep "$sweep"
   c1=$(cpu_ns "${pid[@]}"); s1=$(cpu_ns "${ws[@]}"); v1=$(vcsw "${pid[@]}"); t1=$(date +%s%N)
+  [ -n "$mover" ] && wait "$mover"
   touch "$out/floor_stop"
   wait "$runner"
   local dt=$((t1 - t0))
