@@ -215,6 +215,57 @@ TEST_F(CompPixel, NineGridShadowRadius22FallsOffSymmetrically) {
     EXPECT_NEAR(static_cast<int>(alpha(wide.at(300 + 10, cy))), static_cast<int>(alpha(px.at(260 + 10, cy))), 2);
 }
 
+// A shadow clipped outside the bar's outline: nothing inside it, the shadow as drawn unclipped
+// everywhere a pixel clear of the outline, a share of it across the edge.
+TEST_F(CompPixel, ShadowClippedOutsideTheOutlineKeepsItAllAround) {
+    const float r = 12;
+    const uint32_t n = static_cast<uint32_t>(std::ceil(2 * r)) + 2;
+    auto ng = c->create_nine_grid_brush();
+    ng->set_source(c->create_surface_brush(rounded_mask(n, r)));
+    ng->set_insets(std::ceil(r) + 1);
+    auto shadow = c->create_drop_shadow();
+    shadow->set_blur_radius(22);
+    shadow->set_offset({0, 8, 0});
+    shadow->set_color(Color::argb(160, 0, 0, 0));
+    shadow->set_mask(ng);
+    auto root = c->create_container_visual();
+    auto s = c->create_sprite_visual();
+    s->set_size({200.5f, 60});
+    s->set_offset({60.25f, 50, 0});
+    s->set_shadow(shadow);
+    ASSERT_TRUE(root->children().insert_at_top(s).ok());
+    const Pixels whole = render(root, 320, 180);
+    auto outline = c->create_rounded_rectangle_geometry();
+    outline->set_size({200.5f, 60});
+    outline->set_corner_radius({r, r});
+    auto clip = c->create_geometric_clip(outline);
+    clip->set_outside(true);
+    s->set_clip(clip);
+    const Pixels cut = render(root, 320, 180);
+    int inside = 0, outside = 0, edge = 0;
+    for (int y = 0; y < 180; ++y) {
+        for (int x = 0; x < 320; ++x) {
+            // Distance of the pixel's centre outside the outline (negative inside).
+            const float qx = std::fabs(x + 0.5f - (60.25f + 100.25f)) - (100.25f - r);
+            const float qy = std::fabs(y + 0.5f - 80) - (30 - r);
+            const float d = std::hypot(std::max(qx, 0.0f), std::max(qy, 0.0f)) + std::min(std::max(qx, qy), 0.0f) - r;
+            if (d < -1.5f) {
+                ++inside;
+                ASSERT_EQ(cut.at(x, y), 0u) << x << "," << y;
+            } else if (d > 1.5f) {
+                ++outside;
+                ASSERT_EQ(cut.at(x, y), whole.at(x, y)) << x << "," << y;
+            } else {
+                ++edge;
+                ASSERT_LE(alpha(cut.at(x, y)), alpha(whole.at(x, y))) << x << "," << y;
+            }
+        }
+    }
+    EXPECT_GT(inside, 8000);
+    EXPECT_GT(outside, 30000);
+    EXPECT_GT(edge, 500);
+}
+
 TEST_F(CompPixel, SquareShadowMaskOfTwoPixels) {
     // Roundness 0: a 2 x 2 mask with insets 1, whose middle is the seam between its halves.
     auto mask_src = c->create_surface_brush(rounded_mask(2, 0));

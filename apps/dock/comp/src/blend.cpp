@@ -80,7 +80,8 @@ inline void over_run(uint32_t* d, size_t n, uint32_t s, const uint32_t* kk) {
             src = rb | (ag << 8);
             inv = 255 - (src >> 24);
         }
-        if (inv == 0) {
+        // Over nothing (a fresh layer) the blend leaves the scaled source.
+        if (inv == 0 || d[i] == 0) {
             d[i] = src;
             continue;
         }
@@ -397,6 +398,23 @@ void composite(Canvas& dst, const Image& src, int dx, int dy, float opacity, con
             over_weighted(row[x], s, k.w[static_cast<size_t>(x - sx.first)]);
         }
     }
+}
+
+RectI outside_mask_skips(const RoundedShape& mask, const RectI& area) {
+    if (area.empty() || mask.rect.empty()) return {};
+    // The rows through the middle of the outline whose wholly inside run holds the middle row's.
+    const int mid = std::clamp(static_cast<int>(std::floor((mask.rect.top + mask.rect.bottom) / 2)), area.top, area.bottom - 1);
+    auto [a, b] = inside_run(mask.rect, mask.radius, mid, area.left, area.right);
+    if (a >= b) return {};
+    const auto holds = [&](int y) {
+        return fully_inside(mask.rect, mask.radius, a + 0.5f, y + 0.5f) &&
+               fully_inside(mask.rect, mask.radius, b - 0.5f, y + 0.5f);
+    };
+    if (!holds(mid)) return {};
+    int top = mid, bottom = mid + 1;
+    while (top > area.top && holds(top - 1)) --top;
+    while (bottom < area.bottom && holds(bottom)) ++bottom;
+    return {a, top, b, bottom};
 }
 
 }  // namespace vm::comp::detail

@@ -63,4 +63,8 @@ enum class MaskSide { Inside, Outside };
 void composite(Canvas& dst, const Image& src, int dx, int dy, float opacity, const RoundedShape* mask,
                MaskSide side = MaskSide::Inside);
 
+// A rectangle of pixels inside area (dst pixels) that composite with mask on its Outside side
+// keeps nothing of, whatever src holds there; empty when there is none.
+RectI outside_mask_skips(const RoundedShape& mask, const RectI& area);
+
 }  // namespace vm::comp::detail

@@ -532,15 +532,32 @@ void Renderer::draw_visual(Canvas& c, Visual* v, Vec2 parent_size, const Matrix3
             }
             Canvas layer = Canvas::make(bi.width(), bi.height(), {static_cast<float>(bi.left), static_cast<float>(bi.top)},
                                         std::move(storage));
-            draw_content(layer, v, size, w, 1);
             int dx = static_cast<int>(std::lround(bi.left - c.origin.x)), dy = static_cast<int>(std::lround(bi.top - c.origin.y));
             if (gc) {
                 // The clip's outline in this canvas's pixels masks the offscreen picture.
                 Matrix3x2 cw = to_canvas(c, w);
                 Vec2 r = gc->geometry()->corner_radius();
                 RoundedShape mask{transform_bounds(cw, clip_rect), {r.x * std::abs(cw.m11), r.y * std::abs(cw.m22)}, 0};
+                const RectI skip = gc->outside() ? outside_mask_skips(mask, {dx, dy, dx + layer.image.width, dy + layer.image.height})
+                                                 : RectI{};
+                if (skip.empty()) {
+                    draw_content(layer, v, size, w, 1);
+                } else {
+                    // What the outline keeps out is not drawn (a shadow outside the bar): the
+                    // layer is drawn in the bands around it, each pixel as a whole draw gives it.
+                    const RectF whole = layer.clip;
+                    const float l = static_cast<float>(skip.left - dx), t = static_cast<float>(skip.top - dy);
+                    const float rr = static_cast<float>(skip.right - dx), b = static_cast<float>(skip.bottom - dy);
+                    for (const RectF& band : {RectF{whole.left, whole.top, whole.right, t}, RectF{whole.left, b, whole.right, whole.bottom},
+                                              RectF{whole.left, t, l, b}, RectF{rr, t, whole.right, b}}) {
+                        layer.clip = intersect(whole, band);
+                        if (!layer.clip.empty()) draw_content(layer, v, size, w, 1);
+                    }
+                    layer.clip = whole;
+                }
                 composite(c, layer.image, dx, dy, opacity, &mask, gc->outside() ? MaskSide::Outside : MaskSide::Inside);
             } else {
+                draw_content(layer, v, size, w, 1);
                 composite(c, layer.image, dx, dy, opacity, nullptr);
             }
             if (layer_spares.size() < 4) layer_spares.push_back(std::move(layer.image.px));
