@@ -171,6 +171,62 @@ TEST_F(CompPixel, StrokedRoundedRectangle) {
     EXPECT_EQ(px.at(20, 20), 0xFF00FF00u);
 }
 
+// The glass border: a diagonal gradient stroked round a bar, at fractional places and scales.
+// A stroke works out only the part of the gradient's picture near its edges; it must show what
+// the whole picture gives (here worked out whole for a fill of the same brush and size first).
+TEST_F(CompPixel, GradientStrokeShowsWhatTheWholeGradientGives) {
+    struct Case {
+        Vec2 size, offset;
+        float radius, stroke, scale;
+    };
+    for (const Case& k : {Case{{300.5f, 70}, {4.25f, 3.5f}, 16, 1.5f, 1}, Case{{70, 260}, {3, 2.75f}, 20, 1, 1},
+                          Case{{200, 60}, {6.5f, 5}, 12, 2, 0.75f}, Case{{120, 44}, {2, 2}, 22, 1, 1.5f}}) {
+        SCOPED_TRACE(k.size.x);
+        auto glass = c->create_linear_gradient_brush();
+        glass->set_start_point({0, 0});
+        glass->set_end_point({1, 1});
+        glass->set_interpolation_space(ColorSpace::LinearRgb);
+        glass->append_color_stop(0.0f, Color::argb(150, 255, 255, 255));
+        glass->append_color_stop(0.35f, Color::argb(40, 255, 255, 255));
+        glass->append_color_stop(0.65f, Color::argb(30, 255, 255, 255));
+        glass->append_color_stop(1.0f, Color::argb(105, 255, 255, 255));
+        auto shape_of = [&](bool fill, Vec3 at) {
+            auto v = c->create_shape_visual();
+            v->set_size({k.size.x + 8, k.size.y + 8});
+            v->set_offset(at);
+            v->set_scale({k.scale, k.scale, 1});
+            auto g = c->create_rounded_rectangle_geometry();
+            g->set_offset({k.offset.x, k.offset.y});
+            g->set_size(k.size);
+            g->set_corner_radius({k.radius, k.radius});
+            auto sp = c->create_sprite_shape(g);
+            if (fill) sp->set_fill_brush(glass);
+            else {
+                sp->set_stroke_brush(glass);
+                sp->set_stroke_thickness(k.stroke);
+            }
+            v->append_shape(sp);
+            return v;
+        };
+        const uint32_t w = static_cast<uint32_t>((k.size.x + 10) * k.scale) + 2;
+        const uint32_t h = static_cast<uint32_t>((k.size.y + 10) * k.scale) + 2;
+        auto alone = c->create_container_visual();
+        ASSERT_TRUE(alone->children().insert_at_top(shape_of(false, {})).ok());
+        const Pixels ring = render(alone, w, h);
+        auto beside = c->create_container_visual();
+        ASSERT_TRUE(beside->children().insert_at_top(shape_of(true, {0, static_cast<float>(h) + 2, 0})).ok());
+        ASSERT_TRUE(beside->children().insert_at_top(shape_of(false, {})).ok());
+        const Pixels whole = render(beside, w, 2 * h + 4);
+        int drawn = 0;
+        for (uint32_t y = 0; y < h; ++y)
+            for (uint32_t x = 0; x < w; ++x) {
+                ASSERT_EQ(ring.at(x, y), whole.at(x, y)) << x << "," << y;
+                drawn += ring.at(x, y) != 0;
+            }
+        EXPECT_GT(drawn, 200);
+    }
+}
+
 TEST_F(CompPixel, NineGridShadowRadius22FallsOffSymmetrically) {
     const float r = 12;
     const uint32_t n = static_cast<uint32_t>(std::ceil(2 * r)) + 2;

@@ -579,7 +579,7 @@ void Renderer::draw_content(Canvas& c, Visual* v, Vec2 size, const Matrix3x2& w,
 
 // Gradients are computed once per change and size into a picture of the painted size (one
 // row or column when they run along one axis).
-const Image* Renderer::gradient_image(GradientBrush* b, uint32_t w, uint32_t h) {
+const Image* Renderer::gradient_image(GradientBrush* b, uint32_t w, uint32_t h, Vec2 ring) {
     w = std::clamp<uint32_t>(w, 1, 4096);
     h = std::clamp<uint32_t>(h, 1, 4096);
     // A gradient along one axis is one row or column stretched; the dock's sheen then keeps
@@ -588,8 +588,14 @@ const Image* Renderer::gradient_image(GradientBrush* b, uint32_t w, uint32_t h) 
         if (lg->start_point().x == lg->end_point().x) w = 1;
         else if (lg->start_point().y == lg->end_point().y) h = 1;
     }
+    // Pixels nearer an edge than the ring are worked out, the rest left clear: a 2D gradient
+    // stroked round the bar is worked out again whenever the bar changes width.
+    const uint32_t ring_x = ring.x > 0 ? static_cast<uint32_t>(std::min(std::ceil(ring.x), 4096.0f)) : 0;
+    const uint32_t ring_y = ring.y > 0 ? static_cast<uint32_t>(std::min(std::ceil(ring.y), 4096.0f)) : 0;
+    const bool all = ring_x == 0 || ring_y == 0 || 2 * ring_x >= w || 2 * ring_y >= h;
     auto& entry = gradient_cache[b];
-    if (!entry.picture.px.empty() && entry.stamp == b->stamp() && entry.width == w && entry.height == h) {
+    if (!entry.picture.px.empty() && entry.stamp == b->stamp() && entry.width == w && entry.height == h &&
+        (entry.ring_x == 0 || (!all && entry.ring_x >= ring_x && entry.ring_y >= ring_y))) {
         entry.last_used = frame_no;
         return &entry.picture;
     }
@@ -622,7 +628,9 @@ const Image* Renderer::gradient_image(GradientBrush* b, uint32_t w, uint32_t h) 
         lut[i] = (a << 24) | (pm(col.r) << 16) | (pm(col.g) << 8) | pm(col.b);
     }
     for (uint32_t y = 0; y < h; ++y) {
+        const bool whole_row = all || y < ring_y || y >= h - ring_y;
         for (uint32_t x = 0; x < w; ++x) {
+            if (!whole_row && x == ring_x) x = w - ring_x;
             float px_x = x + 0.5f, px_y = y + 0.5f;
             float t = 0;
             if (lg) t = len2 > 0 ? ((px_x - s0.x) * dx + (px_y - s0.y) * dy) / len2 : 0;
@@ -639,7 +647,7 @@ const Image* Renderer::gradient_image(GradientBrush* b, uint32_t w, uint32_t h) 
             img.px[static_cast<size_t>(y) * w + x] = lut[static_cast<size_t>(i)];
         }
     }
-    entry = {b->stamp(), w, h, std::move(img), frame_no};
+    entry = {b->stamp(), w, h, all ? 0u : ring_x, all ? 0u : ring_y, std::move(img), frame_no};
     return &entry.picture;
 }
 
@@ -689,7 +697,7 @@ void Renderer::prefetch_surfaces(Visual* v) {
     for (auto& c : static_cast<ContainerVisual*>(v)->children().items()) prefetch_surfaces(c.get());
 }
 
-bool Renderer::brush_paint(Canvas& c, Brush* b, const RectF& area, const Matrix3x2& w, Paint& out) {
+bool Renderer::brush_paint(Canvas& c, Brush* b, const RectF& area, const Matrix3x2& w, Paint& out, Vec2 ring) {
     if (auto* cb = dynamic_cast<ColorBrush*>(b)) {
         out = Paint::solid(cb->color());
         return true;
@@ -698,7 +706,7 @@ bool Renderer::brush_paint(Canvas& c, Brush* b, const RectF& area, const Matrix3
     if (!from_canvas(c, w, back)) return false;
     if (auto* gb = dynamic_cast<GradientBrush*>(b)) {
         uint32_t gw = static_cast<uint32_t>(std::ceil(area.width())), gh = static_cast<uint32_t>(std::ceil(area.height()));
-        const Image* img = gradient_image(gb, gw, gh);
+        const Image* img = gradient_image(gb, gw, gh, ring);
         if (!img) return false;
         RectF whole{0, 0, static_cast<float>(img->width), static_cast<float>(img->height)};
         out = Paint::picture(*img, multiply(back, rect_to_rect(area, whole)), whole, Sampling::Linear);
@@ -811,8 +819,14 @@ void Renderer::draw_shape(Canvas& c, SpriteShape* s, const Matrix3x2& w, float o
     Paint p;
     if (s->fill_brush() && !draws_nothing(s->fill_brush().get()) && brush_paint(c, s->fill_brush().get(), r, w, p))
         paint_rounded(c, shape, p, opacity);
+    // A stroke samples its brush only near the edges: within its width of them, and within the
+    // corner radius besides of the sides (the corners' arcs), give or take what bilinear sampling
+    // reaches, in the brush picture's pixels (about the visual's own units).
+    const float reach = 4 * std::max(1.0f, 1.0f / std::max(std::min(std::abs(cw.m11), std::abs(cw.m22)), 1e-3f));
+    const float st = s->stroke_thickness();
+    const Vec2 ring{std::max(g->corner_radius().x, 0.0f) + st + reach, st + reach};
     if (s->stroke_brush() && s->stroke_thickness() > 0 && !draws_nothing(s->stroke_brush().get()) &&
-        brush_paint(c, s->stroke_brush().get(), r, w, p)) {
+        brush_paint(c, s->stroke_brush().get(), r, w, p, ring)) {
         shape.stroke = s->stroke_thickness() * std::abs(cw.m11);
         paint_rounded(c, shape, p, opacity);
     }

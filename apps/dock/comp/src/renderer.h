@@ -78,8 +78,10 @@ struct Renderer {
     void draw_shape(Canvas& c, SpriteShape* s, const Matrix3x2& w, float opacity);
     void draw_shadow(Canvas& c, SpriteVisual* v, Vec2 size, const Matrix3x2& w, float opacity);
     // The paint of a brush stretched over area (the visual's coordinates); false when it draws nothing.
-    bool brush_paint(Canvas& c, Brush* b, const RectF& area, const Matrix3x2& w, Paint& out);
-    const Image* gradient_image(GradientBrush* b, uint32_t w, uint32_t h);
+    // ring: only pixels of a gradient's picture this near its edges are sampled (a stroke);
+    // 0: all of them.
+    bool brush_paint(Canvas& c, Brush* b, const RectF& area, const Matrix3x2& w, Paint& out, Vec2 ring = {});
+    const Image* gradient_image(GradientBrush* b, uint32_t w, uint32_t h, Vec2 ring = {});
     const Image* surface_image(DrawingSurface* s);
     void prefetch_surfaces(Visual* v);
     std::optional<AlphaPlane> rasterize_alpha(Brush* mask, int w, int h);
@@ -93,6 +95,7 @@ struct Renderer {
     struct GradientEntry {
         uint64_t stamp = 0;
         uint32_t width = 0, height = 0;
+        uint32_t ring_x = 0, ring_y = 0;
         Image picture;
         uint64_t last_used = 0;
     };
