@@ -211,6 +211,9 @@ measure_floor() {
 measure() {
   local kind="$1" log="$out/${1##*\\}.log"
   : >"$log"
+  # Idle is the dock at rest: the pointer a run's sweep left on the bar goes away from the dock
+  # and the island's wake area first.
+  command -v xdotool >/dev/null && xdotool mousemove 120 480 >/dev/null 2>&1
   rm -f "$out/stop"
   wine "$launch" "$kind" "$(winepath -w "$out/stop")" >"$log" 2>"${log%.log}.err" &
   local launcher=$!

@@ -45,10 +45,6 @@ bool value_exists(const wchar_t* key, const wchar_t* value) {
     return RegGetValueW(HKEY_CURRENT_USER, key, value, RRF_RT_ANY, nullptr, nullptr, nullptr) == ERROR_SUCCESS;
 }
 
-bool running_under_wine() {
-    return GetProcAddress(GetModuleHandleW(L"ntdll.dll"), "wine_get_version") != nullptr;
-}
-
 UserFolders::UserFolders() {
     static int counter = 0;
     wchar_t tmp[MAX_PATH];

@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "base/win.h"
+
 namespace vm::test {
 
 // Sets (or with none, removes) an environment variable for the test's lifetime.
@@ -39,7 +41,6 @@ private:
 
 std::optional<DWORD> read_dword(const wchar_t* key, const wchar_t* value);
 bool value_exists(const wchar_t* key, const wchar_t* value);
-bool running_under_wine();
 
 // Temporary APPDATA and LOCALAPPDATA for one test; the environment points at them while it lives.
 class UserFolders {

@@ -10,6 +10,7 @@
 #include "runtime/cmdline_os.h"
 #include "runtime/dock_graphics.h"
 #include "runtime/dock_shell.h"
+#include "base/win.h"
 #include "bar/placement.h"
 #include "bar/recompose.h"
 #include "runtime/screen_space.h"
@@ -103,8 +104,10 @@ Status place_dock_window(App& app) {
                  SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
     sync_backdrop(app);
     if (app.graphics && app.graphics->target) {
+        // Only Wine shapes a layered window from its alpha; the system composes it as it is.
         std::vector<comp::RectI> floor;
-        for (const ScreenRect& r : alpha_floor_rects(app, s)) floor.push_back({r.left, r.top, r.right, r.bottom});
+        if (running_under_wine())
+            for (const ScreenRect& r : alpha_floor_rects(app, s)) floor.push_back({r.left, r.top, r.right, r.bottom});
         app.graphics->target->set_alpha_floor(std::move(floor));
         app.graphics->target->invalidate();
     }

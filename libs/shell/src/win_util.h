@@ -4,6 +4,8 @@
 
 #include <string>
 
+#include "base/win.h"
+
 namespace vm {
 
 // An export looked up by name at run time (null when the DLL or the export is missing).
@@ -14,9 +16,6 @@ Fn resolve(const wchar_t* dll, const char* name) {
     if (!module) return nullptr;
     return reinterpret_cast<Fn>(reinterpret_cast<void*>(GetProcAddress(module, name)));
 }
-
-// Windows runs under Wine (used only to skip calls Wine aborts on).
-bool running_under_wine();
 
 // HRESULT_FROM_WIN32 of a Win32 code.
 inline long hresult_from_win32(DWORD code) {

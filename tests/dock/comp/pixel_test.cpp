@@ -40,6 +40,23 @@ protected:
         EXPECT_TRUE(d->end_draw().ok());
         return s.value();
     }
+    // A sprite casting the bar's shadow: blur 22 through a nine grid of a rounded mask of radius r.
+    std::shared_ptr<SpriteVisual> shadowed(float r, Color colour, Vec2 size, Vec3 offset, Vec3 shadow_offset = {}) {
+        const uint32_t n = static_cast<uint32_t>(std::ceil(2 * r)) + 2;
+        auto ng = c->create_nine_grid_brush();
+        ng->set_source(c->create_surface_brush(rounded_mask(n, r)));
+        ng->set_insets(std::ceil(r) + 1);
+        auto shadow = c->create_drop_shadow();
+        shadow->set_blur_radius(22);
+        shadow->set_offset(shadow_offset);
+        shadow->set_color(colour);
+        shadow->set_mask(ng);
+        auto s = c->create_sprite_visual();
+        s->set_size(size);
+        s->set_offset(offset);
+        s->set_shadow(shadow);
+        return s;
+    }
     Compositor* c = nullptr;
 };
 
@@ -228,21 +245,8 @@ TEST_F(CompPixel, GradientStrokeShowsWhatTheWholeGradientGives) {
 }
 
 TEST_F(CompPixel, NineGridShadowRadius22FallsOffSymmetrically) {
-    const float r = 12;
-    const uint32_t n = static_cast<uint32_t>(std::ceil(2 * r)) + 2;
-    auto mask_src = c->create_surface_brush(rounded_mask(n, r));
-    auto ng = c->create_nine_grid_brush();
-    ng->set_source(mask_src);
-    ng->set_insets(std::ceil(r) + 1);
-    auto shadow = c->create_drop_shadow();
-    shadow->set_blur_radius(22);
-    shadow->set_color(Color::argb(255, 0, 0, 0));
-    shadow->set_mask(ng);
     auto root = c->create_container_visual();
-    auto s = c->create_sprite_visual();
-    s->set_size({200, 60});
-    s->set_offset({60, 60, 0});
-    s->set_shadow(shadow);
+    auto s = shadowed(12, Color::argb(255, 0, 0, 0), {200, 60}, {60, 60, 0});
     ASSERT_TRUE(root->children().insert_at_top(s).ok());
     auto px = render(root, 320, 180);
     const int cy = 90, cx = 160;
@@ -275,20 +279,8 @@ TEST_F(CompPixel, NineGridShadowRadius22FallsOffSymmetrically) {
 // everywhere a pixel clear of the outline, a share of it across the edge.
 TEST_F(CompPixel, ShadowClippedOutsideTheOutlineKeepsItAllAround) {
     const float r = 12;
-    const uint32_t n = static_cast<uint32_t>(std::ceil(2 * r)) + 2;
-    auto ng = c->create_nine_grid_brush();
-    ng->set_source(c->create_surface_brush(rounded_mask(n, r)));
-    ng->set_insets(std::ceil(r) + 1);
-    auto shadow = c->create_drop_shadow();
-    shadow->set_blur_radius(22);
-    shadow->set_offset({0, 8, 0});
-    shadow->set_color(Color::argb(160, 0, 0, 0));
-    shadow->set_mask(ng);
     auto root = c->create_container_visual();
-    auto s = c->create_sprite_visual();
-    s->set_size({200.5f, 60});
-    s->set_offset({60.25f, 50, 0});
-    s->set_shadow(shadow);
+    auto s = shadowed(r, Color::argb(160, 0, 0, 0), {200.5f, 60}, {60.25f, 50, 0}, {0, 8, 0});
     ASSERT_TRUE(root->children().insert_at_top(s).ok());
     const Pixels whole = render(root, 320, 180);
     auto outline = c->create_rounded_rectangle_geometry();

@@ -21,14 +21,14 @@ constexpr wchar_t kNightLightKey[] =
 class SystemOnWine : public ::testing::Test {
 protected:
     void SetUp() override {
-        if (!test::running_under_wine()) GTEST_SKIP() << "these expectations hold where Windows lacks the services";
+        if (!vm::running_under_wine()) GTEST_SKIP() << "these expectations hold where Windows lacks the services";
         reset_quick_status_for_tests();
         HWND panel = panel_.window();
         previous_ = use_status_environment(
             StatusEnvironment{&windows_system_controls(), &sleeper_, [panel] { return panel; }});
     }
     void TearDown() override {
-        if (!test::running_under_wine()) return;
+        if (!vm::running_under_wine()) return;
         use_status_environment(previous_);
         reset_quick_status_for_tests();
     }

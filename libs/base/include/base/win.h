@@ -16,6 +16,10 @@ Err win_error(std::string_view call, DWORD code);
 Err last_error(std::string_view call);
 Err hresult_error(std::string_view call, HRESULT hr);
 
+// Windows runs under Wine: only to skip calls Wine aborts on and to spare work that only
+// Wine's way of showing windows asks for.
+bool running_under_wine();
+
 std::optional<std::wstring> get_env(const wchar_t* name);
 std::wstring module_path(HMODULE module = nullptr);
 std::wstring module_dir(HMODULE module = nullptr);
