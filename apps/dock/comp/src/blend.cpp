@@ -38,27 +38,32 @@ inline uint32_t weight(float k) {
     return k >= 1 ? 256u : static_cast<uint32_t>(k * 256 + 0.5f);
 }
 
-// src-over of a premultiplied pixel scaled by kk/256, two channels at a time.
+// A premultiplied pixel scaled by kk/256, two channels at a time.
+inline uint32_t scaled(uint32_t s, uint32_t kk) {
+    uint32_t rb = ((s & 0x00FF00FFu) * kk >> 8) & 0x00FF00FFu;
+    uint32_t ag = (((s >> 8) & 0x00FF00FFu) * kk >> 8) & 0x00FF00FFu;
+    return rb | (ag << 8);
+}
+
+// src (scaled already) over d, where inv is 255 minus src's alpha: d * inv / 255, rounded, plus src.
+inline uint32_t under(uint32_t d, uint32_t src, uint32_t inv) {
+    uint32_t drb = (d & 0x00FF00FFu) * inv + 0x00800080u;
+    drb = ((drb + ((drb >> 8) & 0x00FF00FFu)) >> 8) & 0x00FF00FFu;
+    uint32_t dag = ((d >> 8) & 0x00FF00FFu) * inv + 0x00800080u;
+    dag = ((dag + ((dag >> 8) & 0x00FF00FFu)) >> 8) & 0x00FF00FFu;
+    return src + (drb | (dag << 8));
+}
+
+// src-over of a premultiplied pixel scaled by kk/256.
 inline void over_weighted(uint32_t& d, uint32_t s, uint32_t kk) {
     if (kk == 0 || s == 0) return;
     if (kk == 256 && (s >> 24) == 255) {
         d = s;
         return;
     }
-    uint32_t rb = ((s & 0x00FF00FFu) * kk >> 8) & 0x00FF00FFu;
-    uint32_t ag = (((s >> 8) & 0x00FF00FFu) * kk >> 8) & 0x00FF00FFu;
-    uint32_t src = rb | (ag << 8);
-    uint32_t inv = 255 - (src >> 24);
-    if (inv == 0) {
-        d = src;
-        return;
-    }
-    // d * inv / 255, rounded.
-    uint32_t drb = (d & 0x00FF00FFu) * inv + 0x00800080u;
-    drb = ((drb + ((drb >> 8) & 0x00FF00FFu)) >> 8) & 0x00FF00FFu;
-    uint32_t dag = ((d >> 8) & 0x00FF00FFu) * inv + 0x00800080u;
-    dag = ((dag + ((dag >> 8) & 0x00FF00FFu)) >> 8) & 0x00FF00FFu;
-    d = src + (drb | (dag << 8));
+    const uint32_t src = scaled(s, kk);
+    const uint32_t inv = 255 - (src >> 24);
+    d = inv == 0 ? src : under(d, src, inv);
 }
 
 // src-over of a premultiplied pixel scaled by k (0..1).
@@ -75,21 +80,11 @@ inline void over_run(uint32_t* d, size_t n, uint32_t s, const uint32_t* kk) {
         if (k == 0) continue;
         if (k != last) {
             last = k;
-            uint32_t rb = ((s & 0x00FF00FFu) * k >> 8) & 0x00FF00FFu;
-            uint32_t ag = (((s >> 8) & 0x00FF00FFu) * k >> 8) & 0x00FF00FFu;
-            src = rb | (ag << 8);
+            src = scaled(s, k);
             inv = 255 - (src >> 24);
         }
         // Over nothing (a fresh layer) the blend leaves the scaled source.
-        if (inv == 0 || d[i] == 0) {
-            d[i] = src;
-            continue;
-        }
-        uint32_t drb = (d[i] & 0x00FF00FFu) * inv + 0x00800080u;
-        drb = ((drb + ((drb >> 8) & 0x00FF00FFu)) >> 8) & 0x00FF00FFu;
-        uint32_t dag = ((d[i] >> 8) & 0x00FF00FFu) * inv + 0x00800080u;
-        dag = ((dag + ((dag >> 8) & 0x00FF00FFu)) >> 8) & 0x00FF00FFu;
-        d[i] = src + (drb | (dag << 8));
+        d[i] = inv == 0 || d[i] == 0 ? src : under(d[i], src, inv);
     }
 }
 

@@ -819,15 +819,15 @@ void Renderer::draw_shape(Canvas& c, SpriteShape* s, const Matrix3x2& w, float o
     Paint p;
     if (s->fill_brush() && !draws_nothing(s->fill_brush().get()) && brush_paint(c, s->fill_brush().get(), r, w, p))
         paint_rounded(c, shape, p, opacity);
+    const float st = s->stroke_thickness();
+    if (!s->stroke_brush() || st <= 0 || draws_nothing(s->stroke_brush().get())) return;
     // A stroke samples its brush only near the edges: within its width of them, and within the
     // corner radius besides of the sides (the corners' arcs), give or take what bilinear sampling
     // reaches, in the brush picture's pixels (about the visual's own units).
     const float reach = 4 * std::max(1.0f, 1.0f / std::max(std::min(std::abs(cw.m11), std::abs(cw.m22)), 1e-3f));
-    const float st = s->stroke_thickness();
     const Vec2 ring{std::max(g->corner_radius().x, 0.0f) + st + reach, st + reach};
-    if (s->stroke_brush() && s->stroke_thickness() > 0 && !draws_nothing(s->stroke_brush().get()) &&
-        brush_paint(c, s->stroke_brush().get(), r, w, p, ring)) {
-        shape.stroke = s->stroke_thickness() * std::abs(cw.m11);
+    if (brush_paint(c, s->stroke_brush().get(), r, w, p, ring)) {
+        shape.stroke = st * std::abs(cw.m11);
         paint_rounded(c, shape, p, opacity);
     }
 }
