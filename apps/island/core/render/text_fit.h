@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "base/text_cut.h"
+
 // Families to try for a wanted one, best first: the family itself, "Segoe UI", the system's
 // message font, then whatever is installed first.
 std::vector<std::wstring> FontPreference(const std::wstring& wanted, const std::wstring& messageFont);
@@ -32,19 +34,13 @@ using BlockFn = std::function<std::optional<TextBlock>(const std::wstring&)>;
 std::pair<std::wstring, float> TrimToLines(const std::wstring& text, unsigned mostLines, const BlockFn& block,
                                            const std::function<unsigned(unsigned lines)>& keepUnits);
 
-// A line of text is cut past this many units: a title scrolling at 26-42 units a second shows
-// 500 units over a minute or more, longer than anyone reads along.
-constexpr std::size_t kLineTextMostUnits = 500;
-// A letter with its marks, joiners and selectors is drawn as one stack: past this many units
-// no script needs more, and a stack of hundreds costs every frame that draws it.
-constexpr std::size_t kClusterMostUnits = 32;
-// Whether `c` joins the letter before it (combining marks of the common scripts, joiners,
-// variation selectors, skin tones and tags).
-bool ExtendsCluster(char32_t c);
-// `text` when it has at most `most` units and no cluster of more than kClusterMostUnits, else
-// its first `most` units or the part before the unit that makes a cluster too long (a
-// surrogate pair is not split), and "\u2026".
-std::wstring CutForLine(const std::wstring& text, std::size_t most = kLineTextMostUnits);
+// The cut of a text from outside is one rule for every program (base/text_cut.h).
+using vm::kClusterMostUnits;
+using vm::kLineTextMostUnits;
+inline bool ExtendsCluster(char32_t c) { return vm::extends_cluster(c); }
+inline std::wstring CutForLine(const std::wstring& text, std::size_t most = kLineTextMostUnits) {
+    return vm::cut_for_line(text, most);
+}
 
 // The glyphs [first, last) of a run that meet [from, to]; `edges` holds the run's n + 1 running
 // sums of the advances (edges[0] = 0), in the run's direction.

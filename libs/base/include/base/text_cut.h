@@ -1,0 +1,24 @@
+#pragma once
+// The cut of a text that comes from outside a program (a title, a name, an answer from the web):
+// one rule for the dock, the island and the settings program, applied once where the text
+// enters, so that nothing downstream lays out or draws an unbounded text (no windows.h).
+#include <cstddef>
+#include <string>
+
+namespace vm {
+
+// A line of text is cut past this many units: a title scrolling at 26-42 units a second shows
+// 500 units over a minute or more, longer than anyone reads along.
+constexpr std::size_t kLineTextMostUnits = 500;
+// A letter with its marks, joiners and selectors is drawn as one stack: past this many units
+// no script needs more, and a stack of hundreds costs every frame that draws it.
+constexpr std::size_t kClusterMostUnits = 32;
+// Whether `c` joins the letter before it (combining marks of the common scripts, joiners,
+// variation selectors, skin tones and tags).
+bool extends_cluster(char32_t c);
+// `text` when it has at most `most` units and no cluster of more than kClusterMostUnits, else
+// its first `most` units or the part before the unit that makes a cluster too long (a
+// surrogate pair is not split), and "\u2026".
+std::wstring cut_for_line(const std::wstring& text, std::size_t most = kLineTextMostUnits);
+
+}  // namespace vm
