@@ -49,13 +49,21 @@ void AppendMixedFrames(const std::uint8_t* data, std::uint32_t frames, const Cap
     }
 }
 
-std::uint32_t CaptureTarget(float seconds, std::uint32_t rate) { return std::uint32_t(double(seconds) * rate); }
+std::uint32_t CaptureTarget(float seconds, std::uint32_t rate) {
+    // Seconds and rate come from the caller and the device (or a file); a product past 32 bits
+    // would wrap, a NaN has no integer.
+    const double frames = double(seconds) * rate;
+    if (!(frames > 0)) return 0;
+    return frames >= 4294967295.0 ? 4294967295u : std::uint32_t(frames);
+}
 
 CaptureResult RunCaptureLoop(AudioCaptureSource& source, float seconds, const CaptureLoopEnv& env) {
     CaptureResult result;
     const CaptureFormat& f = source.Format();
     const std::uint32_t target = CaptureTarget(seconds, f.rate);
-    result.frames.reserve(std::size_t(double(seconds + 1) * f.rate));
+    // Room for the recording kept, no more.
+    result.frames.reserve(target);
+    std::vector<float> mixed;  // one packet's frames
     const double started = env.now();
     double lastPublished = 0;
     bool first = true;
@@ -67,7 +75,10 @@ CaptureResult RunCaptureLoop(AudioCaptureSource& source, float seconds, const Ca
             return result;
         }
         if (env.now() - started > seconds + 3.0) break;
-        const std::size_t before = result.frames.size();
+        // The level takes every frame of the poll's packets; the recording keeps them up to its
+        // target only, so it never outgrows what was reserved.
+        std::size_t added = 0;
+        double squares = 0;
         std::uint32_t packet = 0;
         const bool sizeOk = source.NextPacketSize(packet);
         if (sizeOk) {
@@ -76,18 +87,21 @@ CaptureResult RunCaptureLoop(AudioCaptureSource& source, float seconds, const Ca
                 std::uint32_t frames = 0;
                 bool silent = false;
                 if (!source.GetBuffer(data, frames, silent)) break;
-                if (silent || !data)
-                    result.frames.insert(result.frames.end(), frames, 0.0f);
-                else
-                    AppendMixedFrames(data, frames, f, result.frames);
+                const std::size_t room = target - std::min<std::size_t>(target, result.frames.size());
+                if (silent || !data) {
+                    result.frames.insert(result.frames.end(), std::min<std::size_t>(frames, room), 0.0f);
+                } else {
+                    mixed.clear();
+                    AppendMixedFrames(data, frames, f, mixed);
+                    for (float v : mixed) squares += double(v) * v;
+                    result.frames.insert(result.frames.end(), mixed.begin(), mixed.begin() + std::min(mixed.size(), room));
+                }
+                added += frames;
                 source.ReleaseBuffer(frames);
                 if (!source.NextPacketSize(packet)) packet = 0;
             }
         }
-        const std::size_t added = result.frames.size() - before;
         if (sizeOk && added > 0) {
-            double squares = 0;
-            for (std::size_t i = before; i < result.frames.size(); ++i) squares += double(result.frames[i]) * result.frames[i];
             const float rms = float(std::sqrt(squares / double(added)));
             const float goal = std::clamp(rms * 5.0f, 0.0f, 1.0f);
             level += (goal - level) * 0.5f;
@@ -102,7 +116,6 @@ CaptureResult RunCaptureLoop(AudioCaptureSource& source, float seconds, const Ca
         }
         env.wait();
     }
-    if (result.frames.size() > target) result.frames.resize(target);
     return result;
 }
 
@@ -154,7 +167,9 @@ std::vector<std::int16_t> ConvertTo16k(const std::vector<float>& values, std::ui
     const long long span = (long long)std::floor(2 * h) + 2;
     std::vector<double> cache;
     std::vector<long long> cacheFrom;
-    if (period <= 2000) {
+    // The cache pays only when outputs repeat its classes; with fewer outputs than classes it
+    // would compute (and hold) weights no output uses.
+    if (period <= 2000 && period < n) {
         cache.assign(period * std::size_t(span), 0.0);
         cacheFrom.assign(period, 0);
         for (std::size_t p = 0; p < period; ++p) {
@@ -175,12 +190,12 @@ std::vector<std::int16_t> ConvertTo16k(const std::vector<float>& values, std::ui
             // Same offsets as the first output of this class, shifted by whole inputs.
             const std::size_t p = i % period;
             const long long shift = (long long)((i / period) * (std::uint64_t(rate) * period / 16000));
+            const long long base = shift + cacheFrom[p];
             const double* w = &cache[p * span];
-            for (long long j = from; j <= to; ++j) {
-                const long long m = j - shift - cacheFrom[p];
-                if (m < 0 || m >= span) continue;
-                sum += at(std::size_t(j)) * w[m];
-                weights += w[m];
+            const long long first = std::max(from, base), last = std::min(to, base + span - 1);
+            for (long long j = first; j <= last; ++j) {
+                sum += at(std::size_t(j)) * w[j - base];
+                weights += w[j - base];
             }
         } else {
             for (long long j = from; j <= to; ++j) {

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <memory>
+#include <mutex>
 
 namespace {
 
@@ -83,19 +84,76 @@ int SongPeakBand(std::uint32_t corrected) {
     return -1;
 }
 
+namespace {
+
+// What every signature works with, made once: the window, the transform's tables, its buffers
+// and the two rings of 256 spectra. A ring slot a signature wrote is zeroed again before the next signature,
+// so a short recording costs its own slots, not the whole rings.
+struct SignatureWork {
+    std::vector<float> window = std::vector<float>(kSize);
+    FftTables tables{kSize};
+    std::vector<float> power = std::vector<float>(std::size_t(kRing) * kBins, 0.0f);
+    std::vector<float> spread = std::vector<float>(std::size_t(kRing) * kBins, 0.0f);
+    bool powerUsed[kRing] = {}, spreadUsed[kRing] = {};
+    std::vector<float> re = std::vector<float>(kSize), im = std::vector<float>(kSize);
+    std::vector<float> p = std::vector<float>(kBins), s = std::vector<float>(kBins);
+    std::mutex mutex;
+
+    SignatureWork() {
+        const double pi = 3.14159265358979323846;
+        for (int i = 0; i < kSize; ++i) window[i] = float(1024.0 * (0.5 - 0.5 * std::cos(2.0 * pi * (i + 1) / 2049.0)));
+    }
+    float* P(int slot) { return power.data() + std::size_t(Slot(slot)) * kBins; }
+    float* S(int slot) { return spread.data() + std::size_t(Slot(slot)) * kBins; }
+    float* WriteP(int slot) {
+        powerUsed[Slot(slot)] = true;
+        return P(slot);
+    }
+    float* WriteS(int slot) {
+        spreadUsed[Slot(slot)] = true;
+        return S(slot);
+    }
+    // The spectrum of the last 2048 samples (the ring read from `write` on) into the rings at
+    // `index`, and its spread into the spectra before it.
+    void AddSpectrum(const std::vector<std::int16_t>& ring, int write, int index) {
+        for (int i = 0; i < kSize; ++i) {
+            re[i] = float(ring[(write + i) % kSize]) * window[i];
+            im[i] = 0.0f;
+        }
+        ForwardFft(tables, re.data(), im.data());
+        for (int k = 0; k < kBins; ++k) p[k] = std::max((re[k] * re[k] + im[k] * im[k]) / 131072.0f, 1e-10f);
+        std::copy(p.begin(), p.end(), WriteP(index));
+        s = p;
+        for (int k = 0; k <= 1022; ++k) s[k] = std::max({p[k], p[k + 1], p[k + 2]});
+        float* const spreadRows[] = {WriteS(index - 1), WriteS(index - 3), WriteS(index - 6)};
+        for (int k = 0; k < kBins; ++k) {
+            float v = s[k];
+            for (float* row : spreadRows) {
+                float& cell = row[k];
+                v = std::max(v, cell);
+                cell = v;
+            }
+        }
+        std::copy(s.begin(), s.end(), WriteS(index));
+    }
+    void Clear() {
+        for (int i = 0; i < kRing; ++i) {
+            if (powerUsed[i]) std::fill_n(power.data() + std::size_t(i) * kBins, kBins, 0.0f);
+            if (spreadUsed[i]) std::fill_n(spread.data() + std::size_t(i) * kBins, kBins, 0.0f);
+            powerUsed[i] = spreadUsed[i] = false;
+        }
+    }
+};
+
+}  // namespace
+
 SongSignature BuildSongSignature(const std::vector<std::int16_t>& samples) {
     SongSignature sig;
     if (samples.size() < 128) return sig;
+    static SignatureWork work;
+    std::lock_guard guard(work.mutex);
+    work.Clear();
     std::vector<std::int16_t> ring(kSize, 0);
-    // Two rings of 256 spectra, allocated and zeroed once per signature.
-    std::vector<float> power(std::size_t(kRing) * kBins, 0.0f), spread(std::size_t(kRing) * kBins, 0.0f);
-    auto P = [&](int slot) { return power.data() + std::size_t(Slot(slot)) * kBins; };
-    auto S = [&](int slot) { return spread.data() + std::size_t(Slot(slot)) * kBins; };
-    std::vector<float> window(kSize);
-    const double pi = 3.14159265358979323846;
-    for (int i = 0; i < kSize; ++i) window[i] = float(1024.0 * (0.5 - 0.5 * std::cos(2.0 * pi * (i + 1) / 2049.0)));
-    const FftTables tables(kSize);
-    std::vector<float> re(kSize), im(kSize), p(kBins), s(kBins);
     int write = 0, index = 0;
     std::uint32_t count = 0;
     const std::size_t blocks = samples.size() / 128;
@@ -105,30 +163,13 @@ SongSignature BuildSongSignature(const std::vector<std::int16_t>& samples) {
             write = (write + 1) % kSize;
         }
         sig.consumed += 128;
-        for (int i = 0; i < kSize; ++i) {
-            re[i] = float(ring[(write + i) % kSize]) * window[i];
-            im[i] = 0.0f;
-        }
-        ForwardFft(tables, re.data(), im.data());
-        for (int k = 0; k < kBins; ++k) p[k] = std::max((re[k] * re[k] + im[k] * im[k]) / 131072.0f, 1e-10f);
-        std::copy(p.begin(), p.end(), P(index));
-        s = p;
-        for (int k = 0; k <= 1022; ++k) s[k] = std::max({p[k], p[k + 1], p[k + 2]});
-        for (int k = 0; k < kBins; ++k) {
-            float v = s[k];
-            for (int offset : {-1, -3, -6}) {
-                float& cell = S(index + offset)[k];
-                v = std::max(v, cell);
-                cell = v;
-            }
-        }
-        std::copy(s.begin(), s.end(), S(index));
+        work.AddSpectrum(ring, write, index);
         index = (index + 1) % kRing;
         ++count;
         if (count <= 45) continue;
 
-        const float* F = P(index - 46);
-        const float* G = S(index - 49);
+        const float* F = work.P(index - 46);
+        const float* G = work.S(index - 49);
         static constexpr int kNear[] = {-10, -7, -4, -3, 1, 2, 5, 8};
         static constexpr int kTimes[] = {-53, -45, 165, 172, 179, 186, 193, 200, 214, 221, 228, 235, 242, 249};
         for (int b = 10; b <= 1014; ++b) {
@@ -138,7 +179,7 @@ SongSignature BuildSongSignature(const std::vector<std::int16_t>& samples) {
             float m = 0.0f;
             for (int o : kNear) m = std::max(m, G[b + o]);
             if (m >= v) continue;
-            for (int o : kTimes) m = std::max(m, S(index + o)[b - 1]);
+            for (int o : kTimes) m = std::max(m, work.S(index + o)[b - 1]);
             if (m >= v) continue;
             const float magnitude = Magnitude(v);
             const float before = Magnitude(std::max(1.0f / 64, F[b - 1]));

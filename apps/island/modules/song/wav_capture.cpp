@@ -37,7 +37,10 @@ bool ParseWav(const std::vector<std::uint8_t>& b, CaptureFormat& f, std::size_t&
             // Each frame is read as its channels' samples one after the other: a frame size
             // smaller than that would read into the next frame and past the data's end.
             const std::size_t channels = f.channels == 0 ? 1 : f.channels;
-            return f.blockAlign > 0 && f.blockAlign >= channels * (f.bits / 8);
+            if (f.blockAlign == 0 || f.blockAlign < channels * (f.bits / 8)) return false;
+            // The recording is held and converted at the file's rate: one no device offers
+            // would cost gigabytes for a few seconds.
+            return f.rate >= kMinWavRate && f.rate <= kMaxWavRate;
         }
         at = body + size + (size & 1);
     }

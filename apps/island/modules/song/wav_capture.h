@@ -9,7 +9,11 @@
 
 #include "song/song_audio.h"
 
-// The format and the data of a RIFF WAVE file; false when it is not one.
+// The sample rates a capture device offers; a file at any other rate is refused.
+constexpr std::uint32_t kMinWavRate = 8000, kMaxWavRate = 768000;
+
+// The format and the data of a RIFF WAVE file; false when it is not one, when a frame cannot
+// hold its channels' samples or when the rate lies outside kMinWavRate..kMaxWavRate.
 bool ParseWav(const std::vector<std::uint8_t>& bytes, CaptureFormat& format, std::size_t& dataOffset,
               std::size_t& dataSize);
 

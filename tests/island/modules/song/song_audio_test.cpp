@@ -216,7 +216,24 @@ TEST(SongCapture, TheLoopStopsAtTheTargetKeepingNoMore) {
     const CaptureResult r = RunCaptureLoop(s, 4, rig.Env());
     EXPECT_FALSE(r.aborted);
     EXPECT_EQ(r.frames.size(), 4000u);
+    EXPECT_LE(r.frames.capacity(), 4000u);  // the packet past the target is not held
     EXPECT_EQ(rig.polls, 14);
+}
+
+// Seconds times rate, kept in 32 bits: past them it stays at the largest count, not wrapped.
+TEST(SongCapture, TheTargetHoldsInThirtyTwoBits) {
+    struct Case {
+        float seconds;
+        std::uint32_t rate, frames;
+    };
+    const Case cases[] = {
+        {0.25f, 48000, 12000},       {15, 768000, 11520000},         {4, 4294967295u, 4294967295u},
+        {15, 286331154, 4294967295u}, {0, 48000, 0},                  {-1, 48000, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.rate);
+        EXPECT_EQ(CaptureTarget(c.seconds, c.rate), c.frames);
+    }
 }
 
 TEST(SongCapture, TheLoopEndsAfterSecondsPlusThreeWithWhatItHas) {

@@ -73,3 +73,25 @@ TEST(WavCapture, AFrameSizeThatDoesNotFitTheFormatIsRefused) {
         }
     }
 }
+
+// The recording is held and converted at the file's rate, so a rate no device offers (up to
+// four billion a second in a header) is refused before anything is sized by it.
+TEST(WavCapture, ARateNoDeviceOffersIsRefused) {
+    struct Case {
+        std::uint32_t rate;
+        bool accepted;
+    };
+    const Case cases[] = {
+        {0, false},          {7999, false},       {8000, true},         {44100, true},
+        {768000, true},      {768001, false},     {286331154, false},   {4143922560u, false},
+        {4144020352u, false}, {4294967295u, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.rate);
+        const std::vector<std::uint8_t> file = MakeWav({1, 1, c.rate, 16, 2}, 400);
+        CaptureFormat format;
+        std::size_t offset = 0, size = 0;
+        EXPECT_EQ(ParseWav(file, format, offset, size), c.accepted);
+        EXPECT_EQ(WavCaptureSource::Create(file, [] { return 0.0; }) != nullptr, c.accepted);
+    }
+}
