@@ -2,13 +2,13 @@
 // natively under the sanitizers.
 #include <algorithm>
 
+#include "config_commands.h"
 #include "imaging/png.h"
+#include "stand_ins/config_store.h"
 #include "page_assets.h"
 #include "png_info.h"
 
 namespace vm {
-
-constexpr uint32_t kMaxStandInSide = 512;
 
 // The Windows Imaging Component decodes PNG pixels in the programs. Here the header and chunks
 // go through the same reader, and the "codec" hands back the layout a real one would give for
@@ -25,10 +25,6 @@ Result<RgbaImage, ImagingError> decode_png_rgba(std::span<const uint8_t> bytes) 
                         ((info->colour_type == png::Rgb || info->colour_type == png::GreyAlpha ||
                           info->colour_type == png::Rgba) && (depth == 8 || depth == 16));
     if (!usable) return ImagingError::invalid_png("the codec refused the file");
-    // Icons are small; a 2048 x 2048 picture through the whole pipeline takes seconds under the
-    // sanitizers and would pass for a hang. The side limit itself is png_info's to fuzz.
-    if (info->width > kMaxStandInSide || info->height > kMaxStandInSide)
-        return ImagingError::invalid_png("larger than the stand-in codec decodes");
     png::NativePixels native;
     switch (info->colour_type) {
         case png::Grey: native.layout = png::Layout::Grey; native.bits = depth; break;
@@ -61,5 +57,29 @@ Result<RgbaImage, ImagingError> decode_png_rgba(std::span<const uint8_t> bytes) 
 const std::array<PageAsset, 4> page_asset_table{};
 const std::string_view page_script_hash = "";
 const std::string_view webview2_init_script = "";
+
+Config& stand_in_config_record() {
+    static Config record = Config::defaults();
+    return record;
+}
+
+int& stand_in_config_updates() {
+    static int updates = 0;
+    return updates;
+}
+
+// config.json and its lock: the change and normalising as update_config does them, on the record
+// above; the docks are told nothing.
+Config load_config_or_default() { return stand_in_config_record(); }
+
+Status update_config_locked(const ConfigChange& change) {
+    Config config = stand_in_config_record();
+    if (change) change(config);
+    stand_in_config_record() = normalize_config(std::move(config));
+    ++stand_in_config_updates();
+    return Ok{};
+}
+
+std::string explorer_path() { return "c:\\windows\\explorer.exe"; }
 
 }  // namespace vm

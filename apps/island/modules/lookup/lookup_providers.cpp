@@ -53,10 +53,6 @@ LookupAnswer TryTitles(const std::wstring& first, const std::wstring& second, As
 
 }  // namespace
 
-LookupFetch DefaultLookupFetch() {
-    return [](const std::wstring& host, const std::wstring& path) { return HttpGet(host, path, kLookupUserAgent); };
-}
-
 LookupAnswer LookupDictionary(const std::wstring& query, const LookupFetch& fetch) {
     const HttpResponse r = fetch(kDictionaryHost, L"/api/v2/entries/en/" + Term(Lower(query)));
     if (!r.ok) return {LookupOutcome::Failed, {}};

@@ -7,7 +7,7 @@
 #include <string>
 #include <utility>
 
-#include "web/http.h"
+#include "web/http_response.h"
 
 struct LookupResult {
     std::wstring word, subtitle, definition, example, source;
@@ -22,7 +22,8 @@ inline constexpr wchar_t kWiktionaryHost[] = L"en.wiktionary.org";
 inline constexpr wchar_t kWikipediaHost[] = L"en.wikipedia.org";
 inline constexpr wchar_t kLookupUserAgent[] = L"Velmoran/1.1.0 QuickLookup";
 
-// One GET of host and path; the default sends it through HttpGet with the lookup user agent.
+// One GET of host and path; the default (lookup_providers_win.cpp) sends it through HttpGet with
+// the lookup user agent.
 using LookupFetch = std::function<HttpResponse(const std::wstring& host, const std::wstring& path)>;
 LookupFetch DefaultLookupFetch();
 

@@ -7,15 +7,8 @@
 #include <optional>
 #include <string>
 
+#include "web/http_response.h"
 #include "web/web_target.h"
-
-struct HttpResponse {
-    bool ok = false;    // the whole exchange completed, body within the limit
-    int status = 0;     // only when ok
-    std::string body;
-};
-
-inline constexpr std::size_t kHttpBodyLimit = 4194304;
 
 HttpResponse HttpGet(const std::wstring& host, const std::wstring& path, const std::wstring& userAgent);
 // The same exchange with an already resolved target.

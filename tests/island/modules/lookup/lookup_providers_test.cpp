@@ -4,6 +4,7 @@
 
 #include "lookup/lookup_providers.h"
 #include "support/web_bench.h"
+#include "web/http.h"
 #include "web/text.h"
 
 using vm::test::Reply;
