@@ -1,5 +1,6 @@
 // The weather service's answer, read by substring search, and the request path made from the
-// user's city. The path is plain ASCII whatever the city holds.
+// user's city. The path is plain ASCII whatever the city holds; each field read is a quote-free
+// run of the answer, and nothing but the place is read without the current conditions.
 #include "weather/weather_rules.h"
 #include "state/live_state.h"
 #include "fuzz_support.h"
@@ -15,12 +16,29 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     for (wchar_t c : path) FUZZ_CHECK(c > 0x20 && c < 0x7F);
 
     const ParsedWeather parsed = ParseWeatherBody(body, fahrenheit);
+    // Read up to a NUL as from a C string; without the current conditions nothing but the place.
+    const std::string text = body.substr(0, body.find('\0'));
+    if (text.find("\"current_condition\":") == std::string::npos) {
+        FUZZ_CHECK(!parsed.ok && parsed.code == 0 && parsed.temperature == 0 && parsed.description.empty());
+        FUZZ_CHECK(parsed.windSpeed.empty() && parsed.windDirection.empty() && parsed.humidity.empty() &&
+                   parsed.feelsLike.empty());
+    }
+    FUZZ_CHECK(parsed.ok == (parsed.code != 0 || !parsed.description.empty()));
+    FUZZ_CHECK(parsed.description.empty() || parsed.description.back() != L' ');
+    // Each field is a run of the text before a quote: never longer than the text, no quote in it.
+    for (const std::wstring* field : {&parsed.description, &parsed.windSpeed, &parsed.windDirection, &parsed.humidity,
+                                      &parsed.feelsLike, &parsed.placeCandidate}) {
+        FUZZ_CHECK(field->find(L'"') == std::wstring::npos);
+        FUZZ_CHECK(field == &parsed.placeCandidate || field->size() <= text.size());
+    }
     (void)WeatherPlace(city, parsed.placeCandidate);
     (void)WeatherIconKindFor(parsed.code);
     (void)WeatherWindArrow(parsed.windDirection);
     (void)WeatherDescriptionSize(parsed.description.size());
     WeatherInfo info;
     ApplyWeather(info, parsed, city, 100.0);
+    FUZZ_CHECK(info.valid && info.weatherCode == parsed.code && info.condition == parsed.description);
+    FUZZ_CHECK(info.areaName == city || info.areaName == parsed.placeCandidate);
     (void)WeatherRowValues(info, true, fahrenheit);
     (void)WeatherTemperatureText(true, parsed.temperature);
 
