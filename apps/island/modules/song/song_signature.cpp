@@ -87,8 +87,8 @@ int SongPeakBand(std::uint32_t corrected) {
 namespace {
 
 // What every signature works with, made once: the window, the transform's tables, its buffers
-// and the two rings of 256 spectra. A ring slot a signature wrote is zeroed again before the next signature,
-// so a short recording costs its own slots, not the whole rings.
+// and the two rings of 256 spectra. A ring slot a signature wrote is zeroed again before the
+// next signature, so a short recording costs its own slots, not the whole rings.
 struct SignatureWork {
     std::vector<float> window = std::vector<float>(kSize);
     FftTables tables{kSize};
