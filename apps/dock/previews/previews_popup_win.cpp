@@ -26,6 +26,7 @@
 #include "runtime/dock_globals.h"
 #include "runtime/dock_services.h"
 #include "shell/system_flyouts.h"
+#include "shell/window_tracker.h"
 #include "shell/system_info.h"
 
 namespace vm {
@@ -205,12 +206,6 @@ void read_icon(HICON icon, PreviewItem& item) {
     }
     if (info.hbmColor) DeleteObject(info.hbmColor);
     if (info.hbmMask) DeleteObject(info.hbmMask);
-}
-
-std::string window_title(HWND window) {
-    wchar_t buffer[256] = {};
-    const int n = GetWindowTextW(window, buffer, 256);
-    return wide_to_utf8(std::wstring_view(buffer, n > 0 ? std::size_t(n) : 0));
 }
 
 ScreenRect work_area_of(ScreenPoint anchor) {
