@@ -3,7 +3,12 @@
 
 #include <cstring>
 
+#include "app_records.h"
+#include "base/text_cut.h"
+#include "dock/long_texts.h"
+#include "dock_apps.h"
 #include "icon_data.h"
+#include "support/temp_dir.h"
 
 namespace vm {
 namespace {
@@ -185,6 +190,27 @@ TEST(SettingsIconData, PathsWithinAFolderByWholeComponents) {
         {L"", L"C:\\a.png", false},
     };
     for (const Case& c : cases) EXPECT_EQ(path_within(c.folder, c.file), c.want) << std::string(c.file.begin(), c.file.end());
+}
+
+// A name or a path of any length reaches the page cut, while the id the page sends back (and
+// config.json keeps) stays whole.
+TEST(SettingsIconData, NamesAndPathsOfAnyLengthAreShownCut) {
+    test::TempDir cache(L"vm-settings-names");
+    for (const test::LongText& c : test::long_texts()) {
+        SCOPED_TRACE(c.name);
+        const std::string id = "C:\\Programs\\" + c.text + ".exe";
+        const DockAppEntry entry = icon_preview_data_url(id, {}, cache.path());
+        EXPECT_EQ(entry.id, id);
+        EXPECT_EQ(entry.name, cut_for_line_utf8(c.text));
+        EXPECT_EQ(entry.shown_id, cut_for_line_utf8(id));
+        const std::string json = dock_app_entry_json(entry);
+        EXPECT_NE(json.find("\"shownId\":\"C:\\\\Programs\\\\"), std::string::npos);
+        EXPECT_GT(json.size(), id.size());  // the whole id goes with it
+    }
+    // An ordinary entry reads as it always did.
+    const DockAppEntry plain = icon_preview_data_url("C:\\Tools\\Notepad.exe", {}, cache.path());
+    EXPECT_EQ(plain.name, "Notepad");
+    EXPECT_EQ(dock_app_entry_json(plain).find("shownId"), std::string::npos);
 }
 
 }  // namespace

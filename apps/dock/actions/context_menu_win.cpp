@@ -7,12 +7,14 @@
 
 #include "actions/menu_items.h"
 #include "base/text.h"
+#include "base/text_cut.h"
 #include "runtime/app.h"
 #include "runtime/app_rules.h"
 #include "runtime/cmdline_os.h"
 #include "runtime/diag.h"
 #include "runtime/dock_globals.h"
 #include "shell/program_icons.h"
+#include "shell/window_tracker.h"
 #include "shell/system_info.h"
 #include "shell/tasks.h"
 
@@ -21,13 +23,6 @@ namespace vm {
 namespace {
 
 constexpr std::string_view kPackagedPrefix = "shell:AppsFolder\\";
-
-std::string window_title(HWND window) {
-    wchar_t buffer[256] = {};
-    int n = GetWindowTextW(window, buffer, 256);
-    if (n <= 0) return {};
-    return wide_to_utf8(std::wstring_view(buffer, std::size_t(n)));
-}
 
 // The application user model id: from a packaged app's id, else from a window's properties.
 std::optional<std::string> app_user_model_id(const std::string& id, const std::vector<HWND>& windows) {
@@ -72,8 +67,7 @@ std::optional<std::string> app_user_model_id(const std::string& id, const std::v
 
 std::string display_name_of(const App& app, const std::string& id) {
     auto info = program_icon_cached(app.icon_cache_dir, id, "", 32);
-    if (info.ok()) return info.value().name;
-    return program_display_name(id);
+    return cut_for_line_utf8(info.ok() ? info.value().name : program_display_name(id));
 }
 
 // Menu colours follow the system theme where uxtheme offers it (ordinals 135 and 136).
@@ -134,7 +128,8 @@ std::optional<DockAction> on_menu(App& app) {
         if (slot.kind == DockSlotKind::Application) {
             for (HWND w : target.windows) in.window_titles.push_back(window_title(w));
             if (auto aumid = app_user_model_id(id, target.windows))
-                for (auto& doc : recent_documents(*aumid)) target.recent.emplace_back(doc.name, doc.path);
+                for (auto& doc : recent_documents(*aumid))
+                    target.recent.emplace_back(cut_for_line_utf8(doc.name), std::move(doc.path));
             in.recent = target.recent;
             in.display_name = display_name_of(app, id);
             in.pinned = contains_id(app.model.pinned, id);

@@ -150,9 +150,26 @@ void GlyphPainter::stroke_rounded_rect(float l, float t, float r, float b, float
     draw_figure({l + radius, t}, segs, true, 0, width);
 }
 
+ComPtr<IDWriteTextLayout> TextLayoutCache::find(const Key& key) {
+    auto it = entries_.find(key);
+    if (it == entries_.end()) return nullptr;
+    it->second.frame = frame_;
+    return it->second.layout;
+}
+
+void TextLayoutCache::put(Key key, ComPtr<IDWriteTextLayout> layout) {
+    entries_[std::move(key)] = Entry{std::move(layout), frame_};
+    ++made_;
+}
+
+void TextLayoutCache::next_frame() {
+    std::erase_if(entries_, [this](const auto& e) { return e.second.frame != frame_; });
+    ++frame_;
+}
+
 TextPainter::TextPainter(IDWriteFactory* dwrite, ID2D1RenderTarget* target,
-                         std::wstring text_family, std::wstring icon_family)
-    : dwrite_(dwrite), target_(target) {
+                         std::wstring text_family, std::wstring icon_family, TextLayoutCache* cache)
+    : dwrite_(dwrite), target_(target), cache_(cache) {
     families_[0] = installed_family(dwrite, text_family);
     families_[1] = std::move(icon_family);
     if (target_) target_->CreateSolidColorBrush(D2D1::ColorF(1, 1, 1, 1), brush_.GetAddressOf());
@@ -174,53 +191,73 @@ ComPtr<IDWriteTextFormat> TextPainter::create_text_format(int slot, float size,
     return format;
 }
 
+ComPtr<IDWriteTextLayout> TextPainter::layout(TextLayoutCache::Key key, IDWriteTextFormat* format) {
+    const std::wstring wide = utf8_to_wide(std::get<1>(key));
+    ComPtr<IDWriteTextLayout> made;
+    if (FAILED(dwrite_->CreateTextLayout(wide.c_str(), static_cast<UINT32>(wide.size()), format, std::get<3>(key),
+                                         std::get<4>(key), made.GetAddressOf())))
+        return nullptr;
+    if (cache_) cache_->put(std::move(key), made);
+    return made;
+}
+
 void TextPainter::draw_text_line(std::string_view text, const D2D1_RECT_F& rect, float size,
                                  DWRITE_FONT_WEIGHT weight, DWRITE_TEXT_ALIGNMENT align,
                                  const D2D1_COLOR_F& colour) {
-    if (!target_ || !brush_) return;
-    ComPtr<IDWriteTextFormat> format = create_text_format(0, size, weight, align);
-    if (!format) return;
-    const std::wstring wide = utf8_to_wide(text);
+    if (!target_ || !brush_ || !dwrite_) return;
+    TextLayoutCache::Key key{0, std::string(text), size, rect.right - rect.left, rect.bottom - rect.top,
+                             static_cast<int>(weight), static_cast<int>(align), false};
+    ComPtr<IDWriteTextLayout> laid = cache_ ? cache_->find(key) : nullptr;
+    if (!laid) {
+        ComPtr<IDWriteTextFormat> format = create_text_format(0, size, weight, align);
+        if (!format) return;
+        laid = layout(std::move(key), format.Get());
+    }
+    if (!laid) return;
     brush_->SetColor(colour);
-    target_->DrawText(wide.c_str(), static_cast<UINT32>(wide.size()), format.Get(), rect,
-                      brush_.Get(), D2D1_DRAW_TEXT_OPTIONS_CLIP, DWRITE_MEASURING_MODE_NATURAL);
+    target_->DrawTextLayout(D2D1::Point2F(rect.left, rect.top), laid.Get(), brush_.Get(), D2D1_DRAW_TEXT_OPTIONS_CLIP);
 }
 
 void TextPainter::draw_icon_glyph(std::string_view glyph, float cx, float cy, float size,
                                   const D2D1_COLOR_F& colour) {
-    if (!target_ || !brush_) return;
-    ComPtr<IDWriteTextFormat> format =
-        create_text_format(1, size, DWRITE_FONT_WEIGHT_NORMAL, DWRITE_TEXT_ALIGNMENT_CENTER);
-    if (!format) return;
+    if (!target_ || !brush_ || !dwrite_) return;
     const float half = 1.2f * size;
-    const std::wstring wide = utf8_to_wide(glyph);
+    TextLayoutCache::Key key{1, std::string(glyph), size, 2 * half, 2 * half, DWRITE_FONT_WEIGHT_NORMAL,
+                             DWRITE_TEXT_ALIGNMENT_CENTER, false};
+    ComPtr<IDWriteTextLayout> laid = cache_ ? cache_->find(key) : nullptr;
+    if (!laid) {
+        ComPtr<IDWriteTextFormat> format =
+            create_text_format(1, size, DWRITE_FONT_WEIGHT_NORMAL, DWRITE_TEXT_ALIGNMENT_CENTER);
+        if (!format) return;
+        laid = layout(std::move(key), format.Get());
+    }
+    if (!laid) return;
     brush_->SetColor(colour);
-    target_->DrawText(wide.c_str(), static_cast<UINT32>(wide.size()), format.Get(),
-                      D2D1::RectF(cx - half, cy - half, cx + half, cy + half), brush_.Get(),
-                      D2D1_DRAW_TEXT_OPTIONS_CLIP, DWRITE_MEASURING_MODE_NATURAL);
+    target_->DrawTextLayout(D2D1::Point2F(cx - half, cy - half), laid.Get(), brush_.Get(), D2D1_DRAW_TEXT_OPTIONS_CLIP);
 }
 
 void TextPainter::draw_text_trimmed(std::string_view text, const D2D1_RECT_F& rect, float size,
                                     const D2D1_COLOR_F& colour) {
     if (!target_ || !brush_ || !dwrite_) return;
-    ComPtr<IDWriteTextFormat> format =
-        create_text_format(0, size, DWRITE_FONT_WEIGHT_NORMAL, DWRITE_TEXT_ALIGNMENT_LEADING);
-    if (!format) return;
-    format->SetWordWrapping(DWRITE_WORD_WRAPPING_WRAP);
-    format->SetParagraphAlignment(DWRITE_PARAGRAPH_ALIGNMENT_NEAR);
-    ComPtr<IDWriteInlineObject> sign;
-    dwrite_->CreateEllipsisTrimmingSign(format.Get(), sign.GetAddressOf());
-    DWRITE_TRIMMING trimming = {DWRITE_TRIMMING_GRANULARITY_CHARACTER, 0, 0};
-    format->SetTrimming(&trimming, sign.Get());
-    const std::wstring wide = utf8_to_wide(text);
-    ComPtr<IDWriteTextLayout> layout;
-    if (FAILED(dwrite_->CreateTextLayout(wide.c_str(), static_cast<UINT32>(wide.size()), format.Get(),
-                                         rect.right - rect.left, rect.bottom - rect.top,
-                                         layout.GetAddressOf())))
-        return;
+    TextLayoutCache::Key key{0, std::string(text), size, rect.right - rect.left, rect.bottom - rect.top,
+                             DWRITE_FONT_WEIGHT_NORMAL, DWRITE_TEXT_ALIGNMENT_LEADING, true};
+    ComPtr<IDWriteTextLayout> laid = cache_ ? cache_->find(key) : nullptr;
+    if (!laid) {
+        ComPtr<IDWriteTextFormat> format =
+            create_text_format(0, size, DWRITE_FONT_WEIGHT_NORMAL, DWRITE_TEXT_ALIGNMENT_LEADING);
+        if (!format) return;
+        format->SetWordWrapping(DWRITE_WORD_WRAPPING_WRAP);
+        format->SetParagraphAlignment(DWRITE_PARAGRAPH_ALIGNMENT_NEAR);
+        ComPtr<IDWriteInlineObject> sign;
+        dwrite_->CreateEllipsisTrimmingSign(format.Get(), sign.GetAddressOf());
+        DWRITE_TRIMMING trimming = {DWRITE_TRIMMING_GRANULARITY_CHARACTER, 0, 0};
+        format->SetTrimming(&trimming, sign.Get());
+        laid = layout(std::move(key), format.Get());
+    }
+    if (!laid) return;
     brush_->SetColor(colour);
     target_->PushAxisAlignedClip(rect, D2D1_ANTIALIAS_MODE_PER_PRIMITIVE);
-    target_->DrawTextLayout(D2D1::Point2F(rect.left, rect.top), layout.Get(), brush_.Get(),
+    target_->DrawTextLayout(D2D1::Point2F(rect.left, rect.top), laid.Get(), brush_.Get(),
                             D2D1_DRAW_TEXT_OPTIONS_CLIP);
     target_->PopAxisAlignedClip();
 }

@@ -7,9 +7,11 @@
 #include <dwrite.h>
 #include <wrl/client.h>
 
+#include <map>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <tuple>
 #include <vector>
 
 namespace vm {
@@ -60,11 +62,36 @@ private:
     PainterPoint offset_;
 };
 
+// Text layouts kept from one frame to the next, so that a text is laid out once per change of
+// its text or its box, never per frame; a layout no frame drew since the last call to
+// next_frame goes at the next.
+class TextLayoutCache {
+public:
+    // font slot, text, size, box width and height, weight, alignment, wrapped and trimmed
+    using Key = std::tuple<int, std::string, float, float, float, int, int, bool>;
+    Microsoft::WRL::ComPtr<IDWriteTextLayout> find(const Key& key);
+    void put(Key key, Microsoft::WRL::ComPtr<IDWriteTextLayout> layout);
+    void next_frame();
+    void clear() { entries_.clear(); }
+    std::size_t size() const { return entries_.size(); }
+    std::size_t made() const { return made_; }  // layouts put since the cache was made
+
+private:
+    struct Entry {
+        Microsoft::WRL::ComPtr<IDWriteTextLayout> layout;
+        unsigned frame = 0;
+    };
+    std::map<Key, Entry> entries_;
+    unsigned frame_ = 0;
+    std::size_t made_ = 0;
+};
+
 class TextPainter {
 public:
-    // families[0] the text font, families[1] the icon font.
+    // families[0] the text font, families[1] the icon font. With a cache, layouts are kept in
+    // it; without, each draw lays its text out.
     TextPainter(IDWriteFactory* dwrite, ID2D1RenderTarget* target, std::wstring text_family,
-                std::wstring icon_family);
+                std::wstring icon_family, TextLayoutCache* cache = nullptr);
     Microsoft::WRL::ComPtr<IDWriteTextFormat> create_text_format(int slot, float size,
                                                                  DWRITE_FONT_WEIGHT weight,
                                                                  DWRITE_TEXT_ALIGNMENT align);
@@ -81,6 +108,9 @@ private:
     ID2D1RenderTarget* target_;
     Microsoft::WRL::ComPtr<ID2D1SolidColorBrush> brush_;
     std::wstring families_[2];
+    TextLayoutCache* cache_;
+
+    Microsoft::WRL::ComPtr<IDWriteTextLayout> layout(TextLayoutCache::Key key, IDWriteTextFormat* format);
 };
 
 }  // namespace vm

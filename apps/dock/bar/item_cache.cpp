@@ -4,6 +4,7 @@
 #include <set>
 
 #include "base/text.h"
+#include "base/text_cut.h"
 #include "bar/dock_text.h"
 #include "bar/item_icons.h"
 #include "bar/item_rules.h"
@@ -14,6 +15,7 @@
 #include "runtime/diag.h"
 #include "runtime/dock_graphics.h"
 #include "shell/program_icons.h"
+#include "shell/window_tracker.h"
 #include "shell/system_info.h"
 
 namespace vm {
@@ -49,12 +51,6 @@ Result<std::shared_ptr<comp::SurfaceBrush>> drawn_brush(comp::Compositor& c, com
         if (!drawn) return drawn.error();
     }
     return as_brush(c, std::move(surface.value()));
-}
-
-std::string window_title(HWND window) {
-    wchar_t buffer[256] = {};
-    const int n = GetWindowTextW(window, buffer, 256);
-    return wide_to_utf8(std::wstring_view(buffer, n > 0 ? static_cast<std::size_t>(n) : 0));
 }
 
 struct Makers {
@@ -137,7 +133,8 @@ struct Makers {
             if (b) v.icon = b.value();
             else write_stderr_line("velmoran: icon of `" + id + "`: " + b.error().full());
         }
-        const std::string name = cached ? cached->name : program_display_name(id);
+        // A program's name comes from its file, its shortcut or its package: cut as it enters.
+        const std::string name = cut_for_line_utf8(cached ? cached->name : program_display_name(id));
         this->name(v, id, name, true);
         return v;
     }

@@ -6,6 +6,7 @@
 #include <thread>
 
 #include "base/text.h"
+#include "base/text_cut.h"
 #include "base/win.h"
 #include "notifications/banner_hiding.h"
 #include "notifications/island_forward.h"
@@ -85,20 +86,24 @@ Notification build_notification(const SourceToast& toast, IconCache& icon_cache)
     n.app_name = fallback;
     if (toast.has_app_info) {
         if (toast.has_display_info && toast.display_name && !blank(*toast.display_name))
-            n.app_name = *toast.display_name;
+            n.app_name = cut_for_line_utf8(*toast.display_name);
         n.app_id = toast.app_id.value_or("");
     }
     std::vector<std::string> texts;
     for (const auto& t : toast.texts)
         if (auto c = clean_notification_text(t); !c.empty()) texts.push_back(std::move(c));
+    // The toast's texts are the sender's: each is cut once here, the title as a line, the body
+    // (every further text) at a longer bound; the panel, the flash and the island see only this.
     if (texts.empty()) {
         n.title = n.app_name;
     } else {
-        n.title = texts[0];
-        for (std::size_t i = 1; i < texts.size(); ++i) {
-            if (i > 1) n.body += ' ';
-            n.body += texts[i];
+        n.title = cut_for_line_utf8(texts[0]);
+        std::string body;
+        for (std::size_t i = 1; i < texts.size() && body.size() < 4 * kNotificationBodyMostUnits; ++i) {
+            if (i > 1) body += ' ';
+            body += texts[i];
         }
+        n.body = cut_for_line_utf8(body, kNotificationBodyMostUnits);
     }
     n.created = toast.created.value_or(0);
     n.sources = notification_sources(n.app_id);

@@ -20,7 +20,10 @@ using IconCache = std::map<std::string, std::shared_ptr<const NotificationIcon>>
 Status poll_notifications(NotificationListener& listener, KnownNotifications& known, IconCache& icon_cache,
                           bool first_poll);
 
-// The record of one toast; the id is the caller's.
+// A body shows on a few lines (160 characters on a panel card, two lines of a banner): past
+// this many units nothing more of it is ever seen.
+constexpr std::size_t kNotificationBodyMostUnits = 1000;
+// The record of one toast; the id is the caller's. Its names and texts come cut (base/text_cut.h).
 Notification build_notification(const SourceToast& toast, IconCache& icon_cache);
 // A toast text element as the dock shows it: line breaks and tabs as spaces, trimmed.
 std::string clean_notification_text(const std::string& text);

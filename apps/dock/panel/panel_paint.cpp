@@ -89,7 +89,7 @@ class Frame {
 public:
     Frame(const PanelPaintResources& r, const PanelView& view, const QuickStatus& status, float opacity)
         : r_(r), view_(view), status_(status), c_(palette(view.light, opacity)),
-          text_(r.dwrite, r.target, r.text_family, r.icon_family), w_(panel_width(view.page)),
+          text_(r.dwrite, r.target, r.text_family, r.icon_family, r.layouts), w_(panel_width(view.page)),
           h_(view.visible_height), spanish_(false) {}
 
     void set_spanish(bool spanish) { spanish_ = spanish; }
@@ -379,6 +379,7 @@ void paint_panel(const PanelPaintResources& resources, const PanelView& view, co
     Frame frame(resources, view, status, body_opacity);
     frame.set_spanish(dock_language() == 1);
     frame.draw();
+    if (resources.layouts) resources.layouts->next_frame();
 }
 
 }  // namespace vm

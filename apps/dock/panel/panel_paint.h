@@ -13,6 +13,8 @@
 
 namespace vm {
 
+class TextLayoutCache;
+
 struct PanelPaintResources {
     ID2D1RenderTarget* target = nullptr;
     ID2D1Factory* factory = nullptr;
@@ -20,6 +22,7 @@ struct PanelPaintResources {
     ID2D1SolidColorBrush* brush = nullptr;
     std::wstring text_family;
     std::wstring icon_family;
+    TextLayoutCache* layouts = nullptr;  // kept by the window from frame to frame
 };
 
 void paint_panel(const PanelPaintResources& resources, const PanelView& view, const QuickStatus& status,

@@ -47,6 +47,7 @@ struct PanelState {
     ComPtr<ID2D1DCRenderTarget> target;
     ComPtr<ID2D1SolidColorBrush> brush;
     std::wstring text_family, icon_family;
+    TextLayoutCache layouts;
     RectI window_rect;  // where the window was last put
 };
 
@@ -247,7 +248,7 @@ void present(PanelState& s) {
             const float ty = (1 - a) * static_cast<float>(view.anchor.y - top);
             s.target->SetTransform(D2D1::Matrix3x2F(k, 0, 0, k, tx, ty));
             PanelPaintResources r{s.target.Get(), s.d2d.Get(), s.dwrite.Get(), s.brush.Get(), s.text_family,
-                                  s.icon_family};
+                                  s.icon_family, &s.layouts};
             paint_panel(r, view, status, opacity);
             s.target->SetTransform(D2D1::Matrix3x2F::Identity());
             s.target->EndDraw();
@@ -292,6 +293,7 @@ void on_release_timer(HWND w) {
     KillTimer(w, kReleaseTimer);
     StateBorrow s;
     if (!s || s->view) return;
+    s->layouts.clear();
     s->brush.Reset();
     s->target.Reset();
     s->dwrite.Reset();

@@ -26,6 +26,7 @@
 #include "runtime/dock_globals.h"
 #include "runtime/dock_services.h"
 #include "shell/system_flyouts.h"
+#include "shell/window_tracker.h"
 #include "shell/system_info.h"
 
 namespace vm {
@@ -56,6 +57,10 @@ struct PreviewItem {
     std::uint32_t icon_width = 0, icon_height = 0;
     HWND window = nullptr;
     ComPtr<ID2D1Bitmap> bitmap;
+    // The title laid out for the width it was last drawn in: a frame of the fade or a hover
+    // draws it again without laying it out again.
+    ComPtr<IDWriteTextLayout> title_layout;
+    float title_width = 0;
     RectF card, thumb;
     std::intptr_t thumbnail = 0;
 };
@@ -207,12 +212,6 @@ void read_icon(HICON icon, PreviewItem& item) {
     if (info.hbmMask) DeleteObject(info.hbmMask);
 }
 
-std::string window_title(HWND window) {
-    wchar_t buffer[256] = {};
-    const int n = GetWindowTextW(window, buffer, 256);
-    return wide_to_utf8(std::wstring_view(buffer, n > 0 ? std::size_t(n) : 0));
-}
-
 ScreenRect work_area_of(ScreenPoint anchor) {
     MONITORINFO info{};
     info.cbSize = sizeof info;
@@ -277,12 +276,19 @@ void paint_window_previews(PreviewsResources& res, ShownPreviews& shown, bool li
             }
         }
         const D2D1_RECT_F text_box = D2D1::RectF(l + (icon_shown ? 30 : 8), t + 1, r - (hot ? 26 : 8), t + 26);
-        if (text_box.right > text_box.left) {
+        const float title_width = text_box.right - text_box.left;
+        if (title_width > 0 && (!item.title_layout || item.title_width != title_width)) {
             const std::wstring title = utf8_to_wide(item.title);
+            item.title_layout.Reset();
+            item.title_width = title_width;
+            res.write->CreateTextLayout(title.c_str(), static_cast<UINT32>(title.size()), res.title.Get(), title_width,
+                                        text_box.bottom - text_box.top, item.title_layout.GetAddressOf());
+        }
+        if (title_width > 0 && item.title_layout) {
             colour(c.title);
             rt->PushAxisAlignedClip(text_box, D2D1_ANTIALIAS_MODE_ALIASED);
-            rt->DrawText(title.c_str(), static_cast<UINT32>(title.size()), res.title.Get(), text_box, brush,
-                         D2D1_DRAW_TEXT_OPTIONS_CLIP);
+            rt->DrawTextLayout(D2D1::Point2F(text_box.left, text_box.top), item.title_layout.Get(), brush,
+                               D2D1_DRAW_TEXT_OPTIONS_CLIP);
             rt->PopAxisAlignedClip();
         }
         if (hot) {

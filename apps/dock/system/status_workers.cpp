@@ -8,6 +8,7 @@
 #include <thread>
 
 #include "base/text.h"
+#include "base/text_cut.h"
 #include "runtime/diag.h"
 #include "runtime/dock_messages.h"
 #include "runtime/dock_services.h"
@@ -89,7 +90,12 @@ struct AudioReading {
     std::optional<MasterVolume> volume;
 };
 
-AudioReading read_audio() { return {controls().audio_output_devices(), controls().master_volume_state()}; }
+AudioReading read_audio() {
+    AudioReading reading{controls().audio_output_devices(), controls().master_volume_state()};
+    // A device's friendly name is the driver's text: cut as it enters.
+    for (AudioOutput& output : reading.outputs) output.name = cut_for_line_utf8(output.name);
+    return reading;
+}
 
 void store_audio(AudioReading reading, bool mark_loaded) {
     store_quick_status([&](QuickStatus& s) {

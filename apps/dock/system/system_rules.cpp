@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "base/text.h"
+#include "base/text_cut.h"
 #include "shell/lower_case.h"
 
 namespace vm {
@@ -26,7 +27,7 @@ RadioStates infer_radio_states(const std::vector<RadioReading>& radios, bool& re
 }
 
 std::string decode_ssid(std::string_view bytes) {
-    return wide_to_utf8(utf8_to_wide(bytes.substr(0, std::min<std::size_t>(bytes.size(), 32))));
+    return cut_for_line_utf8(wide_to_utf8(utf8_to_wide(bytes.substr(0, std::min<std::size_t>(bytes.size(), 32)))));
 }
 
 void order_wifi_networks(std::vector<WifiNetwork>& list) {
@@ -102,12 +103,12 @@ std::vector<BluetoothDeviceEntry> build_bluetooth_list(const std::vector<Bluetoo
     std::vector<BluetoothDeviceEntry> out;
     for (const auto& r : classic) {
         if (r.address == 0 || r.name.empty()) continue;
-        out.push_back({r.name, r.address, r.connected, r.major_class == kMajorClassAudioVideo, false});
+        out.push_back({cut_for_line_utf8(r.name), r.address, r.connected, r.major_class == kMajorClassAudioVideo, false});
     }
     for (const auto& r : low_energy) {
         if (r.address == 0 || r.name.empty()) continue;
         bool known = std::any_of(out.begin(), out.end(), [&](const BluetoothDeviceEntry& e) { return e.address == r.address; });
-        if (!known) out.push_back({r.name, r.address, r.connected, false, true});
+        if (!known) out.push_back({cut_for_line_utf8(r.name), r.address, r.connected, false, true});
     }
     std::vector<std::pair<std::string, BluetoothDeviceEntry>> keyed;
     keyed.reserve(out.size());
@@ -135,6 +136,9 @@ bool endpoint_belongs(std::string_view filter_id_lower, std::string_view address
                       std::string_view endpoint_name_lower) {
     if (filter_id_lower.find("bthenum") != std::string_view::npos)
         return filter_id_lower.find(address_text) != std::string_view::npos;
+    // The list keeps a device's name cut: a cut name matches by the part it kept.
+    constexpr std::string_view kCutSign = "\xE2\x80\xA6";
+    if (name_lower.ends_with(kCutSign)) name_lower.remove_suffix(kCutSign.size());
     return filter_id_lower.find("bthhfenum") != std::string_view::npos && !name_lower.empty() &&
            endpoint_name_lower.find(name_lower) != std::string_view::npos;
 }

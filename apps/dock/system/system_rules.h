@@ -96,7 +96,7 @@ std::string bluetooth_address_text(std::uint64_t address);
 
 // Whether an audio endpoint belongs to the device: its kernel-streaming filter id (lower-cased)
 // names the address (stereo profile) or, for a hands-free filter, its friendly name holds the
-// device's name.
+// device's name (the part a cut name kept).
 bool endpoint_belongs(std::string_view filter_id_lower, std::string_view address_text,
                       std::string_view name_lower, std::string_view endpoint_name_lower);
 

@@ -52,7 +52,7 @@ export function iconsSection(ctx) {
       return h("div", { class: "row icon-row", "data-app": app.id },
         h("div", { class: "icon-app" }, picture,
           h("div", { class: "row-text" },
-            h("div", { class: "row-label icon-name", title: app.id }, app.name),
+            h("div", { class: "row-label icon-name", title: app.shownId || app.id }, app.name),
             app.custom ? h("div", { class: "icon-custom" }, "Custom icon") : null)),
         h("div", { class: "row-control icon-buttons" },
           h("button", { class: "push", type: "button", disabled: busy, onclick: () => change(app.id) }, "Change…"),

@@ -111,7 +111,7 @@ export function sideDockCard(ctx) {
         h("div", { class: "pin-app" },
           app.icon ? h("img", { class: "pin-picture", src: app.icon, width: 32, height: 32, alt: "" })
             : h("span", { class: "pin-picture pin-blank", "aria-hidden": "true" }),
-          h("div", { class: "row-label pin-name", title: app.id }, app.name)),
+          h("div", { class: "row-label pin-name", title: app.shownId || app.id }, app.name)),
         h("div", { class: "row-control" },
           h("button", { class: "push", type: "button", disabled: moving === app.id, onclick: () => move(app, toSide) }, buttonText)))));
     });

@@ -12,6 +12,10 @@ void write_dock_app_entry(json::Writer& w, const DockAppEntry& entry) {
     w.string(entry.icon);
     w.key("custom");
     w.boolean(entry.custom);
+    if (!entry.shown_id.empty() && entry.shown_id != entry.id) {
+        w.key("shownId");
+        w.string(entry.shown_id);
+    }
     w.end_object();
 }
 

@@ -13,6 +13,9 @@ struct DockAppEntry {
     std::string name;
     std::string icon;     // a PNG data URL, or empty
     bool custom = false;  // the id has an icon override
+    // The id as the page shows it when it is too long to show whole ("shownId"); the id itself
+    // stays whole: the page sends it back and config.json keeps it.
+    std::string shown_id = {};
 };
 
 struct DockPinsReply {

@@ -5,6 +5,7 @@
 #include <cstdio>
 
 #include "base/text.h"
+#include "base/text_cut.h"
 #include "base/win.h"
 #include "config_commands.h"
 #include "dock_apps.h"
@@ -134,6 +135,10 @@ DockAppEntry icon_preview_data_url(const std::string& id, const IconOverrides& o
         entry.name = program_display_name(id);
     }
     if (entry.name.empty()) entry.name = id;
+    // Names come from files, shortcuts and packages, ids from config.json: what the page shows
+    // of them is cut once here (base/text_cut.h), and the id it sends back stays whole.
+    entry.name = cut_for_line_utf8(entry.name);
+    entry.shown_id = cut_for_line_utf8(id);
     if (!picture) picture = std::move(program);
     if (picture) {
         if (auto png = encode_png_bgra(*picture); png.ok()) entry.icon = std::string(kPngDataUrlPrefix) + base64_encode(png.value());

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "base/text.h"
+
 namespace vm {
 
 bool extends_cluster(char32_t c) {
@@ -49,6 +51,19 @@ std::wstring cut_for_line(const std::wstring& text, std::size_t most) {
     }
     if (keep == text.size()) return text;
     return text.substr(0, keep) + L"\u2026";
+}
+
+std::string cut_for_line_utf8(std::string_view text, std::size_t most) {
+    // A UTF-16 unit takes at most three bytes: this many bytes hold the units the cut looks at.
+    std::size_t end = std::min(text.size(), (most + 2) * 3);
+    if (end < text.size()) {
+        // Back to the start of a sequence, so that the part decodes as it does within the whole.
+        for (int k = 0; k < 3 && end > 0 && (static_cast<unsigned char>(text[end]) & 0xC0) == 0x80; ++k) --end;
+    }
+    const std::wstring wide = utf8_to_wide(text.substr(0, end));
+    const std::wstring cut = cut_for_line(wide, most);
+    if (end == text.size() && cut == wide) return std::string(text);
+    return wide_to_utf8(cut);
 }
 
 }  // namespace vm

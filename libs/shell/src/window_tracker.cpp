@@ -12,6 +12,7 @@
 #include <unordered_set>
 
 #include "base/text.h"
+#include "base/text_cut.h"
 #include "base/win.h"
 #include "shell/app_id.h"
 #include "win_util.h"
@@ -114,6 +115,12 @@ std::vector<TrackedWindow> tracked_windows(WindowIdCache& cache) {
     }
     std::erase_if(cache, [&](const auto& entry) { return !listed.contains(entry.first); });
     return result;
+}
+
+std::string window_title(HWND window) {
+    wchar_t buffer[256] = {};
+    const int n = GetWindowTextW(window, buffer, 256);
+    return wide_to_utf8(cut_for_line(std::wstring(buffer, n > 0 ? static_cast<std::size_t>(n) : 0)));
 }
 
 }  // namespace vm

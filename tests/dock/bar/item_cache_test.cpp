@@ -5,6 +5,12 @@
 #include <functional>
 
 #include "bar/item_cache.h"
+#include "bar/item_rules.h"
+#include "base/text.h"
+#include "base/text_cut.h"
+#include "dock/long_texts.h"
+#include "runtime/app_rules.h"
+#include "support/temp_dir.h"
 #include "runtime/app.h"
 #include "runtime/dock_graphics.h"
 
@@ -128,6 +134,39 @@ TEST(DockItemCache, BubblesWaitWhileDeferredAndAreMadeAfter) {
     }
     EXPECT_TRUE(app->remove_label);
     EXPECT_EQ(app->item_cache[start].icon, start_icon);
+}
+
+// A window's title and a program's name of any length enter the item cache cut: the bubble's
+// text never holds more than the cut keeps, nor a stack of marks longer than a cluster.
+TEST(DockItemCache, TitlesAndNamesOfAnyLengthEnterCut) {
+    auto app = app_with_graphics();
+    if (!app) GTEST_SKIP() << "no graphics devices";
+    test::TempDir cache(L"vm-item-names");
+    app->icon_cache_dir = cache.path();
+    app->labels_deferred = true;
+    ItemCacheInputs in;
+    in.scale = 1;
+    in.icon_px = 64;
+    for (const test::LongText& c : test::long_texts()) {
+        SCOPED_TRACE(c.name);
+        const std::wstring title = utf8_to_wide(c.text);
+        HWND window = CreateWindowExW(0, L"STATIC", title.c_str(), WS_POPUP, 0, 0, 10, 10, nullptr, nullptr,
+                                      GetModuleHandleW(nullptr), nullptr);
+        ASSERT_TRUE(window);
+        const std::string window_id = std::string(kWindowSlotPrefix) + std::to_string(reinterpret_cast<std::intptr_t>(window));
+        const std::string program_id = "C:\\Programs\\" + c.text + ".exe";
+        app->item_cache.clear();
+        app->slots = {slot(window_id, DockSlotKind::MinimizedWindow), slot(program_id, DockSlotKind::Application)};
+        update_item_cache(*app, in);
+        const std::optional<std::string>& window_label = app->item_cache[window_id].pending_label;
+        const std::optional<std::string>& program_label = app->item_cache[program_id].pending_label;
+        ASSERT_TRUE(window_label && program_label);
+        // The title as the window holds it (255 units read), cut, then shortened for the bubble.
+        EXPECT_EQ(*window_label, window_title_label(cut_for_line_utf8(wide_to_utf8(title.substr(0, 255)))));
+        EXPECT_EQ(*window_label, cut_for_line_utf8(*window_label));
+        EXPECT_EQ(*program_label, cut_for_line_utf8(c.text));
+        DestroyWindow(window);
+    }
 }
 
 }  // namespace

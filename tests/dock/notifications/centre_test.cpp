@@ -4,6 +4,9 @@
 
 #include <latch>
 
+#include "base/text.h"
+#include "base/text_cut.h"
+#include "dock/long_texts.h"
 #include "dock/notifications/fake_source.h"
 #include "notifications/banner_hiding.h"
 #include "notifications/island_forward.h"
@@ -281,6 +284,34 @@ TEST_F(NotificationPoll, RecordTextsNamesAndSources) {
         SCOPED_TRACE(c.app_id);
         EXPECT_EQ(notification_sources(c.app_id), c.sources);
     }
+}
+
+// A sender's name, title and body of any length are cut once as the record is built: the
+// centre's list, the flash and the island's copy see only the cut texts.
+TEST_F(NotificationPoll, TextsOfAnyLengthEnterTheCentreCut) {
+    ASSERT_TRUE(poll({}, true).ok());
+    std::uint32_t id = 10;
+    for (const test::LongText& c : test::long_texts()) {
+        SCOPED_TRACE(c.name);
+        ++id;
+        ASSERT_TRUE(poll({toast(id, c.text, "mail", {c.text, c.text, "tail"}, id)}, false).ok());
+        auto& centre = notification_center();
+        std::lock_guard g(centre.lock);
+        ASSERT_FALSE(centre.center.list.empty());
+        const Notification& n = centre.center.list.front();
+        ASSERT_EQ(n.id, id);
+        EXPECT_EQ(n.app_name, cut_for_line_utf8(c.text));
+        EXPECT_EQ(n.title, cut_for_line_utf8(c.text));
+        EXPECT_EQ(n.body, cut_for_line_utf8(c.text + " tail", kNotificationBodyMostUnits));
+        EXPECT_LE(utf8_to_wide(n.body).size(), kNotificationBodyMostUnits + 1);
+        ASSERT_FALSE(centre.center.glow.empty());
+        EXPECT_EQ(centre.center.glow.back().record.title, n.title);
+    }
+    // Ordinary texts are kept as they were.
+    Notification plain = build_notification(toast(1, "Mail", "mail", {"Hello", "A body line"}, 0), icons);
+    EXPECT_EQ(plain.app_name, "Mail");
+    EXPECT_EQ(plain.title, "Hello");
+    EXPECT_EQ(plain.body, "A body line");
 }
 
 TEST_F(NotificationPoll, IconChoiceLogoThenShellThenCache) {

@@ -8,6 +8,7 @@
 
 #include <functional>
 
+#include "bar/gdi_painters.h"
 #include "panel/panel_page.h"
 #include "panel/panel_paint.h"
 #include "panel/status_glyph.h"
@@ -54,10 +55,10 @@ public:
         target_->EndDraw();
         GdiFlush();
     }
-    void paint(const PanelView& view, const QuickStatus& status) {
+    void paint(const PanelView& view, const QuickStatus& status, TextLayoutCache* layouts = nullptr) {
         draw([&](ID2D1RenderTarget*) {
             PanelPaintResources r{target_.Get(), factory_.Get(), dwrite_.Get(), brush_.Get(), L"Segoe UI",
-                                  L"Segoe MDL2 Assets"};
+                                  L"Segoe MDL2 Assets", layouts};
             paint_panel(r, view, status, 0.97f);
         });
     }
@@ -134,6 +135,40 @@ TEST(PanelPaint, VolumeSliderFillKnobAndIcon) {
     canvas.paint(v, volume(0.8f, true));
     EXPECT_FALSE(is_accent(canvas.at(26 - 11, kSc)));
     EXPECT_TRUE(is_white(canvas.at(58, kSc)));  // the knob at 0
+}
+
+// Frames of the same panel draw its texts from the layouts of the first, with the same
+// pixels; a changed text is laid out again alone, and the layout it replaced goes.
+TEST(PanelPaint, TextsAreLaidOutOncePerChange) {
+    Canvas canvas(304 + 56, 300);
+    ASSERT_TRUE(canvas.ready());
+    QuickStatus s = volume(0.5f);
+    s.audio_loaded = true;
+    s.audio_outputs = {AudioOutput{"a", "Speakers", true}, AudioOutput{"b", "Headphones", false}};
+    auto view_of = [](const QuickStatus& status) {
+        PanelView v = sound_view();
+        PanelContent c = build_panel_page(PanelPage::Sound, status, PanelPageInputs{});
+        v.elements = c.elements;
+        v.content_height = v.visible_height = c.content_height;
+        return v;
+    };
+    canvas.paint(view_of(s), s);
+    const auto uncached = canvas.pixels();
+
+    TextLayoutCache layouts;
+    canvas.paint(view_of(s), s, &layouts);
+    const std::size_t first = layouts.made();
+    ASSERT_GT(first, 2u);
+    EXPECT_EQ(canvas.pixels(), uncached);
+    for (int frame = 0; frame < 3; ++frame) canvas.paint(view_of(s), s, &layouts);
+    EXPECT_EQ(layouts.made(), first);
+    EXPECT_EQ(layouts.size(), first);
+    EXPECT_EQ(canvas.pixels(), uncached);
+
+    s.audio_outputs[1].name = "Headset";
+    canvas.paint(view_of(s), s, &layouts);
+    EXPECT_EQ(layouts.made(), first + 1);
+    EXPECT_EQ(layouts.size(), first);
 }
 
 TEST(PanelPaint, CloseButtonTurnsRedWhenHovered) {

@@ -1,11 +1,16 @@
 // The quick-settings workers against the scripted system: their steps, waits, stores and posts.
 #include <gtest/gtest.h>
 
+#include "base/text.h"
+#include "base/text_cut.h"
+#include "dock/long_texts.h"
+#include "shell/lower_case.h"
 #include "support/stderr_capture.h"
 #include "support/wait.h"
 #include "dock/system/fake_system.h"
 #include "system/quick_status.h"
 #include "system/status_workers.h"
+#include "system/system_rules.h"
 
 namespace vm {
 namespace {
@@ -368,6 +373,45 @@ TEST_F(SystemWorkers, ACopyNeverWaitsForAWorkersSystemCall) {
     held.open();
     ASSERT_TRUE(wait_posts(1));
     EXPECT_TRUE(read_quick_status().wifi_loaded);
+}
+
+}  // namespace
+}  // namespace vm
+
+namespace vm {
+namespace {
+
+// A device's, a network's or an output's name of any length enters the panel's record cut.
+TEST_F(SystemWorkers, NamesFromOutsideEnterTheRecordCut) {
+    for (const test::LongText& c : test::long_texts()) {
+        SCOPED_TRACE(c.name);
+        fake_.outputs = {AudioOutput{"{0.0.0}.{out}", c.text, true}};
+        fake_.classic = [&] { return std::vector<BluetoothReading>{{c.text, 0xA1, false, kMajorClassAudioVideo}}; };
+        fake_.low_energy = {BluetoothReading{c.text, 0xB2, false, std::nullopt}};
+        WlanReading wlan;
+        wlan.current_ssid = c.text;
+        wlan.entries = {WlanEntry{c.text, L"home", 90, true}};
+        fake_.wlan = wlan;
+        refresh_panel_audio();
+        refresh_bluetooth_devices();
+        refresh_wifi_status(false);
+        const QuickStatus s = read_quick_status();
+        ASSERT_EQ(s.audio_outputs.size(), 1u);
+        EXPECT_EQ(s.audio_outputs[0].name, cut_for_line_utf8(c.text));
+        EXPECT_EQ(s.audio_outputs[0].id, "{0.0.0}.{out}");
+        ASSERT_EQ(s.bluetooth_devices.size(), 2u);
+        for (const BluetoothDeviceEntry& d : s.bluetooth_devices) EXPECT_EQ(d.name, cut_for_line_utf8(c.text));
+        // An SSID holds at most 32 bytes: that is its own bound, and the cut keeps it whole.
+        ASSERT_TRUE(s.wifi_networks && s.wifi_networks->size() == 1u);
+        EXPECT_EQ((*s.wifi_networks)[0].ssid, cut_for_line_utf8(decode_ssid(c.text)));
+        EXPECT_LE(utf8_to_wide((*s.wifi_networks)[0].ssid).size(), 32u);
+        EXPECT_TRUE((*s.wifi_networks)[0].connected);
+        EXPECT_EQ((*s.wifi_networks)[0].profile, "home");
+    }
+    // A hands-free endpoint still belongs to a device whose name was cut: by the part kept.
+    const std::string marks = test::long_texts()[2].text;
+    EXPECT_TRUE(endpoint_belongs("bthhfenum\\x", "00000000a1a1", unicode_lower(cut_for_line_utf8(marks)),
+                                 unicode_lower("Headset " + marks + " Hands-Free")));
 }
 
 }  // namespace

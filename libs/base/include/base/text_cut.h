@@ -4,6 +4,7 @@
 // enters, so that nothing downstream lays out or draws an unbounded text (no windows.h).
 #include <cstddef>
 #include <string>
+#include <string_view>
 
 namespace vm {
 
@@ -20,5 +21,9 @@ bool extends_cluster(char32_t c);
 // its first `most` units or the part before the unit that makes a cluster too long (a
 // surrogate pair is not split), and "\u2026".
 std::wstring cut_for_line(const std::wstring& text, std::size_t most = kLineTextMostUnits);
+// The same cut of a UTF-8 text, counted in the same UTF-16 units; a text that needs no cut comes
+// back byte for byte. Only the part that can be kept is decoded, so a text of any length costs
+// no more than one of `most` units.
+std::string cut_for_line_utf8(std::string_view text, std::size_t most = kLineTextMostUnits);
 
 }  // namespace vm

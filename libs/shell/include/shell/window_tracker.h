@@ -20,4 +20,8 @@ using WindowIdCache = std::unordered_map<HWND, std::string>;
 // Application windows in Z order (topmost first). Never fails: a window without an id is left out.
 std::vector<TrackedWindow> tracked_windows(WindowIdCache& cache);
 
+// A window's title as the dock keeps it: what fits in 255 units, cut as every text from outside
+// (base/text_cut.h), so that no title of any length or stack of marks reaches a painter.
+std::string window_title(HWND window);
+
 }  // namespace vm
