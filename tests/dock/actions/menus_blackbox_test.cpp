@@ -1,20 +1,24 @@
-// The real dock under Wine and Xvfb: its right-click menus at their anchors, chosen by keys, and
-// drops from another process made by the drag helper.
+// The real dock under Wine and Xvfb: its right-click menus at their anchors, chosen by keys,
+// drops from another process made by the drag helper, and a window whose title is of any length.
 #include <gtest/gtest.h>
 
 #include <windows.h>
 #include <ole2.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "bar/layout.h"
 #include "base/text.h"
 #include "config/config.h"
+#include "dock/long_texts.h"
 #include "support/dock_program.h"
 #include "support/dock_windows.h"
 #include "support/files.h"
@@ -348,6 +352,123 @@ TEST(DockMenusBlackBox, PinAndUnpinARunningNotepad) {
         }, std::chrono::seconds(20))) << keyboard_holder() << dock.config_text() << dock.process().err();
         ASSERT_TRUE(wait_until([] { return shown_menu() == nullptr; }, std::chrono::seconds(10)));
     }
+}
+
+// Sends WM_NULL to the dock's windows over and over on a thread of its own while it lives: how
+// many went unanswered within a second, and the slowest answer.
+class DockPinger {
+public:
+    explicit DockPinger(DWORD pid) : windows_(test::find_dock_window_set(pid)), thread_([this] { run(); }) {}
+    ~DockPinger() {
+        stop_ = true;
+        thread_.join();
+    }
+    bool found() const { return windows_.visual && windows_.input; }
+    int unanswered() const { return unanswered_; }
+    long long slowest_ms() const { return slowest_ms_; }
+
+private:
+    void run() {
+        while (!stop_) {
+            for (HWND w : {windows_.visual, windows_.input}) {
+                if (!w) continue;
+                const auto start = std::chrono::steady_clock::now();
+                DWORD_PTR result = 0;
+                if (!SendMessageTimeoutW(w, WM_NULL, 0, 0, SMTO_BLOCK, 1000, &result)) ++unanswered_;
+                const long long ms = std::chrono::duration_cast<std::chrono::milliseconds>(
+                                         std::chrono::steady_clock::now() - start).count();
+                if (ms > slowest_ms_) slowest_ms_ = ms;
+            }
+            // Pacing only, so the pings leave the machine to the dock.
+            Sleep(10);
+        }
+    }
+    test::DockWindowSet windows_;
+    std::atomic<bool> stop_{false};
+    std::atomic<int> unanswered_{0};
+    std::atomic<long long> slowest_ms_{0};
+    std::thread thread_;
+};
+
+// The left and right ends of the light text in the band above the bar where name bubbles show;
+// none while no bubble shows there.
+std::optional<std::pair<int, int>> bubble_text_span(const DockGeometry& g) {
+    const test::Screenshot shot;
+    std::optional<std::pair<int, int>> span;
+    for (int y = g.bar_origin.y - 75; y < g.bar_origin.y - 30; ++y)
+        for (int x = 0; x < shot.width(); ++x) {
+            const test::Rgb c = shot.at(x, y);
+            if (c.r < 180 || c.g < 180 || c.b < 180) continue;
+            if (!span) span = std::pair{x, x};
+            span->first = std::min(span->first, x);
+            span->second = std::max(span->second, x);
+        }
+    return span;
+}
+
+// The pointer rests on the point until a bubble's text shows centred near it: its width.
+std::optional<int> bubble_width_at(const DockGeometry& g, POINT at) {
+    test::glide_to(at);
+    std::optional<int> width;
+    wait_until([&] {
+        SetCursorPos(at.x, at.y);
+        const auto span = bubble_text_span(g);
+        if (!span || std::abs((span->first + span->second) / 2 - at.x) > 60) return false;
+        width = span->second - span->first;
+        return true;
+    }, std::chrono::seconds(30));
+    return width;
+}
+
+// A window titled with 50,000 characters, 20,000 emoji or 50,000 combining marks, tracked, named
+// in its item's bubble, listed in the item's menu and shown minimised in a slot of its own with
+// the title in its bubble: the dock answers within a second all the while, and what it shows of
+// the title is cut (a bubble or menu showing the whole title would span the screen).
+TEST(DockMenusBlackBox, AWindowTitleOfAnyLengthNeverStallsTheDock) {
+    // No recent programs: the ended window's program leaves the bar as it was.
+    MenuDock dock(R"({"islandEnabled": false, "showMinimized": true, "showRecents": false, "genie": false})");
+    ASSERT_TRUE(dock.started());
+    const std::vector<std::uint8_t> resting = {0, 0, 1, 0, 0, 0, 0, 0};
+    // Start, File Explorer, the window's program, a separator, the minimised window, the tray.
+    const std::vector<std::uint8_t> minimised = {0, 0, 0, 1, 0, 1, 0, 0, 0, 0, 0};
+    ASSERT_TRUE(laid_out_as(dock.process().pid(), resting)) << dock.process().err();
+    const auto texts = test::long_texts();
+    for (std::size_t i = 0; i < texts.size(); ++i) {
+        SCOPED_TRACE(texts[i].name);
+        SetCursorPos(960, 300);
+        DockPinger pinger(dock.process().pid());
+        ASSERT_TRUE(pinger.found());
+        test::Child peer = test::Child::start(test::helper_path(L"long_title_window.exe"), std::to_wstring(i));
+        HWND window = nullptr;
+        ASSERT_TRUE(wait_until([&] { return (window = test::find_window_of_process(peer.pid())) != nullptr; }));
+        ASSERT_TRUE(laid_out_as(dock.process().pid(), kThreeApps)) << dock.process().err();
+
+        const std::optional<int> program_bubble = bubble_width_at(geometry_of(kThreeApps), item_centre(kThreeApps, 2));
+        EXPECT_TRUE(program_bubble.has_value());
+        const POINT at = item_centre(kThreeApps, 2);
+        ASSERT_TRUE(open_menu_at(at.x, at.y));
+        RECT menu{};
+        GetWindowRect(shown_menu(), &menu);
+        EXPECT_LT(menu.right - menu.left, 800);
+        press(VK_ESCAPE);
+        ASSERT_TRUE(wait_until([] { return shown_menu() == nullptr; }, std::chrono::seconds(10)));
+
+        SetCursorPos(960, 300);
+        ShowWindow(window, SW_MINIMIZE);
+        ASSERT_TRUE(laid_out_as(dock.process().pid(), minimised)) << dock.process().err();
+        const std::optional<int> title_bubble = bubble_width_at(geometry_of(minimised), item_centre(minimised, 4));
+        EXPECT_TRUE(title_bubble.has_value());
+        EXPECT_LT(title_bubble.value_or(0), 800);
+        std::fprintf(stderr, "%s: program bubble %d, menu %ld, title bubble %d px; slowest answer %lld ms\n",
+                     texts[i].name, program_bubble.value_or(-1), menu.right - menu.left, title_bubble.value_or(-1),
+                     pinger.slowest_ms());
+
+        SetCursorPos(960, 300);
+        peer.stop();
+        EXPECT_TRUE(laid_out_as(dock.process().pid(), resting)) << dock.process().err();
+        EXPECT_EQ(pinger.unanswered(), 0) << "slowest answer " << pinger.slowest_ms() << " ms";
+    }
+    EXPECT_TRUE(dock.running()) << dock.process().err();
 }
 
 // The drag helper beside the tests drags from the empty desktop onto the point and lets go once the
