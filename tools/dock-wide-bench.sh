@@ -12,7 +12,10 @@
 # prefix while the pointer sweeps over it the same way, showing what a magnifying dock shows (a bar and a row of rounded icons a sweeping bump
 # grows, the rest transparent, only changed icons presented); and the ratio of the two (dock +
 # wineserver over floor + wineserver). Beside it the same loop with a fixed outline (a band moving
-# along an opaque picture) and with a band whose transparent outline jumps every frame.
+# along an opaque picture) and with a band whose transparent outline jumps every frame. Last, in a
+# pass of its own with Wine's event trace on (tracing costs CPU, so no CPU figure comes from it),
+# the X exposes per frame the dock and the icons floor meet while swept: each one makes Wine rescan
+# and reshape the whole surface of the window on its thread.
 #   tools/dock-wide-bench.sh            (after scripts/build.sh)
 # Environment: VELMORAN_BENCH_RUNS (3), VELMORAN_BENCH_IDLE (seconds measured, 20),
 # VELMORAN_BENCH_SETTLE (seconds left for start-up work first, 8), VELMORAN_BENCH_D2D (the program
@@ -207,6 +210,55 @@ measure_floor() {
   f_rate=$(tr -d '\r' <"$log" | awk '/^presents/ {n = $2} /^seconds/ {s = $2} END {if (s > 0) printf "%.1f", n / s; else print 0}')
 }
 
+# X exposes per frame, from Wine's event trace (+event: one "Expose for hwnd/window" line each)
+# in a pass of its own, since tracing costs CPU: the dock swept as in measure_magnify (fills
+# x_dock), then the icons floor at the dock's size and rate, swept the same way (fills x_floor).
+# Each expose of a layered window makes Wine rescan and reshape its whole surface on the window's
+# thread.
+expose_pass() {
+  local log="$out/xdock.log" err="$out/xdock.err" n0 n1 f0 f1 fms0 fms1 vis bar
+  x_dock=n/a x_floor=n/a
+  count_exposes() { grep -a -c ' Expose for hwnd' "$1" 2>/dev/null || true; }
+  command -v xdotool >/dev/null && xdotool mousemove 120 480 >/dev/null 2>&1
+  : >"$log"
+  rm -f "$out/stop"
+  WINEDEBUG=-all,+event wine "$launch" dock "$(winepath -w "$out/stop")" >"$log" 2>"$err" &
+  local launcher=$!
+  for _ in $(seq 1200); do grep -q '^ready' "$log" && break; sleep 0.1; done
+  sleep "$settle"
+  vis=($(tr -d '\r' <"$log" | awk '/^visual/ {print $2, $3, $4, $5}'))
+  bar=($(tr -d '\r' <"$log" | awk '/^bar/ {print $2, $3, $4, $5}'))
+  if [ ${#vis[@]} -eq 4 ] && [ ${#bar[@]} -eq 4 ]; then
+    local x0=$((bar[0] + 12)) x1=$((bar[2] - 12)) y=$(((bar[1] + bar[3]) / 2)) secs=6
+    sweep_pointer "$x0" "$x1" "$y" $((secs + 4)) &
+    local mover=$!
+    sleep 2
+    read -r f0 fms0 <<<"$(frames_now "$log")"; n0=$(count_exposes "$err")
+    sleep "$secs"
+    read -r f1 fms1 <<<"$(frames_now "$log")"; n1=$(count_exposes "$err")
+    wait "$mover"
+    x_dock=$(awk -v n=$((n1 - n0)) -v f=$((f1 - f0)) 'BEGIN {if (f > 0) printf "%.2f", n / f; else print "n/a"}')
+  fi
+  touch "$out/stop"
+  wait "$launcher"
+  [ ${#vis[@]} -eq 4 ] || return
+  local flog="$out/xfloor.log" ferr="$out/xfloor.err"
+  rm -f "$out/floor_stop"
+  WINEDEBUG=-all,+event wine "$(winepath -w "$floor")" "${vis[@]}" "$(median "${m_rates[@]}")" "$(winepath -w "$out/floor_stop")" icons >"$flog" 2>"$ferr" &
+  local runner=$!
+  sweep_pointer "$x0" "$x1" "$y" $((secs + 2)) &
+  local mover=$!
+  sleep 2
+  n0=$(count_exposes "$ferr")
+  sleep "$secs"
+  n1=$(count_exposes "$ferr")
+  wait "$mover"
+  touch "$out/floor_stop"
+  wait "$runner"
+  # The floor presents on a fixed grid at the rate asked: its presents over the counted seconds.
+  x_floor=$(tr -d '\r' <"$flog" | awk -v n=$((n1 - n0)) -v s="$secs" '/^presents/ {p = $2} /^seconds/ {t = $2} END {if (p > 0 && t > 0) printf "%.2f", n / (p / t * s); else print "n/a"}')
+}
+
 # One run of one program: fills first, cpu (ms per s), wake (per s), mem (kB of each role).
 measure() {
   local kind="$1" log="$out/${1##*\\}.log"
@@ -301,6 +353,12 @@ for ((r = 1; r <= runs; r++)); do
   fi
 done
 
+x_dock=n/a x_floor=n/a
+if [ "$do_magnify" = 1 ] && [ ${#ratios[@]} -gt 0 ]; then
+  echo "dock-wide-bench: exposes per frame (a traced pass)" >&2
+  expose_pass
+fi
+
 mb() { awk -v k="$1" 'BEGIN {if (k == "n/a") print "n/a"; else printf "%.1f", k / 1024}'; }
 pf=$(median "${p_first[@]}"); df=$(median "${d_first[@]}")
 pc=$(median "${p_cpu[@]}"); dc=$(median "${d_cpu[@]}")
@@ -327,6 +385,7 @@ if [ "$do_magnify" = 1 ] && [ ${#ratios[@]} -gt 0 ]; then
   printf '%-52s %12s %12s %14s  %s\n' "CPU ms per s, programs + wineserver" \
     "$(awk -v a="$fc" -v b="$fw" 'BEGIN {printf "%.1f", a + b}')" "$(awk -v a="$mc" -v b="$mw" 'BEGIN {printf "%.1f", a + b}')" \
     "x $(median "${ratios[@]}")" "<= 1.25x the floor (median of the runs' ratios)"
+  printf '%-52s %12s %12s\n' "X exposes per frame (a pass with Wine's event trace)" "$x_floor" "$x_dock"
   printf '%-52s %12s\n' "  floor with a fixed outline (a band over a picture)" "$(median "${b_totals[@]}")"
   printf '%-52s %12s\n' "  floor whose outline jumps (a band, the rest clear)" "$(median "${o_totals[@]}")"
 fi
