@@ -317,7 +317,8 @@ measure() {
 median() { printf '%s\n' "$@" | sort -g | awk '{a[NR] = $1} END {if (NR == 0) print "n/a"; else print a[int((NR + 1) / 2)]}'; }
 
 declare -a p_first p_cpu p_wake p_mem d_first d_cpu d_wake d_mem d_dock d_guard d_island r_mem
-declare -a u_totals u_ratios w_totals o_totals b_totals m_cpus m_mains m_wss m_wakes m_rates f_cpus f_wss f_wakes f_rates ratios
+declare -a u_totals u_ratios o_totals b_totals m_cpus m_mains m_wss m_wakes m_rates f_cpus f_wss f_wakes f_rates ratios
+w_totals=()  # only with VELMORAN_BENCH_BUBBLE_WINDOW
 have_d2d=0
 [ -f "$d2d" ] && [ "$do_idle" = 1 ] && have_d2d=1
 load_before="$(cut -d' ' -f1-3 /proc/loadavg)"
@@ -355,7 +356,7 @@ for ((r = 1; r <= runs; r++)); do
     m_cpus+=("$m_cpu"); m_mains+=("$m_main"); m_wss+=("$m_ws"); m_wakes+=("$m_wake"); m_rates+=("$m_rate")
     f_cpus+=("$f_cpu"); f_wss+=("$f_ws"); f_wakes+=("$f_wake"); f_rates+=("$f_rate")
     ratios+=("$(awk -v a="$m_cpu" -v b="$m_ws" -v c="$f_cpu" -v d="$f_ws" 'BEGIN {if (c + d > 0) printf "%.2f", (a + b) / (c + d); else print 0}')")
-    echo "dock-wide-bench: magnifying $m_cpu ms/s (dock alone $m_main) + wineserver $m_ws, $m_wake wake-ups/s, $m_rate frames/s on ${vw}x${vh}; floor (icons) $f_cpu + $f_ws, $f_wake wake-ups/s, $f_rate presents/s; x ${ratios[-1]}; with a name bubble ${u_totals[-1]}, x ${u_ratios[-1]}; fixed-outline floor ${b_totals[-1]}, jumping-outline floor ${o_totals[-1]}" >&2
+    echo "dock-wide-bench: magnifying $m_cpu ms/s (dock alone $m_main) + wineserver $m_ws, $m_wake wake-ups/s, $m_rate frames/s on ${vw}x${vh}; floor (icons) $f_cpu + $f_ws, $f_wake wake-ups/s, $f_rate presents/s; x ${ratios[-1]}; with a name bubble ${u_totals[-1]}, x ${u_ratios[-1]}${w_totals:+ (its bubble in a window of its own ${w_totals[-1]})}; fixed-outline floor ${b_totals[-1]}, jumping-outline floor ${o_totals[-1]}" >&2
     echo "dock-wide-bench: the dock's busiest threads (tid, ms/s, switches/s, name):" >&2
     sed 's/^/  /' <<<"$m_threads" >&2
   fi

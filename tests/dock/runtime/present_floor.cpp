@@ -275,8 +275,8 @@ int wmain(int argc, wchar_t** argv) {
     const bool outline = mode == L"outline", icons = mode == L"icons";
     const std::wstring bubble_mode = icons && argc > 8 ? argv[8] : L"";
     const bool bubble_here = bubble_mode == L"bubble", bubble_own = bubble_mode == L"bubble-window";
-    // A short name's bubble at the dock's size: text 13 px high with its margins, and the point.
-    const Box bubble_size{0, 0, 96, 27 + kBubblePoint};
+    // A short name's bubble at the dock's size: 13 px text with its margins (26 rows), and the point.
+    const Box bubble_size{0, 0, 96, 26 + kBubblePoint};
 
     WNDCLASSW wc{};
     wc.lpfnWndProc = DefWindowProcW;
