@@ -12,14 +12,20 @@
 # prefix while the pointer sweeps over it the same way, showing what a magnifying dock shows (a bar and a row of rounded icons a sweeping bump
 # grows, the rest transparent, only changed icons presented); and the ratio of the two (dock +
 # wineserver over floor + wineserver). Beside it the same loop with a fixed outline (a band moving
-# along an opaque picture) and with a band whose transparent outline jumps every frame.
+# along an opaque picture) and with a band whose transparent outline jumps every frame, and the icons
+# floor with a name bubble above the bump's peak moving with it ("icons bubble"), with the dock's
+# ratio against it too. Last, in a
+# pass of its own with Wine's event trace on (tracing costs CPU, so no CPU figure comes from it),
+# the X exposes per frame the dock, the icons floor and the bubble floor meet while swept: each one makes Wine rescan
+# and reshape the whole surface of the window on its thread.
 #   tools/dock-wide-bench.sh            (after scripts/build.sh)
 # Environment: VELMORAN_BENCH_RUNS (3), VELMORAN_BENCH_IDLE (seconds measured, 20),
 # VELMORAN_BENCH_SETTLE (seconds left for start-up work first, 8), VELMORAN_BENCH_D2D (the program
 # that draws one Direct2D frame and idles; default build/testbin/island_reference_frame.exe),
 # VELMORAN_BENCH_SWEEP (seconds of magnifying measured, and of its floor, 10),
 # VELMORAN_BENCH_PARTS ("idle magnify" by default; "magnify" alone skips the plain window, the
-# Direct2D pair and the dock's idle figures).
+# Direct2D pair and the dock's idle figures), VELMORAN_BENCH_BUBBLE_WINDOW (set: also the bubble
+# floor with its bubble in a layered window of its own, moved each frame).
 set -uo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 build="${VELMORAN_BUILD_DIR:-$root/build}"
@@ -172,7 +178,8 @@ measure_magnify() {
 }
 
 # The bare present loop at the dock's size and rate, alone: fills f_cpu, f_ws, f_wake, f_rate.
-# A sixth argument is its picture: "icons" (a magnifying bar), "outline" (a band, the rest
+# A sixth argument is its picture: "icons" (a magnifying bar; "icons bubble" with the name bubble,
+# "icons bubble-window" with the bubble in a window of its own), "outline" (a band, the rest
 # transparent, so its outline jumps), none (a band over an opaque picture).
 measure_floor() {
   local l t w h rate="$5" mode="${6:-}" log="$out/floor.log"
@@ -205,6 +212,62 @@ measure_floor() {
   f_ws=$(awk -v c=$((s1 - s0)) -v t=$dt 'BEGIN {printf "%.1f", c / t * 1000}')
   f_wake=$(awk -v v=$((v1 - v0)) -v t=$dt 'BEGIN {printf "%.0f", v / t * 1e9}')
   f_rate=$(tr -d '\r' <"$log" | awk '/^presents/ {n = $2} /^seconds/ {s = $2} END {if (s > 0) printf "%.1f", n / s; else print 0}')
+}
+
+# X exposes per frame, from Wine's event trace (+event: one "Expose for hwnd/window" line each)
+# in a pass of its own, since tracing costs CPU: the dock swept as in measure_magnify (fills
+# x_dock), then the icons floor at the dock's size and rate, swept the same way (fills x_floor).
+# Each expose of a layered window makes Wine rescan and reshape its whole surface on the window's
+# thread.
+# The exposes per frame of one floor picture ($@: its mode words), swept as the dock was in
+# expose_pass (x0, x1, y and secs from there).
+floor_exposes() {
+  local flog="$out/xfloor.log" ferr="$out/xfloor.err" n0 n1
+  rm -f "$out/floor_stop"
+  WINEDEBUG=-all,+event wine "$(winepath -w "$floor")" "${vis[@]}" "$(median "${m_rates[@]}")" "$(winepath -w "$out/floor_stop")" "$@" >"$flog" 2>"$ferr" &
+  local runner=$!
+  sweep_pointer "$x0" "$x1" "$y" $((secs + 2)) &
+  local mover=$!
+  sleep 2
+  n0=$(count_exposes "$ferr")
+  sleep "$secs"
+  n1=$(count_exposes "$ferr")
+  wait "$mover"
+  touch "$out/floor_stop"
+  wait "$runner"
+  # The floor presents on a fixed grid at the rate asked: its presents over the counted seconds.
+  tr -d '\r' <"$flog" | awk -v n=$((n1 - n0)) -v s="$secs" '/^presents/ {p = $2} /^seconds/ {t = $2} END {if (p > 0 && t > 0) printf "%.2f", n / (p / t * s); else print "n/a"}'
+}
+
+expose_pass() {
+  local log="$out/xdock.log" err="$out/xdock.err" n0 n1 f0 f1 fms0 fms1 vis bar x0 x1 y secs
+  x_dock=n/a x_floor=n/a x_bubble=n/a
+  count_exposes() { grep -a -c ' Expose for hwnd' "$1" 2>/dev/null || true; }
+  command -v xdotool >/dev/null && xdotool mousemove 120 480 >/dev/null 2>&1
+  : >"$log"
+  rm -f "$out/stop"
+  WINEDEBUG=-all,+event wine "$launch" dock "$(winepath -w "$out/stop")" >"$log" 2>"$err" &
+  local launcher=$!
+  for _ in $(seq 1200); do grep -q '^ready' "$log" && break; sleep 0.1; done
+  sleep "$settle"
+  vis=($(tr -d '\r' <"$log" | awk '/^visual/ {print $2, $3, $4, $5}'))
+  bar=($(tr -d '\r' <"$log" | awk '/^bar/ {print $2, $3, $4, $5}'))
+  if [ ${#vis[@]} -eq 4 ] && [ ${#bar[@]} -eq 4 ]; then
+    x0=$((bar[0] + 12)) x1=$((bar[2] - 12)) y=$(((bar[1] + bar[3]) / 2)) secs=6
+    sweep_pointer "$x0" "$x1" "$y" $((secs + 4)) &
+    local mover=$!
+    sleep 2
+    read -r f0 fms0 <<<"$(frames_now "$log")"; n0=$(count_exposes "$err")
+    sleep "$secs"
+    read -r f1 fms1 <<<"$(frames_now "$log")"; n1=$(count_exposes "$err")
+    wait "$mover"
+    x_dock=$(awk -v n=$((n1 - n0)) -v f=$((f1 - f0)) 'BEGIN {if (f > 0) printf "%.2f", n / f; else print "n/a"}')
+  fi
+  touch "$out/stop"
+  wait "$launcher"
+  [ ${#vis[@]} -eq 4 ] && [ -n "${x0:-}" ] || return
+  x_floor="$(floor_exposes icons)"
+  x_bubble="$(floor_exposes icons bubble)"
 }
 
 # One run of one program: fills first, cpu (ms per s), wake (per s), mem (kB of each role).
@@ -254,7 +317,8 @@ measure() {
 median() { printf '%s\n' "$@" | sort -g | awk '{a[NR] = $1} END {if (NR == 0) print "n/a"; else print a[int((NR + 1) / 2)]}'; }
 
 declare -a p_first p_cpu p_wake p_mem d_first d_cpu d_wake d_mem d_dock d_guard d_island r_mem
-declare -a o_totals b_totals m_cpus m_mains m_wss m_wakes m_rates f_cpus f_wss f_wakes f_rates ratios
+declare -a u_totals u_ratios o_totals b_totals m_cpus m_mains m_wss m_wakes m_rates f_cpus f_wss f_wakes f_rates ratios
+w_totals=()  # only with VELMORAN_BENCH_BUBBLE_WINDOW
 have_d2d=0
 [ -f "$d2d" ] && [ "$do_idle" = 1 ] && have_d2d=1
 load_before="$(cut -d' ' -f1-3 /proc/loadavg)"
@@ -281,11 +345,18 @@ for ((r = 1; r <= runs; r++)); do
     o_totals+=("$(awk -v a="$f_cpu" -v b="$f_ws" 'BEGIN {printf "%.1f", a + b}')")
     measure_floor "$vl" "$vt" "$vw" "$vh" "$frate"
     b_totals+=("$(awk -v a="$f_cpu" -v b="$f_ws" 'BEGIN {printf "%.1f", a + b}')")
+    measure_floor "$vl" "$vt" "$vw" "$vh" "$frate" "icons bubble"
+    u_totals+=("$(awk -v a="$f_cpu" -v b="$f_ws" 'BEGIN {printf "%.1f", a + b}')")
+    u_ratios+=("$(awk -v a="$m_cpu" -v b="$m_ws" -v c="${u_totals[-1]}" 'BEGIN {if (c > 0) printf "%.2f", (a + b) / c; else print 0}')")
+    if [ -n "${VELMORAN_BENCH_BUBBLE_WINDOW:-}" ]; then
+      measure_floor "$vl" "$vt" "$vw" "$vh" "$frate" "icons bubble-window"
+      w_totals+=("$(awk -v a="$f_cpu" -v b="$f_ws" 'BEGIN {printf "%.1f", a + b}')")
+    fi
     measure_floor "$vl" "$vt" "$vw" "$vh" "$frate" icons
     m_cpus+=("$m_cpu"); m_mains+=("$m_main"); m_wss+=("$m_ws"); m_wakes+=("$m_wake"); m_rates+=("$m_rate")
     f_cpus+=("$f_cpu"); f_wss+=("$f_ws"); f_wakes+=("$f_wake"); f_rates+=("$f_rate")
     ratios+=("$(awk -v a="$m_cpu" -v b="$m_ws" -v c="$f_cpu" -v d="$f_ws" 'BEGIN {if (c + d > 0) printf "%.2f", (a + b) / (c + d); else print 0}')")
-    echo "dock-wide-bench: magnifying $m_cpu ms/s (dock alone $m_main) + wineserver $m_ws, $m_wake wake-ups/s, $m_rate frames/s on ${vw}x${vh}; floor (icons) $f_cpu + $f_ws, $f_wake wake-ups/s, $f_rate presents/s; x ${ratios[-1]}; fixed-outline floor ${b_totals[-1]}, jumping-outline floor ${o_totals[-1]}" >&2
+    echo "dock-wide-bench: magnifying $m_cpu ms/s (dock alone $m_main) + wineserver $m_ws, $m_wake wake-ups/s, $m_rate frames/s on ${vw}x${vh}; floor (icons) $f_cpu + $f_ws, $f_wake wake-ups/s, $f_rate presents/s; x ${ratios[-1]}; with a name bubble ${u_totals[-1]}, x ${u_ratios[-1]}${w_totals:+ (its bubble in a window of its own ${w_totals[-1]})}; fixed-outline floor ${b_totals[-1]}, jumping-outline floor ${o_totals[-1]}" >&2
     echo "dock-wide-bench: the dock's busiest threads (tid, ms/s, switches/s, name):" >&2
     sed 's/^/  /' <<<"$m_threads" >&2
   fi
@@ -300,6 +371,12 @@ for ((r = 1; r <= runs; r++)); do
     r_mem+=("$mem")
   fi
 done
+
+x_dock=n/a x_floor=n/a x_bubble=n/a
+if [ "$do_magnify" = 1 ] && [ ${#ratios[@]} -gt 0 ]; then
+  echo "dock-wide-bench: exposes per frame (a traced pass)" >&2
+  expose_pass
+fi
 
 mb() { awk -v k="$1" 'BEGIN {if (k == "n/a") print "n/a"; else printf "%.1f", k / 1024}'; }
 pf=$(median "${p_first[@]}"); df=$(median "${d_first[@]}")
@@ -327,6 +404,11 @@ if [ "$do_magnify" = 1 ] && [ ${#ratios[@]} -gt 0 ]; then
   printf '%-52s %12s %12s %14s  %s\n' "CPU ms per s, programs + wineserver" \
     "$(awk -v a="$fc" -v b="$fw" 'BEGIN {printf "%.1f", a + b}')" "$(awk -v a="$mc" -v b="$mw" 'BEGIN {printf "%.1f", a + b}')" \
     "x $(median "${ratios[@]}")" "<= 1.25x the floor (median of the runs' ratios)"
+  printf '%-52s %12s %12s\n' "X exposes per frame (a pass with Wine's event trace)" "$x_floor" "$x_dock"
+  printf '%-52s %12s %12s %14s\n' "floor with a name bubble: CPU, programs + wineserver" "$(median "${u_totals[@]}")" "" \
+    "x $(median "${u_ratios[@]}")"
+  printf '%-52s %12s\n' "  its X exposes per frame" "$x_bubble"
+  [ ${#w_totals[@]} -gt 0 ] && printf '%-52s %12s\n' "  the bubble in a window of its own: CPU" "$(median "${w_totals[@]}")"
   printf '%-52s %12s\n' "  floor with a fixed outline (a band over a picture)" "$(median "${b_totals[@]}")"
   printf '%-52s %12s\n' "  floor whose outline jumps (a band, the rest clear)" "$(median "${o_totals[@]}")"
 fi

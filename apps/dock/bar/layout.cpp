@@ -206,6 +206,13 @@ DockGeometry compute_geometry(const std::vector<std::uint8_t>& shapes, const Geo
     const float r44 = round_px(44.0f * s);
     const float inner_room = is_vertical(in.edge) ? round_px(s * 260.0f) : round_px(s * 60.0f);
     g.visual_window_rect = grown(r44 + along_margin, r44, inner_room + across_margin);
+    // The monitor cuts the window: the shadow does not spill onto a neighbouring monitor, and Wine
+    // does not expose and rescan rows past the screen's edge on every frame.
+    if (!in.monitor.empty()) {
+        ScreenRect& v = g.visual_window_rect;
+        v = {std::max(v.left, in.monitor.left), std::max(v.top, in.monitor.top),
+             std::min(v.right, in.monitor.right), std::min(v.bottom, in.monitor.bottom)};
+    }
     const float r5 = round_px(5.0f * s);
     g.input_rect = grown(r5, r5, r5);
     const float r15 = round_px(15.0f * s);

@@ -112,10 +112,8 @@ std::vector<ScreenRect> alpha_floor_rects(const DockGeometry& g, const Placement
     if (!input_window_shown(s) || !visual_window_shown(s)) return {};
     const ScreenRect in = input_window_rect(g, s);
     const ScreenRect& v = g.visual_window_rect;
-    // While the bar magnifies or an item is dragged, the picture grows and shrinks all over the
-    // window; Wine reshapes the X window from the alpha each frame and answers every piece the
-    // outline gains with a rescan of the whole surface. The whole window keeps its outline then.
-    if (s.pointer_inside || s.dragging) return {{0, 0, v.width(), v.height()}};
+    // Only where the input window lies: Wine shows it as an opaque rectangle anyway, so the floor
+    // changes nothing there, while elsewhere the least alpha would show as black over the desktop.
     std::vector<ScreenRect> shape;
     if (auto rects = input_region_rects(g, s, {0, 0})) shape = std::move(*rects);
     else shape.push_back(in);

@@ -55,8 +55,8 @@ std::optional<std::vector<ScreenRect>> input_region_rects(const DockGeometry& g,
 
 // Where the visual window's transparent pixels are shown with the least alpha, in its own
 // pixels, so that its outline does not change there as the bar magnifies (Wine shapes the window
-// from the alpha): where the input window takes the pointer, all of it while the pointer is in
-// the dock or an item is dragged. Empty while the input window is hidden.
+// from the alpha): only where the input window takes the pointer (its larger rectangle while the
+// pointer is in the dock or an item is dragged). Empty while the input window is hidden.
 std::vector<ScreenRect> alpha_floor_rects(const DockGeometry& g, const PlacementState& s);
 
 // The centre of a slot's magnified rectangle on its screen-centre side.

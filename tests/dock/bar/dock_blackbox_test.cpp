@@ -4,7 +4,9 @@
 
 #include <windows.h>
 
+#include <atomic>
 #include <optional>
+#include <thread>
 #include <vector>
 
 #include "support/dock_program.h"
@@ -21,6 +23,8 @@ namespace vm {
 namespace {
 
 using vm::test::Child;
+using vm::test::Rgb;
+using vm::test::Screenshot;
 using vm::test::screen_pixel;
 using vm::test::TempDir;
 using vm::test::wait_until;
@@ -253,6 +257,89 @@ TEST(DockBlackBox, PointerMagnifiesTheIconsUnderIt) {
         SetCursorPos(px, y);
         return screen_pixel(beyond_x, y) == RGB(0x2C, 0x2C, 0x2E);
     }));
+    SetCursorPos(10, 10);
+}
+
+// A plain white window on a thread of its own (so it paints), stacked under the dock's topmost
+// windows: what lies behind the dock.
+class BrightWindow {
+public:
+    explicit BrightWindow(const ScreenRect& r) : thread_([this, r] { run(r); }) {
+        wait_until([&] { return shown_.load(); }, std::chrono::seconds(20));
+    }
+    ~BrightWindow() {
+        while (!thread_id_.load()) std::this_thread::yield();
+        PostThreadMessageW(thread_id_.load(), WM_QUIT, 0, 0);
+        thread_.join();
+    }
+
+private:
+    void run(const ScreenRect& r) {
+        thread_id_ = GetCurrentThreadId();
+        WNDCLASSW wc{};
+        wc.lpfnWndProc = DefWindowProcW;
+        wc.hInstance = GetModuleHandleW(nullptr);
+        wc.hbrBackground = static_cast<HBRUSH>(GetStockObject(WHITE_BRUSH));
+        wc.lpszClassName = L"VelmoranTestBright";
+        RegisterClassW(&wc);
+        HWND h = CreateWindowExW(WS_EX_TOOLWINDOW | WS_EX_NOACTIVATE, wc.lpszClassName, L"bright",
+                                 WS_POPUP | WS_VISIBLE, r.left, r.top, r.width(), r.height(), nullptr, nullptr,
+                                 wc.hInstance, nullptr);
+        UpdateWindow(h);
+        shown_ = h != nullptr;
+        MSG msg;
+        while (GetMessageW(&msg, nullptr, 0, 0) > 0) DispatchMessageW(&msg);
+        DestroyWindow(h);
+    }
+
+    std::atomic<DWORD> thread_id_{0};
+    std::atomic<bool> shown_{false};
+    std::thread thread_;
+};
+
+// Over a bright window, the part of the visual window outside the input window shows what lies
+// behind it while the pointer is in the dock, as it does at rest: nothing there is drawn black.
+TEST(DockBlackBox, OutsideTheInputWindowTheDesktopShowsWhileMagnified) {
+    RunningDock dock(R"({"islandEnabled": false})");
+    ASSERT_TRUE(dock.started());
+    const DockGeometry g = expected(kDefaultShapes, DockEdge::Bottom, 0, false);
+    DockWindows w = dock.wait_placed(g.visual_window_rect);
+    ASSERT_TRUE(w.visual && w.input);
+    const ScreenRect& v = g.visual_window_rect;
+    const ScreenRect& in = g.input_rect_active;
+    ASSERT_LT(v.top, in.top - 6);
+    ASSERT_LT(v.left, in.left - 6);
+    BrightWindow bright({v.left - 20, v.top - 20, v.right + 20, v.bottom});
+    const Rgb white{255, 255, 255};
+    // Points of the visual window outside even the larger input window, far from the bar and its
+    // shadow: the band above and the two margins beside the magnified icons.
+    const int top = v.top + 2, side = in.top + 5;
+    const std::vector<std::pair<int, int>> points = {
+        {v.left + 2, top}, {(v.left + v.right) / 2, top}, {v.right - 3, top},
+        {v.left + 3, side}, {v.right - 4, side}, {in.left - 3, top + 10}, {in.right + 2, top + 10}};
+    const auto all_bright = [&] {
+        Screenshot shot;
+        for (auto [x, y] : points)
+            if (!near_colour(shot.at(x, y), white)) return false;
+        return true;
+    };
+    ASSERT_TRUE(wait_until(all_bright)) << "the bright window does not show round the dock at rest";
+
+    // The pointer on the first icon: its magnified tile covers a point above the bar that the
+    // bar at rest leaves clear.
+    const ItemRect& first = g.layout.items.front();
+    const int px = g.bar_origin.x + static_cast<int>(first.x + first.width / 2);
+    const int py = g.bar_origin.y + static_cast<int>(g.layout.thickness / 2);
+    const int grown_y = g.bar_origin.y - 12;
+    ASSERT_TRUE(wait_until([&] {
+        SetCursorPos(px, py);
+        return rect_of(w.input) == in && !near_colour(Screenshot().at(px, grown_y), white);
+    })) << "the icon under the pointer never grew";
+    Screenshot shot;
+    for (auto [x, y] : points) {
+        const Rgb c = shot.at(x, y);
+        EXPECT_TRUE(near_colour(c, white)) << "at " << x << "," << y << ": " << c.r << "," << c.g << "," << c.b;
+    }
     SetCursorPos(10, 10);
 }
 

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <utility>
 
 #include "bar/layout.h"
 
@@ -190,18 +191,19 @@ TEST(Geometry, PerEdgePlacement) {
         ScreenRect visual, input, strip;
     };
     const std::int32_t x0 = 764;  // round((1920 - 393) / 2) = round(763.5)
+    // The monitor cuts the visual window's outer side.
     const Case cases[] = {
         {DockEdge::Bottom, 0, {x0, 1014},
-         {x0 - along, 1014 - 60 - across, x0 + 393 + along, 1080 + 44},
+         {x0 - along, 1014 - 60 - across, x0 + 393 + along, 1080},
          {x0 - 5, 1009, x0 + 398, 1085}, {0, 1078, 1920, 1080}},
         {DockEdge::Top, 10, {x0, 10},
-         {x0 - along, 10 - 44, x0 + 393 + along, 76 + 60 + across},
+         {x0 - along, 0, x0 + 393 + along, 76 + 60 + across},
          {x0 - 5, 5, x0 + 398, 81}, {0, 0, 1920, 2}},
         {DockEdge::Left, 0, {0, 344},
-         {-44, 344 - along, 66 + 260 + across, 344 + 393 + along},
+         {0, 344 - along, 66 + 260 + across, 344 + 393 + along},
          {-5, 339, 71, 742}, {0, 0, 2, 1080}},
         {DockEdge::Right, 0, {1854, 344},
-         {1854 - 260 - across, 344 - along, 1920 + 44, 344 + 393 + along},
+         {1854 - 260 - across, 344 - along, 1920, 344 + 393 + along},
          {1849, 339, 1925, 742}, {1918, 0, 1920, 1080}},
     };
     ASSERT_FLOAT_EQ(make_dock_layout(shapes, defaults()).length, len);
@@ -216,8 +218,32 @@ TEST(Geometry, PerEdgePlacement) {
         EXPECT_EQ(g.reveal_strip, c.strip);
         EXPECT_FLOAT_EQ(g.bar_offset.x,
                         static_cast<float>(g.bar_origin.x - g.visual_window_rect.left));
+        EXPECT_FLOAT_EQ(g.bar_offset.y,
+                        static_cast<float>(g.bar_origin.y - g.visual_window_rect.top));
         EXPECT_EQ(g.appbar_thickness, static_cast<std::int32_t>(c.gap) + 66);
         EXPECT_FLOAT_EQ(g.hide_distance, static_cast<float>(c.gap) + 66 + 44);
+    }
+}
+
+TEST(Geometry, MonitorCutsVisualWindowAtEveryEdge) {
+    // A long bar on a small monitor away from the origin: its ends reach past the monitor too.
+    const std::vector<std::uint8_t> shapes(12, 0);
+    for (DockEdge edge : {DockEdge::Bottom, DockEdge::Top, DockEdge::Left, DockEdge::Right}) {
+        SCOPED_TRACE(static_cast<int>(edge));
+        GeometryInput in = bottom_default(edge);
+        in.monitor = {1920, -200, 1920 + 800, -200 + 800};
+        const DockGeometry g = compute_geometry(shapes, in);
+        const ScreenRect& v = g.visual_window_rect;
+        const ScreenRect& m = in.monitor;
+        const bool vertical = is_vertical(edge);
+        EXPECT_EQ(vertical ? std::pair(v.top, v.bottom) : std::pair(v.left, v.right),
+                  vertical ? std::pair(m.top, m.bottom) : std::pair(m.left, m.right));
+        EXPECT_EQ(edge == DockEdge::Bottom, v.bottom == m.bottom && v.top > m.top);
+        EXPECT_EQ(edge == DockEdge::Top, v.top == m.top && v.bottom < m.bottom);
+        EXPECT_EQ(edge == DockEdge::Left, v.left == m.left && v.right < m.right);
+        EXPECT_EQ(edge == DockEdge::Right, v.right == m.right && v.left > m.left);
+        EXPECT_EQ(g.bar_offset, (FloatPoint{static_cast<float>(g.bar_origin.x - v.left),
+                                            static_cast<float>(g.bar_origin.y - v.top)}));
     }
 }
 

@@ -97,25 +97,40 @@ TEST(Placement, InputWindowAndRegion) {
     EXPECT_FALSE(visual_window_shown(v) || input_window_shown(v));
 }
 
-// The visual window keeps its outline where the input window lies under it: that window's
-// rectangle (or its click-through region) in the visual window's pixels, none while it is hidden;
-// all of the window while the pointer is in the dock or an item is dragged.
+// The visual window keeps its outline where the input window lies under it, and nowhere else:
+// that window's rectangle (or its click-through region) in the visual window's pixels, the larger
+// one while the pointer is in the dock or an item is dragged, none while it is hidden.
 TEST(Placement, AlphaFloorFollowsTheInputWindow) {
     DockGeometry g = geometry(DockEdge::Bottom);
     const ScreenRect& v = g.visual_window_rect;
-    const std::vector<ScreenRect> whole{{0, 0, v.width(), v.height()}};
-    PlacementState inside;
+    const auto in_visual = [&](const ScreenRect& a) {
+        return ScreenRect{std::max(a.left, v.left) - v.left, std::max(a.top, v.top) - v.top,
+                          std::min(a.right, v.right) - v.left, std::min(a.bottom, v.bottom) - v.top};
+    };
+    PlacementState inside, dragging, rest, inside_ct;
     inside.pointer_inside = true;
-    EXPECT_EQ(alpha_floor_rects(g, inside), whole);
-    PlacementState dragging;
     dragging.dragging = true;
-    EXPECT_EQ(alpha_floor_rects(g, dragging), whole);
-    PlacementState rest;
-    const ScreenRect a = g.input_rect;
-    auto floor = alpha_floor_rects(g, rest);
-    ASSERT_EQ(floor.size(), 1u);
-    EXPECT_EQ(floor[0], (ScreenRect{std::max(a.left, v.left) - v.left, std::max(a.top, v.top) - v.top,
-                                    std::min(a.right, v.right) - v.left, std::min(a.bottom, v.bottom) - v.top}));
+    inside_ct.pointer_inside = inside_ct.click_through = true;
+    const struct {
+        const char* name;
+        PlacementState state;
+        ScreenRect input;
+    } cases[] = {
+        {"pointer inside", inside, g.input_rect_active},
+        {"dragging", dragging, g.input_rect_active},
+        {"click-through, pointer inside", inside_ct, g.input_rect_active},
+        {"at rest", rest, g.input_rect},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto floor = alpha_floor_rects(g, c.state);
+        ASSERT_EQ(floor.size(), 1u);
+        EXPECT_EQ(floor[0], in_visual(c.input));
+        // The floor never reaches the visual window's edges while the bar is shown.
+        EXPECT_GT(floor[0].left, 0);
+        EXPECT_GT(floor[0].top, 0);
+        EXPECT_LT(floor[0].right, v.width());
+    }
     PlacementState ct;
     ct.click_through = true;
     auto icons = alpha_floor_rects(g, ct);

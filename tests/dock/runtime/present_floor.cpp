@@ -4,6 +4,7 @@
 // and that part as the dirty rectangle, paced by a high-resolution waitable timer on a fixed
 // grid, waiting in MsgWaitForMultipleObjects.
 //   present_floor.exe <left> <top> <width> <height> <presents per s> <stop file> [outline|icons]
+//                     [bubble|bubble-window]
 // Shows frames until <stop file> exists (or ten minutes pass), then prints "presents <n>" and
 // "seconds <s>". Click-through, so the pointer never gives it input to handle.
 // With no mode a band a quarter of the window wide moves along an opaque picture (the outline
@@ -12,6 +13,10 @@
 // shows what a magnifying dock shows: a bar along the bottom and a row of rounded 48 px icons
 // above it that a bump sweeping from end to end and back every 2 s grows up to twice their size,
 // the rest transparent; only the icons (and bar ends) that changed are drawn and presented.
+// With "icons bubble" a name bubble (a rounded, partly transparent box with a point below) also
+// stands above the icon nearest the bump's peak and moves with it, drawn into the same picture;
+// with "icons bubble-window" the bubble is drawn once into a small layered window of its own that
+// is moved over the picture each frame.
 #include <windows.h>
 
 #include <algorithm>
@@ -92,6 +97,22 @@ void fill_rounded(uint32_t* px, int stride, const RECT& clip, const Box& b, floa
     }
 }
 
+// The dock's name bubble: a rounded box of 86 % alpha with a point 6 px deep below its middle
+// (the box is b less the point), in b's place.
+constexpr uint32_t kBubbleColour = 0xDB1C1C1Eu;
+constexpr float kBubblePoint = 6;
+
+void draw_bubble(uint32_t* px, int stride, const RECT& clip, const Box& b) {
+    const Box box{b.left, b.top, b.right, b.bottom - kBubblePoint};
+    fill_rounded(px, stride, clip, box, 7, kBubbleColour);
+    const float cx = (b.left + b.right) / 2;
+    for (int k = 0; k < int(kBubblePoint); ++k) {
+        const float half = kBubblePoint - float(k) - 0.5f;
+        fill_rounded(px, stride, clip, Box{cx - half, box.bottom + float(k), cx + half, box.bottom + float(k) + 1}, 0,
+                     kBubbleColour);
+    }
+}
+
 // What a magnifying dock shows, laid out as the dock lays out its bar: each icon grows by the
 // bump around the pointer and pushes its neighbours aside, and the bar follows their extent.
 class IconRow {
@@ -106,8 +127,13 @@ public:
         icons_.resize(size_t(count_));
     }
 
-    // The picture at t seconds into place; returns the rectangle of pixels that changed.
-    RECT frame(uint32_t* px, double t) {
+    // The middle and top of the icon nearest the bump's peak in the last frame.
+    float peak_x() const { return (icons_[peak_].left + icons_[peak_].right) / 2; }
+    float peak_top() const { return icons_[peak_].top; }
+
+    // The picture at t seconds into place; returns the rectangle of pixels that changed. A bubble
+    // given is drawn above the peak's icon.
+    RECT frame(uint32_t* px, double t, const Box* bubble_size = nullptr) {
         // Along the bar from end to end and back every 2 s, as the benchmark sweeps the pointer.
         const double phase = std::fmod(t, 2.0);
         const float along = float(phase < 1 ? phase : 2 - phase);
@@ -146,6 +172,19 @@ public:
         icons_ = std::move(now);
         bar_ = bar;
         drawn_ = true;
+        peak_ = 0;
+        for (size_t i = 0; i < icons_.size(); ++i)
+            if (icons_[i].right - icons_[i].left > icons_[peak_].right - icons_[peak_].left) peak_ = i;
+        Box bubble{};
+        if (bubble_size) {
+            const float w = bubble_size->right, h = bubble_size->bottom;
+            const float x = std::round(peak_x() - w / 2), y = std::round(peak_top() - 8 - h);
+            bubble = Box{x, y, x + w, y + h};
+            if (!(bubble == bubble_)) {
+                unite(dirty, outer(bubble_, width_, height_));
+                unite(dirty, outer(bubble, width_, height_));
+            }
+        }
         if (dirty.right <= dirty.left || dirty.bottom <= dirty.top) return dirty;
         for (LONG y = dirty.top; y < dirty.bottom; ++y)
             std::memset(px + size_t(y) * size_t(width_) + size_t(dirty.left), 0, size_t(dirty.right - dirty.left) * 4);
@@ -156,6 +195,10 @@ public:
             const Box& c = icons_[i];
             fill_rounded(px, width_, clip, c, 0.225f * (c.right - c.left), colours[i % 6]);
         }
+        if (bubble_size) {
+            draw_bubble(px, width_, clip, bubble);
+            bubble_ = bubble;
+        }
         return dirty;
     }
 
@@ -165,8 +208,54 @@ private:
     int count_ = 1;
     float length_ = 0, origin_ = 0, bar_bottom_ = 0, range_ = 1;
     std::vector<Box> icons_;
-    Box bar_;
+    Box bar_, bubble_;
+    size_t peak_ = 0;
     bool drawn_ = false;
+};
+
+// The bubble in a layered window of its own above the picture: drawn once, then only moved.
+class BubbleWindow {
+public:
+    ~BubbleWindow() {
+        if (hwnd_) DestroyWindow(hwnd_);
+    }
+    bool create(const wchar_t* cls, const Box& size, float peak_x, float peak_top) {
+        w_ = int(size.right), h_ = int(size.bottom);
+        at_ = place(peak_x, peak_top);
+        hwnd_ = CreateWindowExW(WS_EX_LAYERED | WS_EX_TOPMOST | WS_EX_TOOLWINDOW | WS_EX_NOACTIVATE | WS_EX_TRANSPARENT, cls,
+                                L"bubble", WS_POPUP, at_.x, at_.y, w_, h_, nullptr, nullptr, GetModuleHandleW(nullptr), nullptr);
+        if (!hwnd_) return false;
+        HDC dc = CreateCompatibleDC(nullptr);
+        void* bits = nullptr;
+        HBITMAP dib = vm::create_top_down_dib(dc, w_, h_, &bits);
+        if (!dib || !bits) return false;
+        HGDIOBJ old = SelectObject(dc, dib);
+        std::memset(bits, 0, size_t(w_) * size_t(h_) * 4);
+        draw_bubble(static_cast<uint32_t*>(bits), w_, RECT{0, 0, w_, h_}, size);
+        BLENDFUNCTION blend{AC_SRC_OVER, 0, 255, AC_SRC_ALPHA};
+        POINT origin{0, 0};
+        SIZE sz{w_, h_};
+        const bool ok = UpdateLayeredWindow(hwnd_, nullptr, &at_, &sz, dc, &origin, 0, &blend, ULW_ALPHA) != FALSE;
+        SelectObject(dc, old);
+        DeleteObject(dib);
+        DeleteDC(dc);
+        if (ok) ShowWindow(hwnd_, SW_SHOWNOACTIVATE);
+        return ok;
+    }
+    void follow(float peak_x, float peak_top) {
+        const POINT p = place(peak_x, peak_top);
+        if (p.x == at_.x && p.y == at_.y) return;
+        at_ = p;
+        SetWindowPos(hwnd_, nullptr, p.x, p.y, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+    }
+
+private:
+    POINT place(float peak_x, float peak_top) const {
+        return POINT{LONG(std::round(peak_x - float(w_) / 2)), LONG(std::round(peak_top - 8 - float(h_)))};
+    }
+    HWND hwnd_ = nullptr;
+    int w_ = 0, h_ = 0;
+    POINT at_{};
 };
 
 }  // namespace
@@ -174,7 +263,8 @@ private:
 int wmain(int argc, wchar_t** argv) {
     if (argc < 7) {
         std::fprintf(stderr,
-                     "usage: present_floor <left> <top> <width> <height> <presents per s> <stop file> [outline|icons]\n");
+                     "usage: present_floor <left> <top> <width> <height> <presents per s> <stop file> [outline|icons] "
+                     "[bubble|bubble-window]\n");
         return 2;
     }
     const int left = _wtoi(argv[1]), top = _wtoi(argv[2]);
@@ -183,6 +273,10 @@ int wmain(int argc, wchar_t** argv) {
     const std::wstring stop_file = argv[6];
     const std::wstring mode = argc > 7 ? argv[7] : L"";
     const bool outline = mode == L"outline", icons = mode == L"icons";
+    const std::wstring bubble_mode = icons && argc > 8 ? argv[8] : L"";
+    const bool bubble_here = bubble_mode == L"bubble", bubble_own = bubble_mode == L"bubble-window";
+    // A short name's bubble at the dock's size: 13 px text with its margins (26 rows), and the point.
+    const Box bubble_size{0, 0, 96, 26 + kBubblePoint};
 
     WNDCLASSW wc{};
     wc.lpfnWndProc = DefWindowProcW;
@@ -201,7 +295,7 @@ int wmain(int argc, wchar_t** argv) {
     auto* px = static_cast<uint32_t*>(bits);
     for (size_t i = 0; i < size_t(width) * size_t(height); ++i) px[i] = outline || icons ? 0 : 0xC0202020u;
     IconRow row(width, height);
-    if (icons) row.frame(px, 0);
+    if (icons) row.frame(px, 0, bubble_here ? &bubble_size : nullptr);
 
     // The whole picture once, with its size and place; then only what changed.
     BLENDFUNCTION blend{AC_SRC_OVER, 0, 255, AC_SRC_ALPHA};
@@ -217,6 +311,8 @@ int wmain(int argc, wchar_t** argv) {
     info.psize = &size;
     if (!UpdateLayeredWindowIndirect(hwnd, &info)) return 1;
     ShowWindow(hwnd, SW_SHOWNOACTIVATE);
+    BubbleWindow bubble;
+    if (bubble_own && !bubble.create(wc.lpszClassName, bubble_size, left + row.peak_x(), top + row.peak_top())) return 1;
     info.pptDst = nullptr;
     info.psize = nullptr;
 
@@ -235,7 +331,8 @@ int wmain(int argc, wchar_t** argv) {
         GdiFlush();
         RECT dirty{};
         if (icons) {
-            dirty = row.frame(px, now_s() - start);
+            dirty = row.frame(px, now_s() - start, bubble_here ? &bubble_size : nullptr);
+            if (bubble_own) bubble.follow(left + row.peak_x(), top + row.peak_top());
         } else {
             const int x0 = int((frame * 7) % std::max(width - band, 1));
             const uint32_t colour = 0xFF000000u | uint32_t(frame * 2654435761u & 0x00FFFFFFu);
