@@ -446,6 +446,45 @@ TEST(DockDropsBlackBox, AProgramDroppedBetweenThePinsIsPinnedThere) {
     }, std::chrono::seconds(20))) << dock.config_text() << log << dock.process().err();
 }
 
+// A drag whose source allows only a copy, let go in the gap between two pins, where the dock offers
+// a link: the two do not meet, so nothing is pinned or saved, and a file dropped there afterwards
+// has no program of that place to open it with. A drag that allows the link pins it as before.
+TEST(DockDropsBlackBox, AProgramFromACopyOnlySourceBetweenThePinsPinsSavesAndOpensNothing) {
+    test::TempDir folder;
+    const std::wstring file = folder / L"copied-note.txt";
+    ASSERT_TRUE(test::write_file(file, "copied"));
+    const std::string first = wide_to_utf8(test::system_program(L"clock.exe"));
+    const std::string second = wide_to_utf8(test::system_program(L"winver.exe"));
+    const std::wstring dropped = test::system_program(L"notepad.exe");
+    MenuDock dock(R"({"islandEnabled": false, "pinned": [)" + json_text(first) + ", " + json_text(second) + "]}");
+    ASSERT_TRUE(dock.started());
+    // Start, File Explorer, the two pins, the separator and the five tray items.
+    const std::vector<std::uint8_t> shapes = {0, 0, 0, 0, 1, 0, 0, 0, 0, 0};
+    ASSERT_TRUE(laid_out_as(dock.process().pid(), shapes)) << dock.process().err();
+    ClosesNotepads closes;
+    const POINT a = item_centre(shapes, 2), b = item_centre(shapes, 3);
+    const POINT between{(a.x + b.x) / 2, a.y};
+    const std::string config_before = dock.config_text();
+
+    std::string log;
+    EXPECT_EQ(drag_onto(L"file", dropped, between, log, true), std::optional<DWORD>(DROPEFFECT_NONE))
+        << log << dock.process().err();
+    EXPECT_EQ(drag_onto(L"file", file, between, log, true), std::optional<DWORD>(DROPEFFECT_NONE))
+        << log << dock.process().err();
+    EXPECT_EQ(dock.config_text(), config_before) << log;
+
+    EXPECT_EQ(drag_onto(L"file", dropped, between, log), std::optional<DWORD>(DROPEFFECT_LINK))
+        << log << dock.process().err();
+    const std::vector<std::string> want = {ascii_lower(first), ascii_lower(wide_to_utf8(dropped)), ascii_lower(second)};
+    EXPECT_TRUE(wait_until([&] {
+        std::vector<std::string> pins = pinned_in(dock.config_text(), false);
+        std::erase_if(pins, [&](const std::string& id) { return std::find(want.begin(), want.end(), id) == want.end(); });
+        return pins == want;
+    }, std::chrono::seconds(20))) << dock.config_text() << log << dock.process().err();
+    // By now a program opened by either refused drop would have shown its window long ago.
+    EXPECT_TRUE(notepad_titles().empty()) << log;
+}
+
 // Which slot the dock's hit test takes at `along` on the bar, magnified by `amount` around it;
 // none in a gap.
 std::optional<std::size_t> slot_hit(const DockGeometry& g, float along, float amount) {
