@@ -420,30 +420,46 @@ TEST(DockDropsBlackBox, TextGetsNoEffectAFileOpensWithTheApp) {
                                   << dock.process().err();
 }
 
+// The dock's config with these two programs pinned (the island off).
+std::string two_pins(const std::string& first, const std::string& second) {
+    return R"({"islandEnabled": false, "pinned": [)" + json_text(first) + ", " + json_text(second) + "]}";
+}
+
+// The dock laid out with its two pins (Start, File Explorer, the two pins, the separator and the
+// five tray items): half way between the pins' centres, outside both icons' margins once it
+// magnifies; none when it was not laid out so.
+std::optional<POINT> gap_between_the_pins(MenuDock& dock) {
+    const std::vector<std::uint8_t> shapes = {0, 0, 0, 0, 1, 0, 0, 0, 0, 0};
+    if (!laid_out_as(dock.process().pid(), shapes)) return std::nullopt;
+    const POINT a = item_centre(shapes, 2), b = item_centre(shapes, 3);
+    return POINT{(a.x + b.x) / 2, a.y};
+}
+
+// The dropped program comes to stand between the two pins in config.json (File Explorer's own pin
+// may come first).
+bool pinned_between(MenuDock& dock, const std::string& first, const std::wstring& dropped, const std::string& second) {
+    const std::vector<std::string> want = {ascii_lower(first), ascii_lower(wide_to_utf8(dropped)), ascii_lower(second)};
+    return wait_until([&] {
+        std::vector<std::string> pins = pinned_in(dock.config_text(), false);
+        std::erase_if(pins, [&](const std::string& id) { return std::find(want.begin(), want.end(), id) == want.end(); });
+        return pins == want;
+    }, std::chrono::seconds(20));
+}
+
 // A program let go in the gap between two pins is linked and pinned there at once, in config.json.
 TEST(DockDropsBlackBox, AProgramDroppedBetweenThePinsIsPinnedThere) {
     const std::string first = wide_to_utf8(test::system_program(L"notepad.exe"));
     const std::string second = wide_to_utf8(test::system_program(L"clock.exe"));
     const std::wstring dropped = test::system_program(L"winver.exe");
-    MenuDock dock(R"({"islandEnabled": false, "pinned": [)" + json_text(first) + ", " + json_text(second) + "]}");
+    MenuDock dock(two_pins(first, second));
     ASSERT_TRUE(dock.started());
-    // Start, File Explorer, the two pins, the separator and the five tray items.
-    const std::vector<std::uint8_t> shapes = {0, 0, 0, 0, 1, 0, 0, 0, 0, 0};
-    ASSERT_TRUE(laid_out_as(dock.process().pid(), shapes)) << dock.process().err();
-    // Half way between the pins' centres: outside both icons' margins once the dock magnifies.
-    const POINT a = item_centre(shapes, 2), b = item_centre(shapes, 3);
-    const POINT between{(a.x + b.x) / 2, a.y};
+    const std::optional<POINT> between = gap_between_the_pins(dock);
+    ASSERT_TRUE(between) << dock.process().err();
 
     std::string log;
-    EXPECT_EQ(drag_onto(L"file", dropped, between, log), std::optional<DWORD>(DROPEFFECT_LINK))
+    EXPECT_EQ(drag_onto(L"file", dropped, *between, log), std::optional<DWORD>(DROPEFFECT_LINK))
         << log << dock.process().err();
-    // The dropped program stands between the two pins (File Explorer's own pin may come first).
-    const std::vector<std::string> want = {ascii_lower(first), ascii_lower(wide_to_utf8(dropped)), ascii_lower(second)};
-    EXPECT_TRUE(wait_until([&] {
-        std::vector<std::string> pins = pinned_in(dock.config_text(), false);
-        std::erase_if(pins, [&](const std::string& id) { return std::find(want.begin(), want.end(), id) == want.end(); });
-        return pins == want;
-    }, std::chrono::seconds(20))) << dock.config_text() << log << dock.process().err();
+    EXPECT_TRUE(pinned_between(dock, first, dropped, second)) << dock.config_text() << log << dock.process().err();
 }
 
 // A drag whose source allows only a copy, let go in the gap between two pins, where the dock offers
@@ -456,31 +472,23 @@ TEST(DockDropsBlackBox, AProgramFromACopyOnlySourceBetweenThePinsPinsSavesAndOpe
     const std::string first = wide_to_utf8(test::system_program(L"clock.exe"));
     const std::string second = wide_to_utf8(test::system_program(L"winver.exe"));
     const std::wstring dropped = test::system_program(L"notepad.exe");
-    MenuDock dock(R"({"islandEnabled": false, "pinned": [)" + json_text(first) + ", " + json_text(second) + "]}");
+    MenuDock dock(two_pins(first, second));
     ASSERT_TRUE(dock.started());
-    // Start, File Explorer, the two pins, the separator and the five tray items.
-    const std::vector<std::uint8_t> shapes = {0, 0, 0, 0, 1, 0, 0, 0, 0, 0};
-    ASSERT_TRUE(laid_out_as(dock.process().pid(), shapes)) << dock.process().err();
+    const std::optional<POINT> between = gap_between_the_pins(dock);
+    ASSERT_TRUE(between) << dock.process().err();
     ClosesNotepads closes;
-    const POINT a = item_centre(shapes, 2), b = item_centre(shapes, 3);
-    const POINT between{(a.x + b.x) / 2, a.y};
     const std::string config_before = dock.config_text();
 
     std::string log;
-    EXPECT_EQ(drag_onto(L"file", dropped, between, log, true), std::optional<DWORD>(DROPEFFECT_NONE))
+    EXPECT_EQ(drag_onto(L"file", dropped, *between, log, true), std::optional<DWORD>(DROPEFFECT_NONE))
         << log << dock.process().err();
-    EXPECT_EQ(drag_onto(L"file", file, between, log, true), std::optional<DWORD>(DROPEFFECT_NONE))
+    EXPECT_EQ(drag_onto(L"file", file, *between, log, true), std::optional<DWORD>(DROPEFFECT_NONE))
         << log << dock.process().err();
     EXPECT_EQ(dock.config_text(), config_before) << log;
 
-    EXPECT_EQ(drag_onto(L"file", dropped, between, log), std::optional<DWORD>(DROPEFFECT_LINK))
+    EXPECT_EQ(drag_onto(L"file", dropped, *between, log), std::optional<DWORD>(DROPEFFECT_LINK))
         << log << dock.process().err();
-    const std::vector<std::string> want = {ascii_lower(first), ascii_lower(wide_to_utf8(dropped)), ascii_lower(second)};
-    EXPECT_TRUE(wait_until([&] {
-        std::vector<std::string> pins = pinned_in(dock.config_text(), false);
-        std::erase_if(pins, [&](const std::string& id) { return std::find(want.begin(), want.end(), id) == want.end(); });
-        return pins == want;
-    }, std::chrono::seconds(20))) << dock.config_text() << log << dock.process().err();
+    EXPECT_TRUE(pinned_between(dock, first, dropped, second)) << dock.config_text() << log << dock.process().err();
     // By now a program opened by either refused drop would have shown its window long ago.
     EXPECT_TRUE(notepad_titles().empty()) << log;
 }

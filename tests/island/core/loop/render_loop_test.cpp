@@ -28,19 +28,26 @@ bool QuietFor(std::chrono::milliseconds quiet) {
     return true;
 }
 
+// island.ini with these settings and a scene file with this text in `temp`, both named to the
+// island this process starts; the scene's path.
+std::filesystem::path SetUpIsland(const TempFolder& temp, const std::string& settings, const std::string& scene_text) {
+    std::filesystem::create_directories(temp.path() / L"Velmoran");
+    WriteBytes(temp.path() / L"Velmoran" / L"island.ini", "[Settings]\r\n" + settings);
+    const std::filesystem::path scene = temp.path() / L"scene.txt";
+    WriteBytes(scene, scene_text);
+    SetEnvironmentVariableW(L"APPDATA", temp.path().c_str());
+    SetEnvironmentVariableW(L"VELMORAN_TEST_SCENE", scene.c_str());
+    return scene;
+}
+
 }  // namespace
 
 TEST(IslandRenderLoop, OpenTextEntryPresentsOnlyForItsCaretAndStopsWhenItCloses) {
     TempFolder temp;
-    std::filesystem::create_directories(temp.path() / L"Velmoran");
-    WriteBytes(temp.path() / L"Velmoran" / L"island.ini",
-               "[Settings]\r\nModules.Weather=0\r\nModules.QuickLookup=1\r\nBehavior.AutoHideIdleSeconds=0\r\n");
-    const std::filesystem::path scene = temp.path() / L"scene.txt";
-    WriteBytes(scene,
-               "lookup.active = 1\nlookup.endTime = 600\nlookup.phase = 0\n"
-               "lookupInput.text = word\nlookupInput.caret = 4\ntextEntryActive = 1\n");
-    SetEnvironmentVariableW(L"APPDATA", temp.path().c_str());
-    SetEnvironmentVariableW(L"VELMORAN_TEST_SCENE", scene.c_str());
+    const std::filesystem::path scene =
+        SetUpIsland(temp, "Modules.Weather=0\r\nModules.QuickLookup=1\r\nBehavior.AutoHideIdleSeconds=0\r\n",
+                    "lookup.active = 1\nlookup.endTime = 600\nlookup.phase = 0\n"
+                    "lookupInput.text = word\nlookupInput.caret = 4\ntextEntryActive = 1\n");
     SetCursorPos(5, 1070);
     ASSERT_TRUE(StartIsland());
     const std::uint64_t started = PresentCount.load();
@@ -84,14 +91,9 @@ TEST(IslandRenderLoop, OpenTextEntryPresentsOnlyForItsCaretAndStopsWhenItCloses)
 // changing meanwhile.
 TEST(IslandRenderLoop, AChangeWhosePresentFailedIsShownOnceThePresentWorksAgain) {
     TempFolder temp;
-    std::filesystem::create_directories(temp.path() / L"Velmoran");
     // A strip without the idle pill: no clock, nothing that repaints by itself.
-    WriteBytes(temp.path() / L"Velmoran" / L"island.ini",
-               "[Settings]\r\nModules.Weather=0\r\nAppearance.StripMode=1\r\nBehavior.AutoHideIdleSeconds=0\r\n");
-    const std::filesystem::path scene = temp.path() / L"scene.txt";
-    WriteBytes(scene, "battery.percent = 80\n");
-    SetEnvironmentVariableW(L"APPDATA", temp.path().c_str());
-    SetEnvironmentVariableW(L"VELMORAN_TEST_SCENE", scene.c_str());
+    const std::filesystem::path scene = SetUpIsland(
+        temp, "Modules.Weather=0\r\nAppearance.StripMode=1\r\nBehavior.AutoHideIdleSeconds=0\r\n", "battery.percent = 80\n");
     SetCursorPos(960, 700);
     ASSERT_TRUE(StartIsland());
     const auto percent = [] {
