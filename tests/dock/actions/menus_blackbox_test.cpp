@@ -99,6 +99,8 @@ DockGeometry geometry_of(const std::vector<std::uint8_t>& shapes) {
 }
 // Start, File Explorer, one more app, the separator and the five tray items.
 const std::vector<std::uint8_t> kThreeApps = {0, 0, 0, 1, 0, 0, 0, 0, 0};
+// Start, File Explorer, two pins, the separator and the five tray items.
+const std::vector<std::uint8_t> kTwoPins = {0, 0, 0, 0, 1, 0, 0, 0, 0, 0};
 
 bool same(const RECT& a, const ScreenRect& b) {
     return a.left == b.left && a.top == b.top && a.right == b.right && a.bottom == b.bottom;
@@ -353,11 +355,13 @@ TEST(DockMenusBlackBox, PinAndUnpinARunningNotepad) {
 // The drag helper beside the tests drags from the empty desktop onto the point and lets go once the
 // dock's answer there settled: the effect the dock gave on the drop (none when the drag was
 // cancelled); nothing when the helper failed. Its lines (the effects offered on the way) go to `log`.
-// `copy_only`: the source allows no other effect.
+// `copy_only`: the source allows no other effect. `then`: once the dock answered at `to`, the source
+// drops at this point instead, before the dock answered there (a source may drop when it likes).
 std::optional<DWORD> drag_onto(const wchar_t* kind, const std::wstring& value, POINT to, std::string& log,
-                               bool copy_only = false) {
+                               bool copy_only = false, std::optional<POINT> then = std::nullopt) {
     std::vector<std::wstring> args = {kind, value, L"960", L"300", std::to_wstring(to.x), std::to_wstring(to.y)};
     if (copy_only) args.push_back(L"copy");
+    if (then) args.insert(args.end(), {L"then", std::to_wstring(then->x), std::to_wstring(then->y)});
     const test::RunResult r = test::run_program(test::helper_path(L"drag_helper.exe"), args, std::chrono::seconds(90));
     log += r.err;
     if (r.timed_out) return std::nullopt;
@@ -429,9 +433,8 @@ std::string two_pins(const std::string& first, const std::string& second) {
 // five tray items): half way between the pins' centres, outside both icons' margins once it
 // magnifies; none when it was not laid out so.
 std::optional<POINT> gap_between_the_pins(MenuDock& dock) {
-    const std::vector<std::uint8_t> shapes = {0, 0, 0, 0, 1, 0, 0, 0, 0, 0};
-    if (!laid_out_as(dock.process().pid(), shapes)) return std::nullopt;
-    const POINT a = item_centre(shapes, 2), b = item_centre(shapes, 3);
+    if (!laid_out_as(dock.process().pid(), kTwoPins)) return std::nullopt;
+    const POINT a = item_centre(kTwoPins, 2), b = item_centre(kTwoPins, 3);
     return POINT{(a.x + b.x) / 2, a.y};
 }
 
@@ -464,7 +467,9 @@ TEST(DockDropsBlackBox, AProgramDroppedBetweenThePinsIsPinnedThere) {
 
 // A drag whose source allows only a copy, let go in the gap between two pins, where the dock offers
 // a link: the two do not meet, so nothing is pinned or saved, and a file dropped there afterwards
-// has no program of that place to open it with. A drag that allows the link pins it as before.
+// has no program of that place to open it with. The program's drop comes right after the dock
+// offered the copy of the pin beside the gap (OLE hands such a drop over; resting on the gap, the
+// dock's own answer would have it cancelled). A drag that allows the link pins it as before.
 TEST(DockDropsBlackBox, AProgramFromACopyOnlySourceBetweenThePinsPinsSavesAndOpensNothing) {
     test::TempDir folder;
     const std::wstring file = folder / L"copied-note.txt";
@@ -480,7 +485,8 @@ TEST(DockDropsBlackBox, AProgramFromACopyOnlySourceBetweenThePinsPinsSavesAndOpe
     const std::string config_before = dock.config_text();
 
     std::string log;
-    EXPECT_EQ(drag_onto(L"file", dropped, *between, log, true), std::optional<DWORD>(DROPEFFECT_NONE))
+    const POINT beside = item_centre(kTwoPins, 2);
+    EXPECT_EQ(drag_onto(L"file", dropped, beside, log, true, *between), std::optional<DWORD>(DROPEFFECT_NONE))
         << log << dock.process().err();
     EXPECT_EQ(drag_onto(L"file", file, *between, log, true), std::optional<DWORD>(DROPEFFECT_NONE))
         << log << dock.process().err();
