@@ -4,6 +4,7 @@
 
 #include <windows.h>
 #include <ole2.h>
+#include <tlhelp32.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -14,6 +15,7 @@
 
 #include "bar/layout.h"
 #include "base/text.h"
+#include "base/win.h"
 #include "config/config.h"
 #include "support/dock_program.h"
 #include "support/dock_windows.h"
@@ -497,6 +499,62 @@ TEST(DockDropsBlackBox, AProgramFromACopyOnlySourceBetweenThePinsPinsSavesAndOpe
     EXPECT_TRUE(pinned_between(dock, first, dropped, second)) << dock.config_text() << log << dock.process().err();
     // By now a program opened by either refused drop would have shown its window long ago.
     EXPECT_TRUE(notepad_titles().empty()) << log;
+}
+
+// The explorer.exe processes running now.
+std::vector<DWORD> explorer_processes() {
+    std::vector<DWORD> pids;
+    HANDLE snapshot = CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0);
+    if (snapshot == INVALID_HANDLE_VALUE) return pids;
+    PROCESSENTRY32W entry{};
+    entry.dwSize = sizeof entry;
+    for (BOOL more = Process32FirstW(snapshot, &entry); more; more = Process32NextW(snapshot, &entry))
+        if (_wcsicmp(entry.szExeFile, L"explorer.exe") == 0) pids.push_back(entry.th32ProcessID);
+    CloseHandle(snapshot);
+    return pids;
+}
+
+// The button goes down over the empty desktop and comes up over the dock's File Explorer item, as
+// when a drag from another program ends there: the dock saw no press, so that release is no click.
+// A click of its own on the item afterwards opens one File Explorer: only one was started.
+TEST(DockDropsBlackBox, AReleaseOverTheDockAfterAPressElsewhereOpensNothing) {
+    MenuDock dock(R"({"islandEnabled": false})");
+    ASSERT_TRUE(dock.started());
+    const std::vector<std::uint8_t> shapes = {0, 0, 1, 0, 0, 0, 0, 0};
+    ASSERT_TRUE(laid_out_as(dock.process().pid(), shapes)) << dock.process().err();
+    ASSERT_TRUE(test::windows_of_class(L"ExplorerWClass").empty());
+    test::EndProgramsOfClasses launched({L"ExplorerWClass"});
+    const std::vector<DWORD> before = explorer_processes();
+    const POINT explorer = item_centre(shapes, 1);
+
+    const auto button = [](DWORD flags) {
+        INPUT in{};
+        in.type = INPUT_MOUSE;
+        in.mi.dwFlags = flags;
+        SendInput(1, &in, sizeof in);
+    };
+    SetCursorPos(960, 300);
+    button(MOUSEEVENTF_LEFTDOWN);
+    for (int i = 1; i <= 20; ++i) {
+        SetCursorPos(960 + (explorer.x - 960) * i / 20, 300 + (explorer.y - 300) * i / 20);
+        button(MOUSEEVENTF_MOVE);
+        Sleep(50);
+    }
+    button(MOUSEEVENTF_LEFTUP);
+    SetCursorPos(960, 300);
+
+    test::click_after_glide(explorer);
+    ASSERT_TRUE(wait_until([] { return !test::windows_of_class(L"ExplorerWClass").empty(); },
+                           std::chrono::seconds(60))) << dock.process().err();
+    std::vector<DWORD> started = explorer_processes();
+    std::erase_if(started, [&](DWORD pid) { return std::find(before.begin(), before.end(), pid) != before.end(); });
+    EXPECT_EQ(started.size(), 1u) << dock.process().err();
+    // A second one may show no window of its own: it goes whether or not it has one.
+    launched.end_now();
+    for (DWORD pid : started) {
+        UniqueHandle process(OpenProcess(SYNCHRONIZE | PROCESS_TERMINATE, FALSE, pid));
+        if (process.valid() && WaitForSingleObject(process.get(), 0) != WAIT_OBJECT_0) TerminateProcess(process.get(), 1);
+    }
 }
 
 // Which slot the dock's hit test takes at `along` on the bar, magnified by `amount` around it;
