@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <optional>
 
 #include "base/win.h"
 #include "config_commands.h"
@@ -333,6 +334,50 @@ TEST_F(SettingsCommands, MoveAppRefusesStartExplorerAndEmpty) {
     EXPECT_EQ(saved().secondDock.pinned, AppIdList{"VELMORAN:START"});
     ASSERT_TRUE(call("move_app", R"({"id":"VELMORAN:START","side":false})").ok);
     EXPECT_EQ(saved().pinned, AppIdList{"VELMORAN:START"});
+}
+
+// WINDIR as the process has it for one case, and back to what it was at the end.
+class WindirAs {
+public:
+    explicit WindirAs(const std::optional<std::wstring>& value) : saved_(get_env(L"WINDIR")) {
+        SetEnvironmentVariableW(L"WINDIR", value ? value->c_str() : nullptr);
+    }
+    ~WindirAs() { SetEnvironmentVariableW(L"WINDIR", saved_ ? saved_->c_str() : nullptr); }
+
+private:
+    std::optional<std::wstring> saved_;
+};
+
+// The Explorer id in the dock's form: fully lower-cased, and no folder when WINDIR is missing or
+// holds no text.
+TEST_F(SettingsCommands, ExplorerPathIsTheDocksIdForEveryWindir) {
+    struct Case {
+        const char* name;
+        std::optional<std::wstring> windir;
+        std::string want;
+    };
+    const Case cases[] = {
+        {"unset", std::nullopt, "\\explorer.exe"},
+        {"ascii", L"C:\\WINDOWS", "c:\\windows\\explorer.exe"},
+        {"latin, greek, cyrillic", L"D:\\\u00C4\u00D6\\\u03A3\u039F\u03A6\u0399\u0391\\\u0416",
+         "d:\\\u00E4\u00F6\\\u03C3\u03BF\u03C6\u03B9\u03B1\\\u0436\\explorer.exe"},
+        {"dotted capital I", L"E:\\\u0130", "e:\\i\u0307\\explorer.exe"},
+        {"lone high surrogate", std::wstring(L"C:\\W") + wchar_t(0xD800), "\\explorer.exe"},
+        {"lone low surrogate", std::wstring(L"C:\\") + wchar_t(0xDC00) + L"X", "\\explorer.exe"},
+        {"a real replacement character", L"C:\\\uFFFD", "c:\\\uFFFD\\explorer.exe"},
+        {"packaged form", L"shell:AppsFolder\\Some.App", "shell:AppsFolder\\Some.App\\explorer.exe"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        WindirAs windir(c.windir);
+        EXPECT_EQ(explorer_path(), c.want);
+    }
+    // The dock's id of File Explorer under a folder of capitals beyond A to Z stays in the main dock.
+    WindirAs windir(std::wstring(L"D:\\\u00C4\u00D6"));
+    Reply r = call("move_app", R"({"side":true,"id":"d:\\)" "\u00E4\u00F6" R"(\\EXPLORER.exe"})");
+    EXPECT_FALSE(r.ok);
+    EXPECT_EQ(r.text, "This app always stays in the main dock.");
+    EXPECT_FALSE(test::file_exists(config_));
 }
 
 TEST(SettingsDispatch, OnlyTheExactNamesAreCommands) {

@@ -13,6 +13,12 @@ std::uint32_t drop_effect(const DropTarget& target) {
     return kDropEffectNone;
 }
 
+DropTarget allowed_drop_target(DropTarget target, std::uint32_t source_allows, bool has_files) {
+    if ((drop_effect(target) & source_allows) == 0) return DropNothing{};
+    if (std::holds_alternative<DropOpenWith>(target) && !has_files) return DropNothing{};
+    return target;
+}
+
 std::optional<std::string> keep_if_app_id(std::optional<std::string> id,
                                           const std::function<bool(std::string_view)>& is_app_id) {
     if (id && is_app_id(*id)) return id;

@@ -31,6 +31,9 @@ using DropTarget = std::variant<DropNothing, DropOpenWith, DropPinAt>;
 inline constexpr std::uint32_t kDropEffectNone = 0, kDropEffectCopy = 1, kDropEffectMove = 2,
                                kDropEffectLink = 4;
 std::uint32_t drop_effect(const DropTarget& target);
+// The target when its effect is one the drag source allows, else nothing: a drop acts only where
+// both meet. Opening needs files too.
+DropTarget allowed_drop_target(DropTarget target, std::uint32_t source_allows, bool has_files);
 
 struct DropInput {
     std::vector<ItemRect> layout_items;  // the base layout (shapes)

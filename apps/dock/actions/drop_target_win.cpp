@@ -70,7 +70,7 @@ DWORD effect_of_drag(App& app, PointI p, std::string_view label) {
     return effect.value();
 }
 
-DWORD drop_files(App& app, PointI p) {
+DWORD drop_files(App& app, PointI p, DWORD source_allows) {
     if (app.layout_key) app.cursor_along = along(app, p);
     if (auto s = enter_hover(app); !s.ok()) {
         report_labelled(kDropLabel, s.error());
@@ -80,7 +80,9 @@ DWORD drop_files(App& app, PointI p) {
         report_labelled(kDropLabel, s.error());
         return DROPEFFECT_NONE;
     }
-    DropTarget target = resolve_drop_target(app);
+    // The drop can come after the last answer the source saw (the bar kept magnifying meanwhile):
+    // what it does here must be an effect the source allows, or nothing at all.
+    DropTarget target = allowed_drop_target(resolve_drop_target(app), source_allows, !app.drag_paths.empty());
     DWORD effect = DROPEFFECT_NONE;
     std::optional<DockAction> action;
     if (auto* open = std::get_if<DropOpenWith>(&target)) {
@@ -152,7 +154,8 @@ public:
     }
     // Works from the paths DragEnter read; the data object is not asked again.
     HRESULT STDMETHODCALLTYPE Drop(IDataObject*, DWORD, POINTL pt, DWORD* effect) override {
-        DWORD answer = with_app(kDropLabel, [&](App& app) -> DWORD { return drop_files(app, PointI{pt.x, pt.y}); });
+        const DWORD allows = effect ? *effect : DROPEFFECT_NONE;
+        DWORD answer = with_app(kDropLabel, [&](App& app) -> DWORD { return drop_files(app, PointI{pt.x, pt.y}, allows); });
         if (effect) *effect &= answer;
         return S_OK;
     }

@@ -124,6 +124,9 @@ struct App : DockGeometry {
     std::optional<std::size_t> hovered_slot;
     std::optional<std::size_t> label_hidden_slot;
     std::optional<PointerPress> press;
+    // A left press the input window saw, until its release: only such a release is a click (the
+    // release that ends a drag from another program can come to the dock without one).
+    bool button_down = false;
     std::optional<ItemDrag> drag;
     std::optional<std::string> previews_target;
     std::vector<std::string> drag_paths;

@@ -124,6 +124,7 @@ Outcome pointer_move(App& app, PointI p) {
 }
 
 Outcome pointer_press(App& app, PointI p) {
+    app.button_down = true;
     const DockSlot* slot = hovered(app);
     bool keep_previews = slot && slot->kind == DockSlotKind::Application && slot->id && app.config.clickShowsWindows &&
                          windows_of_app(app, *slot->id).size() >= 2;
@@ -224,9 +225,11 @@ Outcome pointer_click(App& app, WPARAM keys) {
 
 Outcome pointer_release(App& app, WPARAM keys) {
     app.press.reset();
+    const bool pressed = std::exchange(app.button_down, false);
     std::optional<ItemDrag> drag = std::move(app.drag);
     app.drag.reset();
     ReleaseCapture();
+    if (!drag && !pressed) return Ok{};
     if (!drag) return pointer_click(app, keys);
     if (drag->remove_on_drop) app.model.unpin(drag->id);
     save_dock_pins(app.model, app.config);

@@ -4,6 +4,7 @@
 
 #include "base/text.h"
 #include "base/win.h"
+#include "shell/lower_case.h"
 #include "shell_services.h"
 
 namespace vm {
@@ -18,9 +19,12 @@ Config load_config_or_default() {
 std::string explorer_path() {
     auto windir = get_env(L"WINDIR");
     std::string text = windir ? wide_to_utf8(*windir) : std::string();
+    // A lone surrogate does not come back from UTF-8: such a folder is no text to compare with.
+    if (windir && utf8_to_wide(text) != *windir) text.clear();
     text += "\\explorer.exe";
-    if (text.rfind("shell:AppsFolder\\", 0) == 0) return text;
-    return wide_to_utf8(ascii_lower(utf8_to_wide(text)));
+    if (text.starts_with("shell:AppsFolder\\")) return text;
+    // Lower-cased as the dock lower-cases its File Explorer id, or the two would not meet.
+    return unicode_lower(text);
 }
 
 Status update_config_locked(const ConfigChange& change) {

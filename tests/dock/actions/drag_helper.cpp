@@ -1,6 +1,8 @@
 // Drags a file list or a text over the screen with DoDragDrop, the pointer driven by SendInput:
-//   drag_helper file|text <value> <from-x> <from-y> <to-x> <to-y> [copy]
-// (for `file`, several paths separated by '|'; `copy`: the source allows only a copy)
+//   drag_helper file|text <value> <from-x> <from-y> <to-x> <to-y> [copy] [then <x> <y>]
+// (for `file`, several paths separated by '|'; `copy`: the source allows only a copy; `then`: once
+// the target offered an effect at <to>, the pointer jumps to <x> <y> and the source drops there at
+// its very next check, before the target had a chance to answer for that point)
 // Ends with 100 + the effect the target answered when the drop happened, 1 when the drag was
 // cancelled, 2 or 3 on bad arguments or no OLE. Every change of the offered effect goes to stderr.
 #include <windows.h>
@@ -29,6 +31,15 @@ public:
     Source() : ComObject(IID_IDropSource) {}
     HRESULT STDMETHODCALLTYPE QueryContinueDrag(BOOL escape, DWORD keys) noexcept override {
         if (escape) return DRAGDROP_S_CANCEL;
+        // A jump: this check moves the pointer (OLE has read it already), the next one drops with
+        // the pointer at its new place.
+        if (jumped_) return DRAGDROP_S_DROP;
+        if (jump_) {
+            SetCursorPos(jump_to_.x, jump_to_.y);
+            std::fprintf(stderr, "jumped to %ld,%ld\n", jump_to_.x, jump_to_.y);
+            jumped_ = true;
+            return S_OK;
+        }
         if (!(keys & MK_LBUTTON)) return DRAGDROP_S_DROP;
         return S_OK;
     }
@@ -41,9 +52,17 @@ public:
         return DRAGDROP_S_USEDEFAULTCURSORS;
     }
     DWORD offered() const { return last_; }
+    // Asked from another thread; the drag's own thread does the jump.
+    void jump(POINT to) {
+        jump_to_ = to;
+        jump_ = true;
+    }
 
 private:
     std::atomic<DWORD> last_{DWORD(-1)};
+    POINT jump_to_{};
+    std::atomic<bool> jump_{false};
+    bool jumped_ = false;
 };
 
 void mouse(DWORD flags) {
@@ -58,8 +77,13 @@ void mouse(DWORD flags) {
 int main() {
     int argc = 0;
     wchar_t** argv = CommandLineToArgvW(GetCommandLineW(), &argc);
-    if (!argv || (argc != 7 && !(argc == 8 && std::wcscmp(argv[7], L"copy") == 0))) return 2;
-    const DWORD allowed = argc == 8 ? DROPEFFECT_COPY : DROPEFFECT_COPY | DROPEFFECT_LINK | DROPEFFECT_MOVE;
+    if (!argv || argc < 7) return 2;
+    const bool copy_only = argc > 7 && std::wcscmp(argv[7], L"copy") == 0;
+    const int more = copy_only ? 8 : 7;
+    const bool then = argc == more + 3 && std::wcscmp(argv[more], L"then") == 0;
+    if (argc != more && !then) return 2;
+    const POINT jump_to = then ? POINT{_wtoi(argv[more + 1]), _wtoi(argv[more + 2])} : POINT{};
+    const DWORD allowed = copy_only ? DROPEFFECT_COPY : DROPEFFECT_COPY | DROPEFFECT_LINK | DROPEFFECT_MOVE;
     const bool files = std::wcscmp(argv[1], L"file") == 0;
     const int fx = _wtoi(argv[3]), fy = _wtoi(argv[4]), tx = _wtoi(argv[5]), ty = _wtoi(argv[6]);
     if (FAILED(OleInitialize(nullptr))) return 3;
@@ -111,12 +135,22 @@ int main() {
             mouse(MOUSEEVENTF_MOVE);
             Sleep(100);
         }
+        if (then) {
+            std::fprintf(stderr, "jumping, offered %lu\n", source->offered());
+            source->jump(jump_to);
+            return;
+        }
         std::fprintf(stderr, "released, offered %lu\n", source->offered());
         mouse(MOUSEEVENTF_LEFTUP);
     });
     DWORD effect = DROPEFFECT_NONE;
     HRESULT hr = DoDragDrop(data, source, allowed, &effect);
     mover.join();
+    // A jump dropped with the button still down: it comes up over our own window, not the target's.
+    if (then) {
+        SetCursorPos(fx, fy);
+        mouse(MOUSEEVENTF_LEFTUP);
+    }
     source->Release();
     data->Release();
     DestroyWindow(own);

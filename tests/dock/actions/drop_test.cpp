@@ -134,6 +134,38 @@ TEST(DropRules, EffectsAndHelpers) {
     EXPECT_EQ(prefer_open_with(std::nullopt, DropNothing{}), DropTarget(DropNothing{}));
 }
 
+// A drop acts only where what the source allows and what the place offers meet; opening also
+// needs files to open.
+TEST(DropRules, TheDropActsOnlyWithAnEffectTheSourceAllows) {
+    const DropTarget open = DropOpenWith{"c:\\app.exe"}, pin = DropPinAt{"c:\\new.exe", std::string("c:\\b.exe")};
+    const DropTarget nothing = DropNothing{};
+    constexpr std::uint32_t all = DROPEFFECT_COPY | DROPEFFECT_MOVE | DROPEFFECT_LINK;
+    struct Case {
+        const char* name;
+        DropTarget target;
+        std::uint32_t allows;
+        bool files;
+        DropTarget want;
+    };
+    const Case cases[] = {
+        {"open, copy allowed", open, DROPEFFECT_COPY, true, open},
+        {"open, all allowed", open, all, true, open},
+        {"open, only a move", open, DROPEFFECT_MOVE, true, nothing},
+        {"open, only a link", open, DROPEFFECT_LINK, true, nothing},
+        {"open, no files", open, all, false, nothing},
+        {"pin, only a copy", pin, DROPEFFECT_COPY, true, nothing},
+        {"pin, copy and move", pin, DROPEFFECT_COPY | DROPEFFECT_MOVE, true, nothing},
+        {"pin, link allowed", pin, DROPEFFECT_LINK, true, pin},
+        {"pin, all allowed", pin, all, true, pin},
+        {"pin, nothing allowed", pin, DROPEFFECT_NONE, true, nothing},
+        {"nothing stays nothing", nothing, all, true, nothing},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(allowed_drop_target(c.target, c.allows, c.files), c.want);
+    }
+}
+
 TEST(DropTargetMethods, FileListsTextAndTheApp) {
     auto* files_object = test::DropData::files({L"C:\\Docs\\Résumé.txt", L"c:\\apps\\x.exe"});
     auto* text_object = test::DropData::text(L"some text");

@@ -4,6 +4,7 @@
 
 #include <windows.h>
 #include <ole2.h>
+#include <tlhelp32.h>
 
 #include <algorithm>
 #include <atomic>
@@ -17,6 +18,7 @@
 
 #include "bar/layout.h"
 #include "base/text.h"
+#include "base/win.h"
 #include "config/config.h"
 #include "dock/long_texts.h"
 #include "support/dock_program.h"
@@ -103,6 +105,8 @@ DockGeometry geometry_of(const std::vector<std::uint8_t>& shapes) {
 }
 // Start, File Explorer, one more app, the separator and the five tray items.
 const std::vector<std::uint8_t> kThreeApps = {0, 0, 0, 1, 0, 0, 0, 0, 0};
+// Start, File Explorer, two pins, the separator and the five tray items.
+const std::vector<std::uint8_t> kTwoPins = {0, 0, 0, 0, 1, 0, 0, 0, 0, 0};
 
 bool same(const RECT& a, const ScreenRect& b) {
     return a.left == b.left && a.top == b.top && a.right == b.right && a.bottom == b.bottom;
@@ -474,11 +478,13 @@ TEST(DockMenusBlackBox, AWindowTitleOfAnyLengthNeverStallsTheDock) {
 // The drag helper beside the tests drags from the empty desktop onto the point and lets go once the
 // dock's answer there settled: the effect the dock gave on the drop (none when the drag was
 // cancelled); nothing when the helper failed. Its lines (the effects offered on the way) go to `log`.
-// `copy_only`: the source allows no other effect.
+// `copy_only`: the source allows no other effect. `then`: once the dock answered at `to`, the source
+// drops at this point instead, before the dock answered there (a source may drop when it likes).
 std::optional<DWORD> drag_onto(const wchar_t* kind, const std::wstring& value, POINT to, std::string& log,
-                               bool copy_only = false) {
+                               bool copy_only = false, std::optional<POINT> then = std::nullopt) {
     std::vector<std::wstring> args = {kind, value, L"960", L"300", std::to_wstring(to.x), std::to_wstring(to.y)};
     if (copy_only) args.push_back(L"copy");
+    if (then) args.insert(args.end(), {L"then", std::to_wstring(then->x), std::to_wstring(then->y)});
     const test::RunResult r = test::run_program(test::helper_path(L"drag_helper.exe"), args, std::chrono::seconds(90));
     log += r.err;
     if (r.timed_out) return std::nullopt;
@@ -541,30 +547,135 @@ TEST(DockDropsBlackBox, TextGetsNoEffectAFileOpensWithTheApp) {
                                   << dock.process().err();
 }
 
+// The dock's config with these two programs pinned (the island off).
+std::string two_pins(const std::string& first, const std::string& second) {
+    return R"({"islandEnabled": false, "pinned": [)" + json_text(first) + ", " + json_text(second) + "]}";
+}
+
+// The dock laid out with its two pins (Start, File Explorer, the two pins, the separator and the
+// five tray items): half way between the pins' centres, outside both icons' margins once it
+// magnifies; none when it was not laid out so.
+std::optional<POINT> gap_between_the_pins(MenuDock& dock) {
+    if (!laid_out_as(dock.process().pid(), kTwoPins)) return std::nullopt;
+    const POINT a = item_centre(kTwoPins, 2), b = item_centre(kTwoPins, 3);
+    return POINT{(a.x + b.x) / 2, a.y};
+}
+
+// The dropped program comes to stand between the two pins in config.json (File Explorer's own pin
+// may come first).
+bool pinned_between(MenuDock& dock, const std::string& first, const std::wstring& dropped, const std::string& second) {
+    const std::vector<std::string> want = {ascii_lower(first), ascii_lower(wide_to_utf8(dropped)), ascii_lower(second)};
+    return wait_until([&] {
+        std::vector<std::string> pins = pinned_in(dock.config_text(), false);
+        std::erase_if(pins, [&](const std::string& id) { return std::find(want.begin(), want.end(), id) == want.end(); });
+        return pins == want;
+    }, std::chrono::seconds(20));
+}
+
 // A program let go in the gap between two pins is linked and pinned there at once, in config.json.
 TEST(DockDropsBlackBox, AProgramDroppedBetweenThePinsIsPinnedThere) {
     const std::string first = wide_to_utf8(test::system_program(L"notepad.exe"));
     const std::string second = wide_to_utf8(test::system_program(L"clock.exe"));
     const std::wstring dropped = test::system_program(L"winver.exe");
-    MenuDock dock(R"({"islandEnabled": false, "pinned": [)" + json_text(first) + ", " + json_text(second) + "]}");
+    MenuDock dock(two_pins(first, second));
     ASSERT_TRUE(dock.started());
-    // Start, File Explorer, the two pins, the separator and the five tray items.
-    const std::vector<std::uint8_t> shapes = {0, 0, 0, 0, 1, 0, 0, 0, 0, 0};
-    ASSERT_TRUE(laid_out_as(dock.process().pid(), shapes)) << dock.process().err();
-    // Half way between the pins' centres: outside both icons' margins once the dock magnifies.
-    const POINT a = item_centre(shapes, 2), b = item_centre(shapes, 3);
-    const POINT between{(a.x + b.x) / 2, a.y};
+    const std::optional<POINT> between = gap_between_the_pins(dock);
+    ASSERT_TRUE(between) << dock.process().err();
 
     std::string log;
-    EXPECT_EQ(drag_onto(L"file", dropped, between, log), std::optional<DWORD>(DROPEFFECT_LINK))
+    EXPECT_EQ(drag_onto(L"file", dropped, *between, log), std::optional<DWORD>(DROPEFFECT_LINK))
         << log << dock.process().err();
-    // The dropped program stands between the two pins (File Explorer's own pin may come first).
-    const std::vector<std::string> want = {ascii_lower(first), ascii_lower(wide_to_utf8(dropped)), ascii_lower(second)};
-    EXPECT_TRUE(wait_until([&] {
-        std::vector<std::string> pins = pinned_in(dock.config_text(), false);
-        std::erase_if(pins, [&](const std::string& id) { return std::find(want.begin(), want.end(), id) == want.end(); });
-        return pins == want;
-    }, std::chrono::seconds(20))) << dock.config_text() << log << dock.process().err();
+    EXPECT_TRUE(pinned_between(dock, first, dropped, second)) << dock.config_text() << log << dock.process().err();
+}
+
+// A drag whose source allows only a copy, let go in the gap between two pins, where the dock offers
+// a link: the two do not meet, so nothing is pinned or saved, and a file dropped there afterwards
+// has no program of that place to open it with. The program's drop comes right after the dock
+// offered the copy of the pin beside the gap (OLE hands such a drop over; resting on the gap, the
+// dock's own answer would have it cancelled). A drag that allows the link pins it as before.
+TEST(DockDropsBlackBox, AProgramFromACopyOnlySourceBetweenThePinsPinsSavesAndOpensNothing) {
+    test::TempDir folder;
+    const std::wstring file = folder / L"copied-note.txt";
+    ASSERT_TRUE(test::write_file(file, "copied"));
+    const std::string first = wide_to_utf8(test::system_program(L"clock.exe"));
+    const std::string second = wide_to_utf8(test::system_program(L"winver.exe"));
+    const std::wstring dropped = test::system_program(L"notepad.exe");
+    MenuDock dock(two_pins(first, second));
+    ASSERT_TRUE(dock.started());
+    const std::optional<POINT> between = gap_between_the_pins(dock);
+    ASSERT_TRUE(between) << dock.process().err();
+    ClosesNotepads closes;
+    const std::string config_before = dock.config_text();
+
+    std::string log;
+    const POINT beside = item_centre(kTwoPins, 2);
+    EXPECT_EQ(drag_onto(L"file", dropped, beside, log, true, *between), std::optional<DWORD>(DROPEFFECT_NONE))
+        << log << dock.process().err();
+    EXPECT_EQ(drag_onto(L"file", file, *between, log, true), std::optional<DWORD>(DROPEFFECT_NONE))
+        << log << dock.process().err();
+    EXPECT_EQ(dock.config_text(), config_before) << log;
+
+    EXPECT_EQ(drag_onto(L"file", dropped, *between, log), std::optional<DWORD>(DROPEFFECT_LINK))
+        << log << dock.process().err();
+    EXPECT_TRUE(pinned_between(dock, first, dropped, second)) << dock.config_text() << log << dock.process().err();
+    // By now a program opened by either refused drop would have shown its window long ago.
+    EXPECT_TRUE(notepad_titles().empty()) << log;
+}
+
+// The explorer.exe processes running now.
+std::vector<DWORD> explorer_processes() {
+    std::vector<DWORD> pids;
+    HANDLE snapshot = CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0);
+    if (snapshot == INVALID_HANDLE_VALUE) return pids;
+    PROCESSENTRY32W entry{};
+    entry.dwSize = sizeof entry;
+    for (BOOL more = Process32FirstW(snapshot, &entry); more; more = Process32NextW(snapshot, &entry))
+        if (_wcsicmp(entry.szExeFile, L"explorer.exe") == 0) pids.push_back(entry.th32ProcessID);
+    CloseHandle(snapshot);
+    return pids;
+}
+
+// The button goes down over the empty desktop and comes up over the dock's File Explorer item, as
+// when a drag from another program ends there: the dock saw no press, so that release is no click.
+// A click of its own on the item afterwards opens one File Explorer: only one was started.
+TEST(DockDropsBlackBox, AReleaseOverTheDockAfterAPressElsewhereOpensNothing) {
+    MenuDock dock(R"({"islandEnabled": false})");
+    ASSERT_TRUE(dock.started());
+    const std::vector<std::uint8_t> shapes = {0, 0, 1, 0, 0, 0, 0, 0};
+    ASSERT_TRUE(laid_out_as(dock.process().pid(), shapes)) << dock.process().err();
+    ASSERT_TRUE(test::windows_of_class(L"ExplorerWClass").empty());
+    test::EndProgramsOfClasses launched({L"ExplorerWClass"});
+    const std::vector<DWORD> before = explorer_processes();
+    const POINT explorer = item_centre(shapes, 1);
+
+    const auto button = [](DWORD flags) {
+        INPUT in{};
+        in.type = INPUT_MOUSE;
+        in.mi.dwFlags = flags;
+        SendInput(1, &in, sizeof in);
+    };
+    SetCursorPos(960, 300);
+    button(MOUSEEVENTF_LEFTDOWN);
+    for (int i = 1; i <= 20; ++i) {
+        SetCursorPos(960 + (explorer.x - 960) * i / 20, 300 + (explorer.y - 300) * i / 20);
+        button(MOUSEEVENTF_MOVE);
+        Sleep(50);
+    }
+    button(MOUSEEVENTF_LEFTUP);
+    SetCursorPos(960, 300);
+
+    test::click_after_glide(explorer);
+    ASSERT_TRUE(wait_until([] { return !test::windows_of_class(L"ExplorerWClass").empty(); },
+                           std::chrono::seconds(60))) << dock.process().err();
+    std::vector<DWORD> started = explorer_processes();
+    std::erase_if(started, [&](DWORD pid) { return std::find(before.begin(), before.end(), pid) != before.end(); });
+    EXPECT_EQ(started.size(), 1u) << dock.process().err();
+    // A second one may show no window of its own: it goes whether or not it has one.
+    launched.end_now();
+    for (DWORD pid : started) {
+        UniqueHandle process(OpenProcess(SYNCHRONIZE | PROCESS_TERMINATE, FALSE, pid));
+        if (process.valid() && WaitForSingleObject(process.get(), 0) != WAIT_OBJECT_0) TerminateProcess(process.get(), 1);
+    }
 }
 
 // Which slot the dock's hit test takes at `along` on the bar, magnified by `amount` around it;

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <vector>
 
 #include "settings/island_settings.h"
 #include "state/live_state.h"
@@ -41,6 +42,43 @@ TEST(PillLine, PausedDotsAndLyricIndexAndSlide) {
     EXPECT_EQ(LyricPositionMs(20'000'000, false, 500, 1500, 300), 2000);
     EXPECT_EQ(LyricPositionMs(20'000'000, true, 500, 1500, 300), 2000 + 1000 + 300 + 490);
     EXPECT_EQ(LyricPositionMs(0, true, 0, 1500, -5000), 0);
+}
+
+// The lyrics page fades in over 0.3 s of close frames once the island has settled; a page shown
+// afresh on a settled island starts full. Frames are wanted exactly while it is not full.
+TEST(LyricsPage, AppearLevelAndTheFramesItWants) {
+    struct Step {
+        double now;
+        bool settled;
+        float level;
+        bool wants;
+    };
+    struct Case {
+        const char* name;
+        std::vector<Step> steps;
+    };
+    const Case cases[] = {
+        {"shown afresh, settled", {{10, true, 1, false}, {10.05, true, 1, false}, {12, true, 1, false}}},
+        {"shown while the island grows",
+         {{10, false, 0, true}, {10.05, false, 0, true}, {10.1, true, 1.0f / 6, true}, {10.15, true, 2.0f / 6, true},
+          {10.2, true, 3.0f / 6, true}, {10.25, true, 4.0f / 6, true}, {10.3, true, 5.0f / 6, true},
+          {10.33, true, 5.0f / 6 + 0.1f, true}, {10.38, true, 1, false}, {10.43, true, 1, false}}},
+        // A step is at most 0.05 s however long the gap, below the 0.25 s of a page shown again.
+        {"a slow frame", {{10, false, 0, true}, {10.2, true, 1.0f / 6, true}}},
+        {"shown again after a pause", {{10, false, 0, true}, {10.3, true, 1, false}}},
+        {"the island changes size again", {{10, true, 1, false}, {10.05, false, 0, true}, {10.1, true, 1.0f / 6, true}}},
+        // A clock that steps back: the smallest step, not a drop.
+        {"time steps back", {{10, false, 0, true}, {9.9, true, 0.001f / 0.3f, true}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        LyricsAppear a;
+        for (const Step& s : c.steps) {
+            SCOPED_TRACE(s.now);
+            EXPECT_EQ(StepLyricsAppear(a, s.now, s.settled), s.wants);
+            EXPECT_NEAR(a.level, s.level, 1e-4);
+        }
+    }
 }
 
 TEST(PillCover, SpinSwapAndTheirDirections) {

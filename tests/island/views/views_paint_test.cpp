@@ -6,6 +6,7 @@
 #include <cmath>
 #include <functional>
 #include <memory>
+#include <vector>
 
 #include "state/island_shared.h"
 #include "render/draw_rules.h"
@@ -1146,6 +1147,55 @@ TEST_F(PaintTest, LyricsPageCutsLinesTooLongToReadOnceAndDrawsTheirStart) {
         }
         now_ += 10;  // the next case starts afresh
     }
+}
+
+// The page asks for frames of its own only while the island settles or the page fades in: the
+// expanded island repaints it anyway, and each asked frame also puts the window back on top.
+TEST_F(PaintTest, LyricsPageAsksForFramesOnlyWhileTheIslandSettlesOrThePageAppears) {
+    PausedSongWithSyncedLyrics();
+    live_.lyrics.lines = std::make_shared<std::vector<LyricsLine>>(
+        std::vector<LyricsLine>{{0, L"First line here"}, {8000, L"Second line"}, {12000, L"Third"}});
+    struct Case {
+        const char* name;
+        bool fetching, karaoke;
+        double from, to;  // the shown position of the first frame and of the later ones (s)
+    };
+    const Case cases[] = {
+        {"fetching", true, false, 10, 10},
+        {"a still line", false, false, 10, 10},
+        {"a line change and its scroll", false, false, 10, 12.5},
+        {"a karaoke line change", false, true, 10, 12.5},
+        {"a jump of two lines", false, false, 1, 12.5},
+    };
+    const auto draw = [&](double t, bool settled) {
+        RepaintFlag = false;
+        EXPECT_TRUE(Frame([&] {
+            r_.palette.geometrySettled = settled;
+            DrawLyricsPage(PageAt(r_, live_, s_, now_ + t, 0));
+        }));
+        return RepaintFlag.exchange(false);
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        live_.lyrics.fetching = c.fetching;
+        s_.karaokeLyrics = c.karaoke;
+        // Past the scroll (0.55 s) and the line change's glow (1.65 s), at 10 frames a second.
+        std::vector<int> askedAt;
+        for (int frame = 0; frame <= 25; ++frame) {
+            live_.media.position = std::int64_t((frame == 0 ? c.from : c.to) * 1e7);
+            if (draw(frame * 0.1, true)) askedAt.push_back(frame);
+        }
+        EXPECT_EQ(askedAt, std::vector<int>{}) << askedAt.size() << " frames asked for";
+        // The island changes size: frames are asked for until the page has faded in again.
+        for (int frame = 26; frame <= 28; ++frame) EXPECT_TRUE(draw(frame * 0.1, false)) << "frame " << frame;
+        int asked = 0;
+        for (int frame = 29; frame <= 37; ++frame) asked += draw(frame * 0.1, true) ? 1 : 0;
+        EXPECT_GE(asked, 1);
+        EXPECT_LE(asked, 6);  // a frame adds at most 0.05 s of the 0.3 s fade
+        EXPECT_FALSE(draw(38 * 0.1, true));
+        now_ += 10;  // the next case starts afresh
+    }
+    live_.lyrics.fetching = false;
 }
 
 TEST_F(PaintTest, LyricsPageWidensWithTheFramePop) {

@@ -520,7 +520,6 @@ bool RenderLoop::Pass() {
         if (!renderer_.EnsureBitmap(R.width, R.height)) {
             if (repaintWanted) RepaintFlag = true;  // not drawn: asked again next pass
         } else {
-            lastSignature_ = sig;
             if (repaintWanted) zOrderPending_ = true;
             if (zOrderPending_) {
                 if (now - lastZOrder_ > 0.25) {
@@ -574,6 +573,8 @@ bool RenderLoop::Pass() {
                 painted = renderer_.EndFrame(POINT{R.x, R.y}, alpha, content, dirtyRect, full, now);
             }
             if (painted) {
+                // Only a frame on the screen shows the change: a failed one leaves it to the next pass.
+                lastSignature_ = sig;
                 PresentTimesNs[PresentCount.load() % kPresentTimeSlots] =
                     std::chrono::duration_cast<std::chrono::nanoseconds>(Clock::now().time_since_epoch()).count();
                 ++PresentCount;

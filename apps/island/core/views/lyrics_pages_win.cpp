@@ -173,9 +173,9 @@ void DrawLetterGlow(IslandRenderer& r, LyricsPageState& st, LyricsPageLine& line
         const float m = row.left + (b.left + b.right) / 2, dx = m - X;
         const float f = dx > 0 ? std::clamp(dx / 46, 0.0f, 1.0f) : std::clamp(dx / -150, 0.0f, 1.0f);
         const float g = (std::cos(f * kPi) + 1) / 2;
-        const float q = 0.075f * g * S * st.appear;
+        const float q = 0.075f * g * S * st.appear.level;
         const int level = int(std::lround(q / kGlowStep));
-        if (st.appear > 0.01f && g > 0.02f && q > 0.003f && level > 0) {
+        if (st.appear.level > 0.01f && g > 0.02f && q > 0.003f && level > 0) {
             if (glow.open && glow.level != level) flushGlow();
             if (!glow.open) glow = {b.position, b.position, b.left, b.left, level, true};
             glow.end = b.position + b.length;
@@ -211,12 +211,11 @@ void DrawLyricsPage(const ExpandedPageContext& c) {
         st.scrollStart = -1;
         st.fadeTime = -1;
     }
-    const bool recent = st.appearTime >= 0 && now - st.appearTime < 0.25;
-    const float dt = recent ? float(std::clamp(now - st.appearTime, 0.001, 0.05)) : 0.0f;
-    st.appearTime = now;
-    if (!r.palette.geometrySettled) st.appear = 0;
-    else st.appear = recent ? std::min(1.0f, st.appear + dt / 0.3f) : 1.0f;
-    if (!r.palette.geometrySettled || st.appear < 1) RepaintFlag = true;
+    // The only frames this page asks for itself: the expanded island repaints continuously
+    // while it shows, so fetching, scrolling and a line change need no flag (each flag would
+    // also put the window back on top).
+    if (StepLyricsAppear(st.appear, now, r.palette.geometrySettled)) RepaintFlag = true;
+    const float appear = st.appear.level;
 
     const float pop = c.popScale;
     const float cx = (c.pageRect.left + c.pageRect.right) / 2, T = c.pageRect.top;
@@ -253,7 +252,6 @@ void DrawLyricsPage(const ExpandedPageContext& c) {
         Opacity(secondary, 0.55f + 0.25f * std::sin(2 * kPi * 0.6f * float(now)));
         DrawIn(t, TranslateText(L"Fetching lyrics..."), label, A, secondary);
         Opacity(secondary, 0.75f);
-        RepaintFlag = true;
         return;
     }
     if (!ly.found || !ly.lines || ly.lines->empty()) {
@@ -296,7 +294,7 @@ void DrawLyricsPage(const ExpandedPageContext& c) {
     const std::int64_t posMs = ShownPositionMs(media);
     const int current = std::max(LyricLineIndexAt(lines, posMs), 0);
     const std::wstring key = ly.artistKey + L"|" + ly.titleKey;
-    if (key != st.linesKey || st.scrollStart < 0 || st.appear <= 0) {
+    if (key != st.linesKey || st.scrollStart < 0 || appear <= 0) {
         st.position = st.from = st.to = float(current);
         st.scrollStart = now;
         st.linesKey = key;
@@ -312,7 +310,6 @@ void DrawLyricsPage(const ExpandedPageContext& c) {
     }
     const float su = std::clamp(float((now - st.scrollStart) / 0.55), 0.0f, 1.0f);
     st.position = st.from + (st.to - st.from) * Smoothstep(su);
-    if (su < 1) RepaintFlag = true;
 
     IDWriteTextFormat* lyric = st.lyricFormat ? st.lyricFormat.Get() : caption;
     const bool neighbours = s.lyricsNeighborLinesVisible;
@@ -333,7 +330,6 @@ void DrawLyricsPage(const ExpandedPageContext& c) {
             const float u = std::clamp(float(age / 0.65), 0.0f, 1.0f);
             E = neighbours ? 1.0f : Smoothstep(u);
             G = age < 0.65 ? u : age < 0.8 ? 1.0f : 1 - Smoothstep(float((age - 0.8) / 0.85));
-            if (age < 1.65) RepaintFlag = true;
             if (s.karaokeLyrics) K = KaraokeFraction(lines, i, posMs, durationMs);
         } else if (i == st.previous && !neighbours) {
             const float u = std::clamp(float((now - st.lineChange) / 0.65), 0.0f, 1.0f);
@@ -388,9 +384,9 @@ void DrawLyricsPage(const ExpandedPageContext& c) {
                         DrawLayoutIn(t, layout, D2D1::RectF(row.left, row.top, std::min(X, row.right), row.bottom), primary);
                     }
                 }
-                if (K < 1 && st.appear > 0.01f) {
+                if (K < 1 && appear > 0.01f) {
                     const D2D1_GRADIENT_STOP stops[3] = {{0, D2D1::ColorF(1, 1, 1, 0)},
-                                                         {46.0f / 52.0f, D2D1::ColorF(1, 1, 1, 0.3f * E * cv * st.appear)},
+                                                         {46.0f / 52.0f, D2D1::ColorF(1, 1, 1, 0.3f * E * cv * appear)},
                                                          {1, D2D1::ColorF(1, 1, 1, 0)}};
                     // Clipped to the band: outside it the gradient is clear anyway, and where stop
                     // alpha is ignored the sheen would otherwise cover the whole line.
@@ -403,7 +399,7 @@ void DrawLyricsPage(const ExpandedPageContext& c) {
                     }
                 }
             } else if (layout) {
-                const float g = G * cv * st.appear;
+                const float g = G * cv * appear;
                 if (g > 0.02f && primary) {
                     const float rings[3][2] = {{0.9f, 0.05f}, {2.0f, 0.028f}, {4.2f, 0.016f}};
                     ID2D1Bitmap* copy = RingBitmap(t, line, layout, W, row.bottom - row.top, primary->GetColor());

@@ -38,6 +38,15 @@ float LyricLineSlideX(float xl, float bw, float width, std::int64_t pos, std::in
     return xl - (width - bw) * float(SmoothstepD(std::clamp(f / 0.7, 0.0, 1.0)));
 }
 
+bool StepLyricsAppear(LyricsAppear& a, double now, bool geometrySettled) {
+    const bool recent = a.time >= 0 && now - a.time < 0.25;
+    const float dt = recent ? float(std::clamp(now - a.time, 0.001, 0.05)) : 0.0f;
+    a.time = now;
+    if (!geometrySettled) a.level = 0;
+    else a.level = recent ? std::min(1.0f, a.level + dt / 0.3f) : 1.0f;
+    return !geometrySettled || a.level < 1;
+}
+
 std::int64_t LyricPositionMs(std::int64_t position, bool playing, std::uint64_t sampledAt, std::uint64_t tick,
                              int offsetMs) {
     double pos = double(position) / 1e7;

@@ -1,6 +1,6 @@
 #pragma once
 // The motion of the media pill and the expanded host as values: the lyric line's index and
-// slide, the paused dots, the cover transition's steps, the page spring, the media reveal,
+// slide, the lyrics page's appear level, the paused dots, the cover transition's steps, the page spring, the media reveal,
 // the lyrics-mode blend, the page lists and the clock page's privacy notice (pure).
 #include <cstdint>
 #include <string>
@@ -23,6 +23,17 @@ std::int64_t LyricLineEnd(const std::vector<LyricsLine>& lines, int index, std::
 // Playback position in milliseconds for the lyric line.
 std::int64_t LyricPositionMs(std::int64_t position100ns, bool playing, std::uint64_t sampledAt, std::uint64_t tickNow,
                              int offsetMs);
+
+// The lyrics page's appear level: 0 while the island changes size, then up to 1 over 0.3 s of
+// frames drawn less than 0.25 s apart (a page shown afresh on a settled island starts at 1).
+struct LyricsAppear {
+    float level = 0;
+    double time = -1;  // the last step, -1 never
+};
+// One frame of the page; true while the page needs the next frame for it (the island is still
+// changing size or the level has not reached 1). Everything else on the page that moves comes
+// with the expanded island's continuous frames.
+bool StepLyricsAppear(LyricsAppear& a, double now, bool geometrySettled);
 
 // The cover transition's bookkeeping (the bitmaps it moves stay with the painter).
 struct CoverMotion {

@@ -105,8 +105,9 @@ struct LetterBoxCache {
     bool valid = false;
 };
 struct LyricsPageState {
-    double lastDrawn = -1, appearTime = -1, fadeTime = -1, scrollStart = -1, lineChange = 0;
-    float appear = 0, fade = 0, from = 0, to = 0, position = 0;
+    double lastDrawn = -1, fadeTime = -1, scrollStart = -1, lineChange = 0;
+    LyricsAppear appear;
+    float fade = 0, from = 0, to = 0, position = 0;
     std::wstring linesKey;
     int current = 0, previous = 0;
     ComPtr<IDWriteTextFormat> lyricFormat;

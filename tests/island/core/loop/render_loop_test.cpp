@@ -5,10 +5,13 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <mutex>
 
 #include "island_lifecycle.h"
+#include "island_names.h"
 #include "island/core/island_test_util.h"
 #include "state/island_shared.h"
+#include "state/live_state.h"
 
 using namespace island_test;
 
@@ -25,19 +28,26 @@ bool QuietFor(std::chrono::milliseconds quiet) {
     return true;
 }
 
+// island.ini with these settings and a scene file with this text in `temp`, both named to the
+// island this process starts; the scene's path.
+std::filesystem::path SetUpIsland(const TempFolder& temp, const std::string& settings, const std::string& scene_text) {
+    std::filesystem::create_directories(temp.path() / L"Velmoran");
+    WriteBytes(temp.path() / L"Velmoran" / L"island.ini", "[Settings]\r\n" + settings);
+    const std::filesystem::path scene = temp.path() / L"scene.txt";
+    WriteBytes(scene, scene_text);
+    SetEnvironmentVariableW(L"APPDATA", temp.path().c_str());
+    SetEnvironmentVariableW(L"VELMORAN_TEST_SCENE", scene.c_str());
+    return scene;
+}
+
 }  // namespace
 
 TEST(IslandRenderLoop, OpenTextEntryPresentsOnlyForItsCaretAndStopsWhenItCloses) {
     TempFolder temp;
-    std::filesystem::create_directories(temp.path() / L"Velmoran");
-    WriteBytes(temp.path() / L"Velmoran" / L"island.ini",
-               "[Settings]\r\nModules.Weather=0\r\nModules.QuickLookup=1\r\nBehavior.AutoHideIdleSeconds=0\r\n");
-    const std::filesystem::path scene = temp.path() / L"scene.txt";
-    WriteBytes(scene,
-               "lookup.active = 1\nlookup.endTime = 600\nlookup.phase = 0\n"
-               "lookupInput.text = word\nlookupInput.caret = 4\ntextEntryActive = 1\n");
-    SetEnvironmentVariableW(L"APPDATA", temp.path().c_str());
-    SetEnvironmentVariableW(L"VELMORAN_TEST_SCENE", scene.c_str());
+    const std::filesystem::path scene =
+        SetUpIsland(temp, "Modules.Weather=0\r\nModules.QuickLookup=1\r\nBehavior.AutoHideIdleSeconds=0\r\n",
+                    "lookup.active = 1\nlookup.endTime = 600\nlookup.phase = 0\n"
+                    "lookupInput.text = word\nlookupInput.caret = 4\ntextEntryActive = 1\n");
     SetCursorPos(5, 1070);
     ASSERT_TRUE(StartIsland());
     const std::uint64_t started = PresentCount.load();
@@ -73,5 +83,42 @@ TEST(IslandRenderLoop, OpenTextEntryPresentsOnlyForItsCaretAndStopsWhenItCloses)
     WriteBytes(scene, "lookup.active = 0\ntextEntryActive = 0\n");
     EXPECT_TRUE(WaitUntil([] { return !TextEntryActive.load(); }));
     EXPECT_TRUE(WaitUntil([] { return QuietFor(std::chrono::milliseconds(1500)); }, std::chrono::seconds(60)));
+    StopIsland();
+}
+
+// A change drawn while the window refuses its layered update (no longer a layered window, as a
+// failed present) reaches the screen once the window takes updates again, with nothing else
+// changing meanwhile.
+TEST(IslandRenderLoop, AChangeWhosePresentFailedIsShownOnceThePresentWorksAgain) {
+    TempFolder temp;
+    // A strip without the idle pill: no clock, nothing that repaints by itself.
+    const std::filesystem::path scene = SetUpIsland(
+        temp, "Modules.Weather=0\r\nAppearance.StripMode=1\r\nBehavior.AutoHideIdleSeconds=0\r\n", "battery.percent = 80\n");
+    SetCursorPos(960, 700);
+    ASSERT_TRUE(StartIsland());
+    const auto percent = [] {
+        std::lock_guard guard(LiveStateMutex);
+        return SharedLiveState().battery.percent;
+    };
+    ASSERT_TRUE(WaitUntil([&] { return percent() == 80 && PresentCount.load() > 0; }));
+    ASSERT_TRUE(WaitUntil([] { return QuietFor(std::chrono::milliseconds(1500)); }, std::chrono::seconds(60)));
+    HWND island = FindWindowW(kIslandWindowClass, nullptr);
+    ASSERT_NE(island, nullptr);
+    const LONG style = GetWindowLongW(island, GWL_EXSTYLE);
+    ASSERT_TRUE(style & WS_EX_LAYERED);
+
+    SetWindowLongW(island, GWL_EXSTYLE, style & ~WS_EX_LAYERED);
+    const std::uint64_t presents = PresentCount.load();
+    WriteBytes(scene, "battery.percent = 79\n\n");
+    ASSERT_TRUE(WaitUntil([&] { return percent() == 79; }));
+    // The pass that took the change has painted it and ended: two later passes took a message.
+    for (int pass = 0; pass < 2; ++pass) {
+        DWORD_PTR answer = 0;
+        ASSERT_NE(SendMessageTimeoutW(island, WM_NULL, 0, 0, SMTO_BLOCK, 10000, &answer), 0);
+    }
+    EXPECT_EQ(PresentCount.load(), presents) << "the update was taken";
+
+    SetWindowLongW(island, GWL_EXSTYLE, style);
+    EXPECT_TRUE(WaitUntil([&] { return PresentCount.load() > presents; }, std::chrono::seconds(10)));
     StopIsland();
 }
