@@ -163,6 +163,86 @@ ComPtr<IDWriteTextLayout> IslandRenderer::MakeLineLayout(const std::wstring& tex
     return layout;
 }
 
+namespace {
+
+// Enough for every text of the busiest page; the least recently drawn goes first.
+constexpr size_t kKeptLayouts = 96;
+
+}  // namespace
+
+IslandRenderer::KeptLayout* IslandRenderer::FindKeptLayout(const KeptLayout& key) {
+    for (KeptLayout& e : kept_) {
+        if (e.format.Get() == key.format.Get() && e.kind == key.kind && e.width == key.width && e.height == key.height &&
+            e.textAlignment == key.textAlignment && e.paragraphAlignment == key.paragraphAlignment &&
+            e.wrapping == key.wrapping && e.text == key.text) {
+            e.used = ++keptClock_;
+            return &e;
+        }
+    }
+    return nullptr;
+}
+
+IslandRenderer::KeptLayout& IslandRenderer::KeepLayout(KeptLayout&& entry) {
+    ++layoutsMade_;
+    entry.used = ++keptClock_;
+    if (kept_.size() < kKeptLayouts) {
+        kept_.push_back(std::move(entry));
+        return kept_.back();
+    }
+    auto oldest = std::min_element(kept_.begin(), kept_.end(),
+                                   [](const KeptLayout& a, const KeptLayout& b) { return a.used < b.used; });
+    *oldest = std::move(entry);
+    return *oldest;
+}
+
+ComPtr<IDWriteTextLayout> IslandRenderer::BoxLayout(const std::wstring& text, IDWriteTextFormat* format, float width,
+                                                    float height) {
+    if (!format || !dwrite_) return nullptr;
+    KeptLayout key;
+    key.text = text;
+    key.format = format;
+    key.width = std::max(width, 0.0f);
+    key.height = std::max(height, 0.0f);
+    key.textAlignment = int(format->GetTextAlignment());
+    key.paragraphAlignment = int(format->GetParagraphAlignment());
+    key.wrapping = int(format->GetWordWrapping());
+    if (KeptLayout* hit = FindKeptLayout(key)) return hit->layout;
+    if (FAILED(dwrite_->CreateTextLayout(text.c_str(), UINT32(text.size()), format, key.width, key.height,
+                                         key.layout.GetAddressOf()))) {
+        return nullptr;
+    }
+    return KeepLayout(std::move(key)).layout;
+}
+
+ComPtr<IDWriteTextLayout> IslandRenderer::LineLayout(const std::wstring& text, IDWriteTextFormat* format, float maxWidth,
+                                                     DWRITE_TEXT_METRICS* metrics, bool trimmed) {
+    if (metrics) *metrics = DWRITE_TEXT_METRICS{};
+    if (!format || !dwrite_) return nullptr;
+    KeptLayout key;
+    key.text = text;
+    key.format = format;
+    key.width = maxWidth;
+    key.kind = trimmed ? 2 : 1;
+    KeptLayout* hit = FindKeptLayout(key);
+    if (!hit) {
+        key.layout = MakeLineLayout(text, format, maxWidth, &key.metrics, trimmed);
+        if (!key.layout) return nullptr;
+        hit = &KeepLayout(std::move(key));
+    }
+    if (metrics) *metrics = hit->metrics;
+    return hit->layout;
+}
+
+void IslandRenderer::DrawTextBox(const std::wstring& text, IDWriteTextFormat* format, const D2D1_RECT_F& rect,
+                                 ID2D1Brush* brush, bool clip) {
+    ID2D1RenderTarget* t = Target();
+    if (!t || !brush || text.empty()) return;
+    if (ComPtr<IDWriteTextLayout> layout = BoxLayout(text, format, rect.right - rect.left, rect.bottom - rect.top)) {
+        t->DrawTextLayout(D2D1::Point2F(rect.left, rect.top), layout.Get(), brush,
+                          clip ? D2D1_DRAW_TEXT_OPTIONS_CLIP : D2D1_DRAW_TEXT_OPTIONS_NONE);
+    }
+}
+
 void IslandRenderer::EnsureLyricsFormat(const IslandSettings& settings) {
     const float s = std::clamp(settings.textScale, 0.7f, 1.6f);
     if (lyricsFormatTried_ && lyricsFormat_ && std::fabs(s - lyricsScale_) < 0.001f && settings.fontFamily == lyricsFamily_) {
