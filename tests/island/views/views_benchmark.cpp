@@ -10,6 +10,7 @@
 #include <memory>
 #include <vector>
 
+#include "base/text_cut.h"
 #include "state/island_shared.h"
 #include "render/island_renderer.h"
 #include "views/page_frame.h"
@@ -74,6 +75,69 @@ int main(int argc, char** argv) {
         }
         const double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
         std::printf("%-18s %8.3f ms a frame (%d frames, draw and present)\n", c.name, ms / frames, frames);
+    }
+    // Texts no one reads to their end in the lookup card, its recent row and the banner: each
+    // holds what its state holds, a 50,000-character text cut where it entered; the frame costs
+    // what it does with a short text (the reference measured beside it).
+    {
+        std::wstring endless;
+        while (endless.size() < 50000) endless += L"Panthera leo persica ";
+        const std::wstring cut = vm::cut_for_line(endless);
+        const auto p50 = [&](const char* name, ActivityKind kind, const D2D1_RECT_F& rect) {
+            std::vector<double> times;
+            for (int i = 0; i < frames; ++i) {
+                const double now = 30 + i / 60.0;
+                const auto start = std::chrono::steady_clock::now();
+                if (!r.BeginFrame(all)) return 0.0;
+                PrepareFramePalette(r, s, live, now);
+                r.PrepareRoleBrushes(s, r.palette.accent);
+                FramePaint p;
+                p.settings = &s;
+                p.snapshot = &live;
+                p.kind = kind;
+                p.rect = rect;
+                p.now = now;
+                p.lookupInput = &input;
+                DrawIslandFrame(r, p);
+                r.EndFrame(POINT{0, 0}, 255, all, all, true, now);
+                times.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
+            }
+            std::sort(times.begin(), times.end());
+            std::printf("%-18s p50 %7.3f ms a frame (%d frames, draw and present)\n", name, times[times.size() / 2], frames);
+            return times[times.size() / 2];
+        };
+        const auto ratio = [](const char* name, double longer, double shorter) {
+            std::printf("%-18s %.2f (50,000-character text cut as it entered / short text, p50)\n", name,
+                        shorter > 0 ? longer / shorter : 0.0);
+        };
+        const D2D1_RECT_F panel = D2D1::RectF(40, 20, 480, 220), banner = D2D1::RectF(100, 100, 420, 156);
+        const std::vector<LookupHistoryEntry> recent = live.recentLookups;
+        live.lookup.active = true;
+        live.lookup.phase = 2;
+        live.lookup.definition = L"The lion is a large cat of the genus Panthera.";
+        live.lookup.source = L"Wikipedia";
+        live.lookup.title = L"Lion";
+        live.lookup.subtitle = L"Species of big cat";
+        const double card = p50("card, short", ActivityKind::Lookup, panel);
+        live.lookup.title = live.lookup.subtitle = cut;
+        ratio("card ratio", p50("card, 50,000", ActivityKind::Lookup, panel), card);
+        live.lookup.phase = 0;
+        input.text = L"p";
+        input.caret = 1;
+        live.recentLookups = {{L"panthera", L"Panthera leo", L"a big cat", L""}};
+        const double row = p50("recent row, short", ActivityKind::Lookup, panel);
+        live.recentLookups = {{L"panthera", cut, L"a big cat", L""}};
+        ratio("recent row ratio", p50("recent row, 50,000", ActivityKind::Lookup, panel), row);
+        live.recentLookups = recent;
+        live.lookup = LookupState{};
+        input.text = L"seren";
+        input.caret = 5;
+        live.notification.active = true;
+        live.notification.endTime = 1e9;
+        const double named = p50("banner, short", ActivityKind::Notification, banner);
+        live.notification.appName = cut;
+        ratio("banner ratio", p50("banner, 50,000", ActivityKind::Notification, banner), named);
+        live.notification.appName = L"Mail";
     }
     // The media pill playing, in each visual style, with a cover and a lyric line.
     auto cover = std::make_shared<BitmapPixels>();
