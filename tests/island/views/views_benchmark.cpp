@@ -54,24 +54,29 @@ int main(int argc, char** argv) {
         {"game overlay", ActivityKind::Idle, D2D1::RectF(20, 100, 500, 160), true},
     };
     const IslandRectI all{0, 0, 520, 300};
+    // One pill frame of `kind` in `rect`, drawn and presented.
+    const auto paint = [&](ActivityKind kind, const D2D1_RECT_F& rect, double now) {
+        if (!r.BeginFrame(all)) return false;
+        PrepareFramePalette(r, s, live, now);
+        r.PrepareRoleBrushes(s, r.palette.accent);
+        FramePaint p;
+        p.settings = &s;
+        p.snapshot = &live;
+        p.kind = kind;
+        p.rect = rect;
+        p.now = now;
+        p.lookupInput = &input;
+        DrawIslandFrame(r, p);
+        r.EndFrame(POINT{0, 0}, 255, all, all, true, now);
+        return true;
+    };
     for (const Case& c : cases) {
         s.gameOverlay = c.overlay;
         auto start = std::chrono::steady_clock::now();
         for (int i = 0; i < frames; ++i) {
             const double now = 10 + i / 60.0;
             live.songRecognition.startedAt = now - 2;
-            if (!r.BeginFrame(all)) return 1;
-            PrepareFramePalette(r, s, live, now);
-            r.PrepareRoleBrushes(s, r.palette.accent);
-            FramePaint p;
-            p.settings = &s;
-            p.snapshot = &live;
-            p.kind = c.kind;
-            p.rect = c.rect;
-            p.now = now;
-            p.lookupInput = &input;
-            DrawIslandFrame(r, p);
-            r.EndFrame(POINT{0, 0}, 255, all, all, true, now);
+            if (!paint(c.kind, c.rect, now)) return 1;
         }
         const double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
         std::printf("%-18s %8.3f ms a frame (%d frames, draw and present)\n", c.name, ms / frames, frames);
@@ -88,18 +93,7 @@ int main(int argc, char** argv) {
             for (int i = 0; i < frames; ++i) {
                 const double now = 30 + i / 60.0;
                 const auto start = std::chrono::steady_clock::now();
-                if (!r.BeginFrame(all)) return 0.0;
-                PrepareFramePalette(r, s, live, now);
-                r.PrepareRoleBrushes(s, r.palette.accent);
-                FramePaint p;
-                p.settings = &s;
-                p.snapshot = &live;
-                p.kind = kind;
-                p.rect = rect;
-                p.now = now;
-                p.lookupInput = &input;
-                DrawIslandFrame(r, p);
-                r.EndFrame(POINT{0, 0}, 255, all, all, true, now);
+                if (!paint(kind, rect, now)) return 0.0;
                 times.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
             }
             std::sort(times.begin(), times.end());
