@@ -117,6 +117,16 @@ private:
 
 }  // namespace
 
+bool VisibleAcross(ID2D1RenderTarget* t, float& left, float& right) {
+    D2D1_MATRIX_3X2_F m{};
+    t->GetTransform(&m);
+    if (m._12 != 0 || m._21 != 0 || !(m._11 > 0)) return false;
+    const D2D1_SIZE_F size = t->GetSize();
+    left = -m._31 / m._11;
+    right = (size.width - m._31) / m._11;
+    return true;
+}
+
 void DrawLayoutSpan(ID2D1RenderTarget* t, IDWriteTextLayout* layout, D2D1_POINT_2F origin, float left, float right,
                     ID2D1Brush* brush) {
     if (!t || !layout || !brush) return;
@@ -196,7 +206,8 @@ IslandRenderer::KeptLayout& IslandRenderer::KeepLayout(KeptLayout&& entry) {
 }
 
 ComPtr<IDWriteTextLayout> IslandRenderer::BoxLayout(const std::wstring& text, IDWriteTextFormat* format, float width,
-                                                    float height) {
+                                                    float height, DWRITE_TEXT_METRICS* metrics) {
+    if (metrics) *metrics = DWRITE_TEXT_METRICS{};
     if (!format || !dwrite_) return nullptr;
     KeptLayout key;
     key.text = text;
@@ -206,12 +217,17 @@ ComPtr<IDWriteTextLayout> IslandRenderer::BoxLayout(const std::wstring& text, ID
     key.textAlignment = int(format->GetTextAlignment());
     key.paragraphAlignment = int(format->GetParagraphAlignment());
     key.wrapping = int(format->GetWordWrapping());
-    if (KeptLayout* hit = FindKeptLayout(key)) return hit->layout;
-    if (FAILED(dwrite_->CreateTextLayout(text.c_str(), UINT32(text.size()), format, key.width, key.height,
-                                         key.layout.GetAddressOf()))) {
-        return nullptr;
+    KeptLayout* hit = FindKeptLayout(key);
+    if (!hit) {
+        if (FAILED(dwrite_->CreateTextLayout(text.c_str(), UINT32(text.size()), format, key.width, key.height,
+                                             key.layout.GetAddressOf()))) {
+            return nullptr;
+        }
+        key.layout->GetMetrics(&key.metrics);
+        hit = &KeepLayout(std::move(key));
     }
-    return KeepLayout(std::move(key)).layout;
+    if (metrics) *metrics = hit->metrics;
+    return hit->layout;
 }
 
 ComPtr<IDWriteTextLayout> IslandRenderer::LineLayout(const std::wstring& text, IDWriteTextFormat* format, float maxWidth,
@@ -237,10 +253,27 @@ void IslandRenderer::DrawTextBox(const std::wstring& text, IDWriteTextFormat* fo
                                  ID2D1Brush* brush, bool clip) {
     ID2D1RenderTarget* t = Target();
     if (!t || !brush || text.empty()) return;
-    if (ComPtr<IDWriteTextLayout> layout = BoxLayout(text, format, rect.right - rect.left, rect.bottom - rect.top)) {
-        t->DrawTextLayout(D2D1::Point2F(rect.left, rect.top), layout.Get(), brush,
-                          clip ? D2D1_DRAW_TEXT_OPTIONS_CLIP : D2D1_DRAW_TEXT_OPTIONS_NONE);
+    DWRITE_TEXT_METRICS m{};
+    ComPtr<IDWriteTextLayout> layout = BoxLayout(text, format, rect.right - rect.left, rect.bottom - rect.top, &m);
+    if (!layout) return;
+    const D2D1_POINT_2F origin = D2D1::Point2F(rect.left, rect.top);
+    // A line that runs on past what can show (the box when clipped, else the target) draws only
+    // the glyphs that meet it: Direct2D would draw every glyph of a one-line text far too long
+    // to read, each frame.
+    float left = 0, right = 0;
+    const bool across = VisibleAcross(t, left, right);
+    if (clip) {
+        left = across ? std::max(left, rect.left) : rect.left;
+        right = across ? std::min(right, rect.right) : rect.right;
     }
+    const float from = origin.x + m.left, to = from + m.widthIncludingTrailingWhitespace;
+    if ((!clip && !across) || (from >= left && to <= right)) {
+        t->DrawTextLayout(origin, layout.Get(), brush, clip ? D2D1_DRAW_TEXT_OPTIONS_CLIP : D2D1_DRAW_TEXT_OPTIONS_NONE);
+        return;
+    }
+    if (clip) t->PushAxisAlignedClip(rect, D2D1_ANTIALIAS_MODE_PER_PRIMITIVE);
+    DrawLayoutSpan(t, layout.Get(), origin, left, right, brush);
+    if (clip) t->PopAxisAlignedClip();
 }
 
 void IslandRenderer::EnsureLyricsFormat(const IslandSettings& settings) {
