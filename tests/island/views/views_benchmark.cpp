@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <functional>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "base/text_cut.h"
@@ -83,26 +84,29 @@ int main(int argc, char** argv) {
     }
     // Texts no one reads to their end in the lookup card, its recent row and the banner: each
     // holds what its state holds, a 50,000-character text cut where it entered; the frame costs
-    // what it does with a short text (the reference measured beside it).
+    // what it does with a short text. The two take turns frame by frame, so that a machine busy
+    // with other work slows both alike.
     {
         std::wstring endless;
         while (endless.size() < 50000) endless += L"Panthera leo persica ";
         const std::wstring cut = vm::cut_for_line(endless);
-        const auto p50 = [&](const char* name, ActivityKind kind, const D2D1_RECT_F& rect) {
-            std::vector<double> times;
-            for (int i = 0; i < frames; ++i) {
+        const auto compare = [&](const char* name, ActivityKind kind, const D2D1_RECT_F& rect,
+                                 const std::function<void(bool)>& longText) {
+            std::vector<double> times[2];
+            for (int i = 0; i < 2 * frames; ++i) {
                 const double now = 30 + i / 60.0;
+                const bool longer = i % 2 == 1;
+                longText(longer);
                 const auto start = std::chrono::steady_clock::now();
-                if (!paint(kind, rect, now)) return 0.0;
-                times.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
+                if (!paint(kind, rect, now)) return;
+                times[longer].push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
             }
-            std::sort(times.begin(), times.end());
-            std::printf("%-18s p50 %7.3f ms a frame (%d frames, draw and present)\n", name, times[times.size() / 2], frames);
-            return times[times.size() / 2];
-        };
-        const auto ratio = [](const char* name, double longer, double shorter) {
-            std::printf("%-18s %.2f (50,000-character text cut as it entered / short text, p50)\n", name,
-                        shorter > 0 ? longer / shorter : 0.0);
+            for (std::vector<double>& t : times) std::sort(t.begin(), t.end());
+            const double shorter = times[0][times[0].size() / 2], longer = times[1][times[1].size() / 2];
+            std::printf("%-18s p50 %7.3f ms short, %7.3f ms 50,000 (%d frames each, in turns, draw and present)\n", name,
+                        shorter, longer, frames);
+            std::printf("%-18s %.2f (50,000-character text cut as it entered / short text, p50)\n",
+                        (std::string(name) + " ratio").c_str(), shorter > 0 ? longer / shorter : 0.0);
         };
         const D2D1_RECT_F panel = D2D1::RectF(40, 20, 480, 220), banner = D2D1::RectF(100, 100, 420, 156);
         const std::vector<LookupHistoryEntry> recent = live.recentLookups;
@@ -110,27 +114,24 @@ int main(int argc, char** argv) {
         live.lookup.phase = 2;
         live.lookup.definition = L"The lion is a large cat of the genus Panthera.";
         live.lookup.source = L"Wikipedia";
-        live.lookup.title = L"Lion";
-        live.lookup.subtitle = L"Species of big cat";
-        const double card = p50("card, short", ActivityKind::Lookup, panel);
-        live.lookup.title = live.lookup.subtitle = cut;
-        ratio("card ratio", p50("card, 50,000", ActivityKind::Lookup, panel), card);
+        compare("card", ActivityKind::Lookup, panel, [&](bool longer) {
+            live.lookup.title = longer ? cut : L"Lion";
+            live.lookup.subtitle = longer ? cut : L"Species of big cat";
+        });
         live.lookup.phase = 0;
         input.text = L"p";
         input.caret = 1;
-        live.recentLookups = {{L"panthera", L"Panthera leo", L"a big cat", L""}};
-        const double row = p50("recent row, short", ActivityKind::Lookup, panel);
-        live.recentLookups = {{L"panthera", cut, L"a big cat", L""}};
-        ratio("recent row ratio", p50("recent row, 50,000", ActivityKind::Lookup, panel), row);
+        compare("recent row", ActivityKind::Lookup, panel, [&](bool longer) {
+            live.recentLookups = {{L"panthera", longer ? cut : L"Panthera leo", L"a big cat", L""}};
+        });
         live.recentLookups = recent;
         live.lookup = LookupState{};
         input.text = L"seren";
         input.caret = 5;
         live.notification.active = true;
         live.notification.endTime = 1e9;
-        const double named = p50("banner, short", ActivityKind::Notification, banner);
-        live.notification.appName = cut;
-        ratio("banner ratio", p50("banner, 50,000", ActivityKind::Notification, banner), named);
+        compare("banner", ActivityKind::Notification, banner,
+                [&](bool longer) { live.notification.appName = longer ? cut : L"Mail"; });
         live.notification.appName = L"Mail";
     }
     // The media pill playing, in each visual style, with a cover and a lyric line.
