@@ -8,8 +8,10 @@
 #include <cstdlib>
 #include <functional>
 #include <memory>
+#include <string>
 #include <vector>
 
+#include "base/text_cut.h"
 #include "state/island_shared.h"
 #include "render/island_renderer.h"
 #include "views/page_frame.h"
@@ -53,27 +55,84 @@ int main(int argc, char** argv) {
         {"game overlay", ActivityKind::Idle, D2D1::RectF(20, 100, 500, 160), true},
     };
     const IslandRectI all{0, 0, 520, 300};
+    // One pill frame of `kind` in `rect`, drawn and presented.
+    const auto paint = [&](ActivityKind kind, const D2D1_RECT_F& rect, double now) {
+        if (!r.BeginFrame(all)) return false;
+        PrepareFramePalette(r, s, live, now);
+        r.PrepareRoleBrushes(s, r.palette.accent);
+        FramePaint p;
+        p.settings = &s;
+        p.snapshot = &live;
+        p.kind = kind;
+        p.rect = rect;
+        p.now = now;
+        p.lookupInput = &input;
+        DrawIslandFrame(r, p);
+        r.EndFrame(POINT{0, 0}, 255, all, all, true, now);
+        return true;
+    };
     for (const Case& c : cases) {
         s.gameOverlay = c.overlay;
         auto start = std::chrono::steady_clock::now();
         for (int i = 0; i < frames; ++i) {
             const double now = 10 + i / 60.0;
             live.songRecognition.startedAt = now - 2;
-            if (!r.BeginFrame(all)) return 1;
-            PrepareFramePalette(r, s, live, now);
-            r.PrepareRoleBrushes(s, r.palette.accent);
-            FramePaint p;
-            p.settings = &s;
-            p.snapshot = &live;
-            p.kind = c.kind;
-            p.rect = c.rect;
-            p.now = now;
-            p.lookupInput = &input;
-            DrawIslandFrame(r, p);
-            r.EndFrame(POINT{0, 0}, 255, all, all, true, now);
+            if (!paint(c.kind, c.rect, now)) return 1;
         }
         const double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
         std::printf("%-18s %8.3f ms a frame (%d frames, draw and present)\n", c.name, ms / frames, frames);
+    }
+    // Texts no one reads to their end in the lookup card, its recent row and the banner: each
+    // holds what its state holds, a 50,000-character text cut where it entered; the frame costs
+    // what it does with a short text. The two take turns frame by frame, so that a machine busy
+    // with other work slows both alike.
+    {
+        std::wstring endless;
+        while (endless.size() < 50000) endless += L"Panthera leo persica ";
+        const std::wstring cut = vm::cut_for_line(endless);
+        const auto compare = [&](const char* name, ActivityKind kind, const D2D1_RECT_F& rect,
+                                 const std::function<void(bool)>& longText) {
+            std::vector<double> times[2];
+            for (int i = 0; i < 2 * frames; ++i) {
+                const double now = 30 + i / 60.0;
+                const bool longer = i % 2 == 1;
+                longText(longer);
+                const auto start = std::chrono::steady_clock::now();
+                if (!paint(kind, rect, now)) return;
+                times[longer].push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
+            }
+            for (std::vector<double>& t : times) std::sort(t.begin(), t.end());
+            const double shorter = times[0][times[0].size() / 2], longer = times[1][times[1].size() / 2];
+            std::printf("%-18s p50 %7.3f ms short, %7.3f ms 50,000 (%d frames each, in turns, draw and present)\n", name,
+                        shorter, longer, frames);
+            std::printf("%-18s %.2f (50,000-character text cut as it entered / short text, p50)\n",
+                        (std::string(name) + " ratio").c_str(), shorter > 0 ? longer / shorter : 0.0);
+        };
+        const D2D1_RECT_F panel = D2D1::RectF(40, 20, 480, 220), banner = D2D1::RectF(100, 100, 420, 156);
+        const std::vector<LookupHistoryEntry> recent = live.recentLookups;
+        live.lookup.active = true;
+        live.lookup.phase = 2;
+        live.lookup.definition = L"The lion is a large cat of the genus Panthera.";
+        live.lookup.source = L"Wikipedia";
+        compare("card", ActivityKind::Lookup, panel, [&](bool longer) {
+            live.lookup.title = longer ? cut : L"Lion";
+            live.lookup.subtitle = longer ? cut : L"Species of big cat";
+        });
+        live.lookup.phase = 0;
+        input.text = L"p";
+        input.caret = 1;
+        compare("recent row", ActivityKind::Lookup, panel, [&](bool longer) {
+            live.recentLookups = {{L"panthera", longer ? cut : L"Panthera leo", L"a big cat", L""}};
+        });
+        live.recentLookups = recent;
+        live.lookup = LookupState{};
+        input.text = L"seren";
+        input.caret = 5;
+        live.notification.active = true;
+        live.notification.endTime = 1e9;
+        compare("banner", ActivityKind::Notification, banner,
+                [&](bool longer) { live.notification.appName = longer ? cut : L"Mail"; });
+        live.notification.appName = L"Mail";
     }
     // The media pill playing, in each visual style, with a cover and a lyric line.
     auto cover = std::make_shared<BitmapPixels>();

@@ -263,6 +263,57 @@ TEST_F(PaintTest, CountdownLineOnlyWithItsSwitch) {
     EXPECT_LT(Bc(Px(400, 149)), Bc(Px(180, 149)));       // past the fraction: only the track
 }
 
+TEST_F(PaintTest, ABoxTextRunningOnPastWhatShowsLooksAsTheWholeLayoutDrawn) {
+    // A one-line text far longer than its box (the card's title, a banner's app name), drawn
+    // loose and clipped, unscaled and at a page's scale: only its shown glyphs go to the target,
+    // and the pixels are those of Direct2D drawing the whole layout (clipped to the box: Wine
+    // draws past it, taking no notice of the clip option, where Windows clips).
+    IDWriteTextFormat* label = r_.Format(TextFormatId::Label);
+    ASSERT_NE(label, nullptr);
+    std::wstring endless;
+    while (endless.size() < 50000) endless += L"Panthera leo persica ";
+    const std::wstring cut = CutForLine(endless);
+    const D2D1_RECT_F box = D2D1::RectF(30.5f, 20, 250, 40);
+    const auto grab = [&] {
+        std::vector<std::uint32_t> pixels;
+        for (int y = 0; y < 90; ++y)
+            for (int x = 0; x < 520; ++x) pixels.push_back(Px(x, y));
+        return pixels;
+    };
+    for (const bool clip : {false, true}) {
+        for (const float scale : {1.0f, 1.5f}) {
+            SCOPED_TRACE(testing::Message() << (clip ? "clipped" : "loose") << ", scale " << scale);
+            ASSERT_TRUE(Frame([&] {
+                r_.Target()->SetTransform(D2D1::Matrix3x2F::Scale(scale, scale));
+                r_.DrawTextBox(cut, label, box, r_.SolidBrush({1, 1, 1, 1}), clip);
+                r_.Target()->SetTransform(D2D1::Matrix3x2F::Identity());
+            }));
+            const std::vector<std::uint32_t> shown = grab();
+            EXPECT_GT(Ink(int(box.left * scale), 20, 200, int(box.bottom * scale), 60), 10);
+            ComPtr<IDWriteTextLayout> whole;
+            ASSERT_TRUE(SUCCEEDED(r_.WriteFactory()->CreateTextLayout(cut.c_str(), UINT32(cut.size()), label,
+                                                                      box.right - box.left, box.bottom - box.top,
+                                                                      whole.GetAddressOf())));
+            ASSERT_TRUE(Frame([&] {
+                r_.Target()->SetTransform(D2D1::Matrix3x2F::Scale(scale, scale));
+                if (clip) r_.Target()->PushAxisAlignedClip(box, D2D1_ANTIALIAS_MODE_PER_PRIMITIVE);
+                r_.Target()->DrawTextLayout(D2D1::Point2F(box.left, box.top), whole.Get(), r_.SolidBrush({1, 1, 1, 1}),
+                                            clip ? D2D1_DRAW_TEXT_OPTIONS_CLIP : D2D1_DRAW_TEXT_OPTIONS_NONE);
+                if (clip) r_.Target()->PopAxisAlignedClip();
+                r_.Target()->SetTransform(D2D1::Matrix3x2F::Identity());
+            }));
+            const std::vector<std::uint32_t> reference = grab();
+            int differ = 0, inked = 0;
+            for (size_t i = 0; i < shown.size(); ++i) {
+                if (std::abs(int(A(shown[i])) - int(A(reference[i]))) > 8) ++differ;
+                if (A(reference[i]) > 60 && (i % 520) > size_t(box.right * scale)) ++inked;
+            }
+            EXPECT_EQ(differ, 0);
+            EXPECT_EQ(inked > 0, !clip);  // loose, the line runs on to the target's edge
+        }
+    }
+}
+
 TEST_F(PaintTest, LookupPanel) {
     s_.quickLookup = true;
     live_.lookup.active = true;

@@ -10,6 +10,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include "base/text_cut.h"
+
 #include "input/island_wndproc.h"
 #include "loop/island_files.h"
 #include "loop/island_foreground.h"
@@ -96,8 +98,8 @@ void UiPolls::Run(HWND window, const IslandSettings& s, const UiPollFrame& f, do
         HardwareStats& h = SharedLiveState().system;
         h.microphoneInUse = mic;
         h.cameraInUse = cam;
-        h.microphoneUser = mic ? micApp : std::wstring();
-        h.cameraUser = cam ? camApp : std::wstring();
+        h.microphoneUser = mic ? vm::cut_for_line(micApp) : std::wstring();
+        h.cameraUser = cam ? vm::cut_for_line(camApp) : std::wstring();
     }
     if (!s.brightness) brightness_.known = false;
     if (s.brightness && f.calm && now >= nextBrightness_ && !scene.brightness) {

@@ -82,6 +82,9 @@ enum class GlyphKind : unsigned { Wind, Temperature, Humidity, Cpu, Memory, Gpu,
 // shown part does.
 void DrawLayoutSpan(ID2D1RenderTarget* target, IDWriteTextLayout* layout, D2D1_POINT_2F origin, float left, float right,
                     ID2D1Brush* brush);
+// The span along x, in the units of the target's transform, where the target has pixels; false
+// when the transform turns or mirrors the drawing (no span then).
+bool VisibleAcross(ID2D1RenderTarget* target, float& left, float& right);
 // Draws only the glyphs of the text range [first, first + count) of `layout` where the whole
 // layout at `origin` puts them: a letter of a line laid out once.
 void DrawLayoutRange(ID2D1RenderTarget* target, IDWriteTextLayout* layout, D2D1_POINT_2F origin, unsigned first,
@@ -256,6 +259,20 @@ public:
     // Single-line layouts and the lyrics lines.
     ComPtr<IDWriteTextLayout> MakeLineLayout(const std::wstring& text, IDWriteTextFormat* format, float maxWidth,
                                              DWRITE_TEXT_METRICS* metrics, bool trimmed);
+    // Layouts of the texts drawn lately, kept per text, format and box: a painter that draws the
+    // same text in the same box again reuses its layout instead of laying the text out every
+    // frame. A box layout wraps as DrawText does, with the format's alignments as they are at
+    // the call; a line layout is MakeLineLayout's.
+    ComPtr<IDWriteTextLayout> BoxLayout(const std::wstring& text, IDWriteTextFormat* format, float width, float height,
+                                        DWRITE_TEXT_METRICS* metrics = nullptr);
+    ComPtr<IDWriteTextLayout> LineLayout(const std::wstring& text, IDWriteTextFormat* format, float maxWidth,
+                                         DWRITE_TEXT_METRICS* metrics, bool trimmed);
+    // DrawText of `text` in `rect` through a kept box layout; of a text that runs on past what
+    // the target (or, clipped, the box) shows, only the glyphs that show are drawn.
+    void DrawTextBox(const std::wstring& text, IDWriteTextFormat* format, const D2D1_RECT_F& rect, ID2D1Brush* brush,
+                     bool clip);
+    // Layouts made through the two above since the start (tests, benchmarks).
+    std::uint64_t LayoutsMade() const { return layoutsMade_; }
     void EnsureLyricsFormat(const IslandSettings& settings);
     IDWriteTextFormat* LyricsFormat() const { return lyricsFormat_.Get(); }
     const LyricLineEntry& GetLyricLineLayout(const std::vector<LyricsLine>* lines, int index);
@@ -362,6 +379,20 @@ private:
     std::wstring lyricsFamily_;
     bool lyricsFormatTried_ = false;
     std::unordered_map<int, LyricLineEntry> lyricLayouts_;
+    struct KeptLayout {
+        std::wstring text;
+        ComPtr<IDWriteTextFormat> format;  // held, so that its address names it while kept
+        float width = 0, height = 0;
+        int kind = 0;  // 0 box, 1 line, 2 trimmed line
+        int textAlignment = 0, paragraphAlignment = 0, wrapping = 0;
+        ComPtr<IDWriteTextLayout> layout;
+        DWRITE_TEXT_METRICS metrics{};
+        std::uint64_t used = 0;
+    };
+    KeptLayout* FindKeptLayout(const KeptLayout& key);
+    KeptLayout& KeepLayout(KeptLayout&& entry);
+    std::vector<KeptLayout> kept_;
+    std::uint64_t keptClock_ = 0, layoutsMade_ = 0;
     std::vector<OpenLayer> open_;
     std::vector<ComPtr<ID2D1BitmapRenderTarget>> layerPool_;
     std::vector<ComPtr<ID2D1Layer>> nativeLayers_;

@@ -211,6 +211,7 @@ void IslandRenderer::Release() {
     viewSlots.reset();
     roundStroke_.Reset();
     lyricLayouts_.clear();
+    kept_.clear();
     lyricsFormat_.Reset();
     cardDefinition_.Reset();
     cardExample_.Reset();

@@ -117,6 +117,16 @@ private:
 
 }  // namespace
 
+bool VisibleAcross(ID2D1RenderTarget* t, float& left, float& right) {
+    D2D1_MATRIX_3X2_F m{};
+    t->GetTransform(&m);
+    if (m._12 != 0 || m._21 != 0 || !(m._11 > 0)) return false;
+    const D2D1_SIZE_F size = t->GetSize();
+    left = -m._31 / m._11;
+    right = (size.width - m._31) / m._11;
+    return true;
+}
+
 void DrawLayoutSpan(ID2D1RenderTarget* t, IDWriteTextLayout* layout, D2D1_POINT_2F origin, float left, float right,
                     ID2D1Brush* brush) {
     if (!t || !layout || !brush) return;
@@ -161,6 +171,109 @@ ComPtr<IDWriteTextLayout> IslandRenderer::MakeLineLayout(const std::wstring& tex
         layout->GetMetrics(metrics);
     }
     return layout;
+}
+
+namespace {
+
+// Enough for every text of the busiest page; the least recently drawn goes first.
+constexpr size_t kKeptLayouts = 96;
+
+}  // namespace
+
+IslandRenderer::KeptLayout* IslandRenderer::FindKeptLayout(const KeptLayout& key) {
+    for (KeptLayout& e : kept_) {
+        if (e.format.Get() == key.format.Get() && e.kind == key.kind && e.width == key.width && e.height == key.height &&
+            e.textAlignment == key.textAlignment && e.paragraphAlignment == key.paragraphAlignment &&
+            e.wrapping == key.wrapping && e.text == key.text) {
+            e.used = ++keptClock_;
+            return &e;
+        }
+    }
+    return nullptr;
+}
+
+IslandRenderer::KeptLayout& IslandRenderer::KeepLayout(KeptLayout&& entry) {
+    ++layoutsMade_;
+    entry.used = ++keptClock_;
+    if (kept_.size() < kKeptLayouts) {
+        kept_.push_back(std::move(entry));
+        return kept_.back();
+    }
+    auto oldest = std::min_element(kept_.begin(), kept_.end(),
+                                   [](const KeptLayout& a, const KeptLayout& b) { return a.used < b.used; });
+    *oldest = std::move(entry);
+    return *oldest;
+}
+
+ComPtr<IDWriteTextLayout> IslandRenderer::BoxLayout(const std::wstring& text, IDWriteTextFormat* format, float width,
+                                                    float height, DWRITE_TEXT_METRICS* metrics) {
+    if (metrics) *metrics = DWRITE_TEXT_METRICS{};
+    if (!format || !dwrite_) return nullptr;
+    KeptLayout key;
+    key.text = text;
+    key.format = format;
+    key.width = std::max(width, 0.0f);
+    key.height = std::max(height, 0.0f);
+    key.textAlignment = int(format->GetTextAlignment());
+    key.paragraphAlignment = int(format->GetParagraphAlignment());
+    key.wrapping = int(format->GetWordWrapping());
+    KeptLayout* hit = FindKeptLayout(key);
+    if (!hit) {
+        if (FAILED(dwrite_->CreateTextLayout(text.c_str(), UINT32(text.size()), format, key.width, key.height,
+                                             key.layout.GetAddressOf()))) {
+            return nullptr;
+        }
+        key.layout->GetMetrics(&key.metrics);
+        hit = &KeepLayout(std::move(key));
+    }
+    if (metrics) *metrics = hit->metrics;
+    return hit->layout;
+}
+
+ComPtr<IDWriteTextLayout> IslandRenderer::LineLayout(const std::wstring& text, IDWriteTextFormat* format, float maxWidth,
+                                                     DWRITE_TEXT_METRICS* metrics, bool trimmed) {
+    if (metrics) *metrics = DWRITE_TEXT_METRICS{};
+    if (!format || !dwrite_) return nullptr;
+    KeptLayout key;
+    key.text = text;
+    key.format = format;
+    key.width = maxWidth;
+    key.kind = trimmed ? 2 : 1;
+    KeptLayout* hit = FindKeptLayout(key);
+    if (!hit) {
+        key.layout = MakeLineLayout(text, format, maxWidth, &key.metrics, trimmed);
+        if (!key.layout) return nullptr;
+        hit = &KeepLayout(std::move(key));
+    }
+    if (metrics) *metrics = hit->metrics;
+    return hit->layout;
+}
+
+void IslandRenderer::DrawTextBox(const std::wstring& text, IDWriteTextFormat* format, const D2D1_RECT_F& rect,
+                                 ID2D1Brush* brush, bool clip) {
+    ID2D1RenderTarget* t = Target();
+    if (!t || !brush || text.empty()) return;
+    DWRITE_TEXT_METRICS m{};
+    ComPtr<IDWriteTextLayout> layout = BoxLayout(text, format, rect.right - rect.left, rect.bottom - rect.top, &m);
+    if (!layout) return;
+    const D2D1_POINT_2F origin = D2D1::Point2F(rect.left, rect.top);
+    // A line that runs on past what can show (the box when clipped, else the target) draws only
+    // the glyphs that meet it: Direct2D would draw every glyph of a one-line text far too long
+    // to read, each frame.
+    float left = 0, right = 0;
+    const bool across = VisibleAcross(t, left, right);
+    if (clip) {
+        left = across ? std::max(left, rect.left) : rect.left;
+        right = across ? std::min(right, rect.right) : rect.right;
+    }
+    const float from = origin.x + m.left, to = from + m.widthIncludingTrailingWhitespace;
+    if ((!clip && !across) || (from >= left && to <= right)) {
+        t->DrawTextLayout(origin, layout.Get(), brush, clip ? D2D1_DRAW_TEXT_OPTIONS_CLIP : D2D1_DRAW_TEXT_OPTIONS_NONE);
+        return;
+    }
+    if (clip) t->PushAxisAlignedClip(rect, D2D1_ANTIALIAS_MODE_PER_PRIMITIVE);
+    DrawLayoutSpan(t, layout.Get(), origin, left, right, brush);
+    if (clip) t->PopAxisAlignedClip();
 }
 
 void IslandRenderer::EnsureLyricsFormat(const IslandSettings& settings) {

@@ -1,6 +1,7 @@
 #include "state/tray_load.h"
 
 #include "state/text_rules.h"
+#include "base/text_cut.h"
 
 namespace {
 constexpr char kMagic[] = "VTLFT 1\n";
@@ -27,14 +28,14 @@ std::vector<TrayItem> ParseTrayItemsFile(const std::string& bytes) {
             TrayItem item;
             item.path = UnescapeToWide(rest);
             if (item.path.empty()) continue;
-            item.label = LabelForPath(item.path);
+            item.label = vm::cut_for_line(LabelForPath(item.path));
             items.push_back(std::move(item));
         } else if (line[0] == 'T') {
             const size_t tab = rest.find('\t');
             if (tab == std::string::npos) continue;
             TrayItem item;
             item.kind = 1;
-            item.label = UnescapeToWide(rest.substr(0, tab));
+            item.label = vm::cut_for_line(UnescapeToWide(rest.substr(0, tab)));
             item.text = UnescapeToWide(rest.substr(tab + 1));
             if (item.text.empty()) continue;
             if (item.label.empty()) item.label = L"Text";

@@ -25,7 +25,7 @@ void DrawLayout(const ViewContext& v, IDWriteTextLayout* layout, float x, float 
 float LineAt(const ViewContext& v, const std::wstring& text, TextFormatId id, float width, float x, float middle,
              ID2D1Brush* brush) {
     DWRITE_TEXT_METRICS m{};
-    ComPtr<IDWriteTextLayout> layout = v.r.MakeLineLayout(text, v.r.Format(id), width, &m, true);
+    ComPtr<IDWriteTextLayout> layout = v.r.LineLayout(text, v.r.Format(id), width, &m, true);
     DrawLayout(v, layout.Get(), x, middle - m.height / 2, brush);
     return m.width;
 }
@@ -61,7 +61,7 @@ void DrawInputField(const ViewContext& v) {
     float caretX = 0, scroll = 0;
     if (!typed.empty()) {
         DWRITE_TEXT_METRICS m{};
-        ComPtr<IDWriteTextLayout> layout = v.r.MakeLineLayout(typed, v.r.Format(TextFormatId::Label), 4096, &m, false);
+        ComPtr<IDWriteTextLayout> layout = v.r.LineLayout(typed, v.r.Format(TextFormatId::Label), 4096, &m, false);
         caretX = v.r.CaretX(layout.Get(), std::min<unsigned>(v.input.caret, unsigned(typed.size())));
         const float room = std::max(R - 70 - xa, 8.0f) - 6;
         scroll = caretX > room ? caretX - room : 0;
@@ -78,7 +78,7 @@ void DrawInputField(const ViewContext& v) {
     } else {
         DWRITE_TEXT_METRICS m{};
         ComPtr<IDWriteTextLayout> layout =
-            v.r.MakeLineLayout(TranslateText(L"Search a word or phrase"), v.r.Format(TextFormatId::Label), 4096, &m, false);
+            v.r.LineLayout(TranslateText(L"Search a word or phrase"), v.r.Format(TextFormatId::Label), 4096, &m, false);
         SetOpacity(Secondary(v), 0.5f);
         DrawLayout(v, layout.Get(), xa + 6, yf - m.height / 2, Secondary(v));
     }
@@ -119,8 +119,9 @@ void DrawResult(const ViewContext& v, float x0, float x1, float y0) {
     if (ID2D1SolidColorBrush* wash = v.r.Roles().wash.Get()) {
         v.target()->FillRoundedRectangle(D2D1::RoundedRect(D2D1::RectF(x0, yc + 6, x1, yc + 6 + D + 18), 10, 10), wash);
     }
+    // The card's texts are laid out once per answer and box.
     auto draw = [&](const std::wstring& text, IDWriteTextFormat* format, const D2D1_RECT_F& rect, ID2D1SolidColorBrush* brush) {
-        if (format && brush && !text.empty()) v.target()->DrawTextW(text.c_str(), UINT32(text.size()), format, rect, brush);
+        v.r.DrawTextBox(text, format, rect, brush, false);
     };
     SetOpacity(Primary(v), 0.92f);
     draw(card.definition, v.r.CardDefinitionFormat(), D2D1::RectF(x0 + 9, yc + 15, x1 - 9, yc + 15 + card.definitionHeight + 2), Primary(v));
@@ -135,7 +136,7 @@ void DrawRows(const ViewContext& v, float x0, float x1, float y0) {
     const std::vector<LookupSuggestion> rows = BuildLookupSuggestions(v.live.recentLookups, v.input);
     if (rows.empty()) {
         DWRITE_TEXT_METRICS m{};
-        ComPtr<IDWriteTextLayout> layout = v.r.MakeLineLayout(TranslateText(L"Type a word or phrase, then press Enter"),
+        ComPtr<IDWriteTextLayout> layout = v.r.LineLayout(TranslateText(L"Type a word or phrase, then press Enter"),
                                                               v.r.Format(TextFormatId::Small), x1 - x0 - 8, &m, true);
         SetOpacity(Secondary(v), 0.6f);
         DrawLayout(v, layout.Get(), x0 + 4, y0 + (30 - m.height) / 2, Secondary(v));
@@ -184,7 +185,7 @@ void DrawRows(const ViewContext& v, float x0, float x1, float y0) {
                                       : row.text;
         const float room = std::max(x1 - e - (x0 + 34), 10.0f);
         DWRITE_TEXT_METRICS full{};
-        v.r.MakeLineLayout(text, v.r.Format(TextFormatId::Label), 4096, &full, false);
+        v.r.LineLayout(text, v.r.Format(TextFormatId::Label), 4096, &full, false);
         const float wt = std::min(room * (row.hint.empty() ? 1.0f : 0.62f), full.width);
         SetOpacity(Primary(v), 0.96f);
         LineAt(v, text, TextFormatId::Label, wt + 0.5f, x0 + 34, y + 16, Primary(v));
@@ -267,7 +268,7 @@ void DrawLookupView(const ViewContext& v) {
     } else if (lk.phase != 0) {
         const std::wstring text = TranslateText(lk.phase == 1 ? L"Looking up..." : L"No result found");
         DWRITE_TEXT_METRICS m{};
-        ComPtr<IDWriteTextLayout> layout = v.r.MakeLineLayout(text, v.r.Format(TextFormatId::Label), x1 - x0 - 8, &m, true);
+        ComPtr<IDWriteTextLayout> layout = v.r.LineLayout(text, v.r.Format(TextFormatId::Label), x1 - x0 - 8, &m, true);
         SetOpacity(Secondary(v), 0.75f);
         DrawLayout(v, layout.Get(), x0 + 4, y0 + (30 - m.height) / 2, Secondary(v));
     } else {

@@ -310,10 +310,8 @@ void DrawIconGlyph(const ViewContext& v, wchar_t code, const D2D1_RECT_F& box, f
 
 void DrawTextIn(const ViewContext& v, const std::wstring& text, TextFormatId id, const D2D1_RECT_F& rect,
                 ID2D1SolidColorBrush* brush, bool clip) {
-    IDWriteTextFormat* format = v.r.Format(id);
-    if (!format || !brush || text.empty()) return;
-    v.target()->DrawTextW(text.c_str(), UINT32(text.size()), format, rect, brush,
-                          clip ? D2D1_DRAW_TEXT_OPTIONS_CLIP : D2D1_DRAW_TEXT_OPTIONS_NONE);
+    // Laid out once per text and box, not every frame.
+    v.r.DrawTextBox(text, v.r.Format(id), rect, brush, clip);
 }
 
 void FillCircle(const ViewContext& v, D2D1_POINT_2F c, float radius, IslandColor colour) {

@@ -10,6 +10,7 @@
 #include <thread>
 
 #include "state/island_shared.h"
+#include "base/text_cut.h"
 #include "state/live_state.h"
 #include "settings/settings_load.h"
 
@@ -53,6 +54,7 @@ void Publish(const BluetoothDeviceInfo& info) {
     {
         std::lock_guard guard(LiveStateMutex);
         SharedLiveState().bluetooth = info;
+        SharedLiveState().bluetooth.name = vm::cut_for_line(info.name);  // as the system names it
     }
     SurfaceIsland();
 }

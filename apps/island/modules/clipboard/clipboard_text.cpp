@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "base/text_cut.h"
 std::wstring CutWithDots(const std::wstring& text, std::size_t limit) {
     if (text.size() <= limit) return text;
     std::size_t cut = limit;
@@ -10,10 +11,11 @@ std::wstring CutWithDots(const std::wstring& text, std::size_t limit) {
 }
 
 std::wstring ClipboardPreviewText(const std::wstring& text) {
-    std::wstring out = text;
+    // Only what the cut can keep is looked at; a letter with too many marks ends it too.
+    std::wstring out = CutWithDots(text.substr(0, 97), 96);
     std::replace(out.begin(), out.end(), L'\r', L' ');
     std::replace(out.begin(), out.end(), L'\n', L' ');
-    return CutWithDots(out, 96);
+    return vm::cut_for_line(out);
 }
 
 std::wstring ClipboardAppName(const std::wstring& title) { return CutWithDots(title, 24); }

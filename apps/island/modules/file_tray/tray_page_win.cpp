@@ -42,11 +42,10 @@ void FillRounded(ID2D1RenderTarget* t, const D2D1_RECT_F& rect, float radius, ID
     if (b) t->FillRoundedRectangle(D2D1::RoundedRect(rect, radius, radius), b);
 }
 
-void Text(ID2D1RenderTarget* t, const std::wstring& text, IDWriteTextFormat* f, const D2D1_RECT_F& rect,
-          ID2D1Brush* b, bool clip = false) {
-    if (!f || !b || text.empty()) return;
-    t->DrawText(text.c_str(), UINT32(text.size()), f, rect, b,
-                clip ? D2D1_DRAW_TEXT_OPTIONS_CLIP : D2D1_DRAW_TEXT_OPTIONS_NONE);
+// Laid out once per text and box (a tray item's name comes from outside).
+void Text(IslandRenderer& r, const std::wstring& text, IDWriteTextFormat* f, const D2D1_RECT_F& rect, ID2D1Brush* b,
+          bool clip = false) {
+    r.DrawTextBox(text, f, rect, b, clip);
 }
 
 void SetOpacity(ID2D1Brush* b, float o) {
@@ -106,7 +105,7 @@ void DrawEmptyZone(IslandRenderer& r, const D2D1_RECT_F& rect) {
     SetOpacity(secondary, 0.8f);
     IDWriteTextFormat* value = r.Format(PageValueFormat);
     if (value) value->SetTextAlignment(DWRITE_TEXT_ALIGNMENT_CENTER);
-    Text(t, TranslateText(L"Drag files here"), value, zone, secondary);
+    Text(r, TranslateText(L"Drag files here"), value, zone, secondary);
     if (value) value->SetTextAlignment(DWRITE_TEXT_ALIGNMENT_LEADING);
     SetOpacity(secondary, 0.75f);
 }
@@ -147,7 +146,7 @@ void DrawFileTrayPage(IslandRenderer& r, const FrameSnapshot& live, const D2D1_R
     SetOpacity(primary, 0.96f);
     if (label) {
         label->SetTextAlignment(DWRITE_TEXT_ALIGNMENT_LEADING);
-        Text(t, TranslateText(L"File Tray"), label, D2D1::RectF(L + 26, T + 18, R - 26, T + 38), primary);
+        Text(r, TranslateText(L"File Tray"), label, D2D1::RectF(L + 26, T + 18, R - 26, T + 38), primary);
         label->SetTextAlignment(DWRITE_TEXT_ALIGNMENT_CENTER);
     }
     const float cy = T + 28;
@@ -159,7 +158,7 @@ void DrawFileTrayPage(IslandRenderer& r, const FrameSnapshot& live, const D2D1_R
         caption->SetParagraphAlignment(DWRITE_PARAGRAPH_ALIGNMENT_CENTER);  // on the title's line
         SetOpacity(secondary, 0.75f);
         const std::wstring count = TrayCountText(size_t(n), TranslateText(L"item"), TranslateText(L"items"));
-        Text(t, count, caption, D2D1::RectF(L + 26, T + 18, pagerShown ? R - 164 : R - 86, T + 38), secondary);
+        Text(r, count, caption, D2D1::RectF(L + 26, T + 18, pagerShown ? R - 164 : R - 86, T + 38), secondary);
         caption->SetTextAlignment(DWRITE_TEXT_ALIGNMENT_LEADING);
         caption->SetParagraphAlignment(DWRITE_PARAGRAPH_ALIGNMENT_NEAR);
     }
@@ -192,7 +191,7 @@ void DrawFileTrayPage(IslandRenderer& r, const FrameSnapshot& live, const D2D1_R
             caption->SetTextAlignment(DWRITE_TEXT_ALIGNMENT_CENTER);
             caption->SetParagraphAlignment(DWRITE_PARAGRAPH_ALIGNMENT_CENTER);
             SetOpacity(primary, 0.9f);
-            Text(t, TrayPagerLabel(firstVisible, n), caption, D2D1::RectF(R - 138, T + 19, R - 104, T + 37), primary,
+            Text(r, TrayPagerLabel(firstVisible, n), caption, D2D1::RectF(R - 138, T + 19, R - 104, T + 37), primary,
                  true);
             caption->SetTextAlignment(DWRITE_TEXT_ALIGNMENT_LEADING);
             caption->SetParagraphAlignment(DWRITE_PARAGRAPH_ALIGNMENT_NEAR);
@@ -221,7 +220,7 @@ void DrawFileTrayPage(IslandRenderer& r, const FrameSnapshot& live, const D2D1_R
         } else if (iconFormat && r.page.glyphBrush) {
             const wchar_t glyph = item.kind == 1 ? L'\uE8D2' : item.folder ? L'\uE8B7' : L'\uE7C3';
             r.page.glyphBrush->SetOpacity(0.85f);
-            Text(t, std::wstring(1, glyph), iconFormat, iconBox, r.page.glyphBrush);
+            Text(r, std::wstring(1, glyph), iconFormat, iconBox, r.page.glyphBrush);
             r.page.glyphBrush->SetOpacity(1.0f);
         }
 
@@ -243,10 +242,10 @@ void DrawFileTrayPage(IslandRenderer& r, const FrameSnapshot& live, const D2D1_R
         if (caption) {
             caption->SetParagraphAlignment(DWRITE_PARAGRAPH_ALIGNMENT_CENTER);
             SetOpacity(primary, 0.94f);
-            Text(t, item.label, caption, D2D1::RectF(L + 58, y, R - 125, y + 30), primary, true);
+            Text(r, item.label, caption, D2D1::RectF(L + 58, y, R - 125, y + 30), primary, true);
             caption->SetTextAlignment(DWRITE_TEXT_ALIGNMENT_TRAILING);
             SetOpacity(secondary, 0.7f);
-            Text(t, TrayInfoText(item), caption, D2D1::RectF(R - 121, y, R - 55, y + 30), secondary);
+            Text(r, TrayInfoText(item), caption, D2D1::RectF(R - 121, y, R - 55, y + 30), secondary);
             caption->SetTextAlignment(DWRITE_TEXT_ALIGNMENT_LEADING);
             caption->SetParagraphAlignment(DWRITE_PARAGRAPH_ALIGNMENT_NEAR);
         }

@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cwctype>
 
+#include "base/text_cut.h"
 #include "web/text.h"
 
 namespace {
@@ -72,7 +73,7 @@ int TrayCapacity(int setting) { return setting < 2 ? 1 : setting; }
 std::wstring TrayLabelForPath(const std::wstring& path) {
     const size_t slash = path.find_last_of(L"\\/");
     std::wstring tail = slash == std::wstring::npos ? path : path.substr(slash + 1);
-    return tail.empty() ? path : tail;
+    return vm::cut_for_line(tail.empty() ? path : tail);
 }
 
 void EraseTrayItems(std::vector<TrayItem>& items, size_t first, size_t last) {
@@ -127,7 +128,7 @@ std::wstring TrayTextLabel(const std::wstring& text) {
     }
     while (!label.empty() && label.back() == L' ') label.pop_back();
     if (cut) label += L"...";
-    return label;
+    return vm::cut_for_line(label);  // a letter with too many marks ends it too
 }
 
 bool MakeTrayTextItem(const std::wstring& text, TrayItem& out) {

@@ -4,6 +4,7 @@
 #include <limits>
 #include <vector>
 
+#include "base/text_cut.h"
 #include "web/json.h"
 #include "web/text.h"
 
@@ -16,7 +17,15 @@ std::wstring Lower(std::wstring s) {
     return s;
 }
 
-std::wstring Treat(const std::string& raw) { return CollapseWhitespace(JsonUnescape(raw), kNoLimit); }
+// Collapsed and cut to `most` units (no more is collapsed than that).
+std::wstring Treat(const std::string& raw, size_t most = vm::kLineTextMostUnits) {
+    return vm::cut_for_line(CollapseWhitespace(JsonUnescape(raw), most), most);
+}
+
+// A card text that keeps its lines (a Wiktionary sense), cut as the card's texts are.
+std::wstring TreatHtml(const std::string& raw) {
+    return vm::cut_for_line(StripHtml(JsonUnescape(raw)), kLookupCardTextMostUnits);
+}
 
 std::wstring Term(const std::wstring& term) { return WidenAscii(UrlEncode(term)); }
 
@@ -81,7 +90,7 @@ LookupAnswer LookupDictionary(const std::wstring& query, const LookupFetch& fetc
     std::string rawDefinition, rawExample;
     JsonFindString(object, "definition", rawDefinition);
     JsonFindString(object, "example", rawExample);
-    const std::wstring definition = Treat(rawDefinition);
+    const std::wstring definition = Treat(rawDefinition, kLookupCardTextMostUnits);
     if (definition.empty()) return {LookupOutcome::NotFound, {}};
     LookupResult card;
     card.word = Treat(rawWord);
@@ -89,8 +98,9 @@ LookupAnswer LookupDictionary(const std::wstring& query, const LookupFetch& fetc
     card.subtitle = Treat(rawPhonetic);
     const std::wstring partOfSpeech = Treat(rawPart);
     if (!partOfSpeech.empty()) card.subtitle += (card.subtitle.empty() ? L"" : L"  \u00B7  ") + partOfSpeech;
+    card.subtitle = vm::cut_for_line(card.subtitle);
     card.definition = TruncateAtWord(definition, 360);
-    card.example = Quoted(Treat(rawExample), 200);
+    card.example = Quoted(Treat(rawExample, kLookupCardTextMostUnits), 200);
     card.source = L"Dictionary";
     return {LookupOutcome::Found, card};
 }
@@ -120,12 +130,12 @@ bool ReadWiktionary(const std::string& body, const std::wstring& title, LookupRe
         for (const std::string& object : ArrayObjects(section, defs + defsMarker.size(), 3)) {
             std::string raw;
             if (!JsonFindString(object, "definition", raw)) continue;
-            const std::wstring d = StripHtml(JsonUnescape(raw));
+            const std::wstring d = TreatHtml(raw);
             if (d.empty()) continue;
             definitions.push_back(d);
             std::string rawExample;
             if (definitions.size() == 1 && JsonFindString(object, "example", rawExample)) {
-                example = StripHtml(JsonUnescape(rawExample));
+                example = TreatHtml(rawExample);
             }
         }
     }
@@ -133,6 +143,7 @@ bool ReadWiktionary(const std::string& body, const std::wstring& title, LookupRe
     card.word = title;
     card.subtitle.clear();
     for (size_t i = 0; i < parts.size(); ++i) card.subtitle += (i ? L"  \u00B7  " : L"") + parts[i];
+    card.subtitle = vm::cut_for_line(card.subtitle);
     std::wstring joined;
     for (size_t i = 0; i < definitions.size(); ++i) {
         if (i) joined += L'\n';
@@ -177,7 +188,7 @@ LookupAnswer LookupWikipedia(const std::wstring& query, const LookupFetch& fetch
         if (!JsonFindString(r.body, "extract", rawExtract) || rawExtract.empty()) return {LookupOutcome::NotFound, {}};
         JsonFindString(r.body, "title", rawTitle);
         JsonFindString(r.body, "description", rawDescription);
-        const std::wstring extract = Treat(rawExtract);
+        const std::wstring extract = Treat(rawExtract, kLookupCardTextMostUnits);
         if (extract.empty()) return {LookupOutcome::NotFound, {}};
         LookupResult card;
         card.word = Treat(rawTitle);

@@ -22,6 +22,11 @@ inline constexpr wchar_t kWiktionaryHost[] = L"en.wiktionary.org";
 inline constexpr wchar_t kWikipediaHost[] = L"en.wikipedia.org";
 inline constexpr wchar_t kLookupUserAgent[] = L"Velmoran/1.1.0 QuickLookup";
 
+// Every text of an answer is cut once as it is read (base/text_cut.h): a title or subtitle
+// as one line, a definition or example, which the card wraps over a few lines and the readers
+// shorten further at a word, at this many units.
+inline constexpr size_t kLookupCardTextMostUnits = 1000;
+
 // One GET of host and path; the default (lookup_providers_win.cpp) sends it through HttpGet with
 // the lookup user agent.
 using LookupFetch = std::function<HttpResponse(const std::wstring& host, const std::wstring& path)>;

@@ -7,6 +7,7 @@
 #include <cstdlib>
 
 #include "state/island_shared.h"
+#include "base/text_cut.h"
 #include "media/media_names.h"
 #include "media/media_selection.h"
 
@@ -111,7 +112,7 @@ private:
         for (const std::wstring& id : t_.sessionOrder) {
             MediaSessionEntry row;
             row.sourceAppId = id;
-            row.displayName = ResolveMediaSourceName(id);
+            row.displayName = vm::cut_for_line(ResolveMediaSourceName(id));
             row.badge = SourceBadgeText(row.displayName);
             row.playing = std::any_of(apps.begin(), apps.end(), [&](const AppRow& r) { return r.id == id && r.playing; });
             SharedPixels& icon = t_.iconCache[id];
@@ -202,7 +203,7 @@ private:
         if (timeline) Position(*timeline);
 
         if (!session.AppId(m.sourceAppId)) return false;
-        m.sourceName = ResolveMediaSourceName(m.sourceAppId);
+        m.sourceName = vm::cut_for_line(ResolveMediaSourceName(m.sourceAppId));
         if (m.title.empty() && m.sourceName == L"VLC") m.title = host_.VlcTitle();
 
         MediaInfo seen;

@@ -2,6 +2,8 @@
 
 #include <cstring>
 
+#include "base/text_cut.h"
+
 namespace {
 
 std::uint32_t ReadU32(const std::uint8_t* p) {
@@ -31,7 +33,7 @@ int ClampDisplaySeconds(std::uint32_t value) {
 std::wstring NotificationText(const std::wstring& appName, const std::wstring& title, const std::wstring& body) {
     std::wstring text = !title.empty() ? title : !appName.empty() ? appName : L"New notification";
     if (!body.empty()) text += L" \u2014 " + body;
-    return text;
+    return vm::cut_for_line(text);
 }
 
 bool ParseShowPayload(const void* data, std::size_t size, NotificationPayload& out) {
@@ -44,9 +46,10 @@ bool ParseShowPayload(const void* data, std::size_t size, NotificationPayload& o
     out.iconWidth = ReadU32(p + 12);
     out.iconHeight = ReadU32(p + 16);
     std::size_t cursor = 20;
-    out.appName = ReadPayloadString(p, size, cursor);
-    out.title = ReadPayloadString(p, size, cursor);
-    out.body = ReadPayloadString(p, size, cursor);
+    // The dock forwards what other programs wrote: each text is cut as a title is, here.
+    out.appName = vm::cut_for_line(ReadPayloadString(p, size, cursor));
+    out.title = vm::cut_for_line(ReadPayloadString(p, size, cursor));
+    out.body = vm::cut_for_line(ReadPayloadString(p, size, cursor));
     if (out.iconWidth >= 1 && out.iconWidth <= 256 && out.iconHeight >= 1 && out.iconHeight <= 256) {
         const std::size_t bytes = std::size_t(out.iconWidth) * out.iconHeight * 4;
         if (cursor <= size && bytes <= size - cursor) out.icon.assign(p + cursor, p + cursor + bytes);

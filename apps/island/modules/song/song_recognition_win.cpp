@@ -12,6 +12,7 @@
 #include <mutex>
 
 #include "bitmaps/bitmaps.h"
+#include "base/text_cut.h"
 #include "settings/island_settings.h"
 #include "state/island_shared.h"
 #include "state/live_state.h"
@@ -113,8 +114,8 @@ void DropSongRecognitionResult(std::uint64_t token) {
 void PublishSongMatch(std::uint64_t token, const SongMatch& match, SharedPixels coverArt) {
     WriteIfCurrent(token, [&](SongRecognitionState& s) {
         s.state = int(SongPhase::Matched);
-        s.title = match.title;
-        s.artist = match.artist;
+        s.title = vm::cut_for_line(match.title);
+        s.artist = vm::cut_for_line(match.artist);
         s.shareLink = match.link;
         s.coverArt = std::move(coverArt);
         s.inputLevel = 0;

@@ -19,12 +19,12 @@ ComPtr<ID2D1SolidColorBrush> MakeBrush(ID2D1RenderTarget* t, IslandColor c, floa
     return brush;
 }
 
-void Text(ID2D1RenderTarget* t, const std::wstring& text, IDWriteTextFormat* format, const D2D1_RECT_F& rect,
+// Laid out once per text and box (the place and description come from the weather service).
+void Text(IslandRenderer& r, const std::wstring& text, IDWriteTextFormat* format, const D2D1_RECT_F& rect,
           ID2D1SolidColorBrush* brush, float opacity, bool clip) {
-    if (!t || !format || !brush || text.empty()) return;
+    if (!format || !brush || text.empty()) return;
     brush->SetOpacity(opacity);
-    t->DrawText(text.c_str(), UINT32(text.size()), format, rect, brush,
-                clip ? D2D1_DRAW_TEXT_OPTIONS_CLIP : D2D1_DRAW_TEXT_OPTIONS_NONE);
+    r.DrawTextBox(text, format, rect, brush, clip);
 }
 
 // The cloud every cloudy icon is built from: a rounded base and three discs.
@@ -134,14 +134,14 @@ void DrawWeatherPage(IslandRenderer& r, const IslandLiveState& live, const D2D1_
     ComPtr<ID2D1SolidColorBrush> soft = MakeBrush(t, kit.accent, Clamp01(kit.contentOpacity * 0.42f));
 
     if (caption) caption->SetTextAlignment(DWRITE_TEXT_ALIGNMENT_LEADING);
-    Text(t, place, caption, D2D1::RectF(L + 26, T + 26, L + 188, T + 44), primary, 0.55f, true);
+    Text(r, place, caption, D2D1::RectF(L + 26, T + 26, L + 188, T + 44), primary, 0.55f, true);
     if (strong && soft) {
         const int kind = int(fresh ? WeatherIconKindFor(w.weatherCode) : WeatherIconKind::Thermometer);
         DrawWeatherIcon(r, D2D1::Point2F(L + 48, T + 82), kind, strong.Get(), soft.Get());
     }
     if (large) {
         large->SetTextAlignment(DWRITE_TEXT_ALIGNMENT_LEADING);
-        Text(t, temperature, large, D2D1::RectF(L + 78, T + 50, L + 188, T + 114), primary, 0.98f, false);
+        Text(r, temperature, large, D2D1::RectF(L + 78, T + 50, L + 188, T + 114), primary, 0.98f, false);
         large->SetTextAlignment(DWRITE_TEXT_ALIGNMENT_CENTER);
     }
 
@@ -161,7 +161,7 @@ void DrawWeatherPage(IslandRenderer& r, const IslandLiveState& live, const D2D1_
         }
     }
     IDWriteTextFormat* descriptionFormat = kit.weatherDescriptionFormat ? kit.weatherDescriptionFormat.Get() : value;
-    Text(t, description, descriptionFormat, D2D1::RectF(L + 26, T + 120, L + 188, T + 162), primary, 0.82f, false);
+    Text(r, description, descriptionFormat, D2D1::RectF(L + 26, T + 120, L + 188, T + 162), primary, 0.82f, false);
     if (primary) primary->SetOpacity(0.96f);
 
     if (ComPtr<ID2D1SolidColorBrush> divider = MakeBrush(t, kit.divider, Clamp01(kit.divider.a * kit.contentOpacity))) {
@@ -185,13 +185,13 @@ void DrawWeatherPage(IslandRenderer& r, const IslandLiveState& live, const D2D1_
         if (caption) {
             caption->SetTextAlignment(DWRITE_TEXT_ALIGNMENT_LEADING);
             caption->SetParagraphAlignment(DWRITE_PARAGRAPH_ALIGNMENT_CENTER);
-            Text(t, TranslateText(row.label), caption, D2D1::RectF(x0 + 30, y + 4, x1 - 8, y + 20), secondary, 0.62f, true);
+            Text(r, TranslateText(row.label), caption, D2D1::RectF(x0 + 30, y + 4, x1 - 8, y + 20), secondary, 0.62f, true);
             caption->SetParagraphAlignment(DWRITE_PARAGRAPH_ALIGNMENT_NEAR);
         }
         if (value) {
             value->SetTextAlignment(DWRITE_TEXT_ALIGNMENT_LEADING);
             value->SetParagraphAlignment(DWRITE_PARAGRAPH_ALIGNMENT_CENTER);
-            Text(t, row.value, value, D2D1::RectF(x0 + 30, y + 19, x1 - 8, y + 37), primary, 0.95f, true);
+            Text(r, row.value, value, D2D1::RectF(x0 + 30, y + 19, x1 - 8, y + 37), primary, 0.95f, true);
             value->SetParagraphAlignment(DWRITE_PARAGRAPH_ALIGNMENT_NEAR);
         }
         y += 47;

@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "state/live_state.h"
+#include "base/text_cut.h"
 #include "web/text.h"
 
 namespace {
@@ -97,12 +98,13 @@ void ApplyWeather(WeatherInfo& info, const ParsedWeather& p, const std::wstring&
     info.valid = true;
     info.temperature = p.temperature;
     info.weatherCode = p.code;
-    info.areaName = WeatherPlace(city, p.placeCandidate);
-    info.condition = p.description;
-    info.windSpeed = p.windSpeed;
-    info.windDirection = p.windDirection;
-    info.humidity = p.humidity;
-    info.feelsLike = p.feelsLike;
+    // What the service wrote is cut once here, as a title is.
+    info.areaName = vm::cut_for_line(WeatherPlace(city, p.placeCandidate));
+    info.condition = vm::cut_for_line(p.description);
+    info.windSpeed = vm::cut_for_line(p.windSpeed);
+    info.windDirection = vm::cut_for_line(p.windDirection);
+    info.humidity = vm::cut_for_line(p.humidity);
+    info.feelsLike = vm::cut_for_line(p.feelsLike);
     info.fetchedAt = now;
 }
 
