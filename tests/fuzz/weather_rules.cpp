@@ -2,6 +2,7 @@
 // user's city. The path is plain ASCII whatever the city holds; each field read is a quote-free
 // run of the answer, and nothing but the place is read without the current conditions.
 #include "weather/weather_rules.h"
+#include "base/text_cut.h"
 #include "state/live_state.h"
 #include "fuzz_support.h"
 
@@ -37,8 +38,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     (void)WeatherDescriptionSize(parsed.description.size());
     WeatherInfo info;
     ApplyWeather(info, parsed, city, 100.0);
-    FUZZ_CHECK(info.valid && info.weatherCode == parsed.code && info.condition == parsed.description);
-    FUZZ_CHECK(info.areaName == city || info.areaName == parsed.placeCandidate);
+    // What the page shows is each text cut once as it enters.
+    FUZZ_CHECK(info.valid && info.weatherCode == parsed.code && info.condition == vm::cut_for_line(parsed.description));
+    FUZZ_CHECK(info.areaName == vm::cut_for_line(city) || info.areaName == vm::cut_for_line(parsed.placeCandidate));
+    FUZZ_CHECK(info.areaName.size() <= vm::kLineTextMostUnits + 1 && info.condition.size() <= vm::kLineTextMostUnits + 1);
     (void)WeatherRowValues(info, true, fahrenheit);
     (void)WeatherTemperatureText(true, parsed.temperature);
 
