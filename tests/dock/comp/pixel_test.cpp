@@ -244,6 +244,55 @@ TEST_F(CompPixel, GradientStrokeShowsWhatTheWholeGradientGives) {
     }
 }
 
+// A gradient drawn again (a new size, new stops) shows what a brush made afresh shows: nothing
+// of its earlier pictures or colours is left in it.
+TEST_F(CompPixel, GradientDrawnAgainShowsWhatAFreshBrushShows) {
+    const std::vector<GradientStop> first{{0, Color::argb(150, 255, 255, 255)}, {1, Color::argb(105, 40, 90, 200)}};
+    const std::vector<GradientStop> second{{0, Color::argb(255, 200, 30, 30)}, {0.5f, Color::argb(60, 0, 0, 0)}};
+    auto brush = [&](const std::vector<GradientStop>& stops) {
+        auto g = c->create_linear_gradient_brush();
+        g->set_start_point({0, 0});
+        g->set_end_point({1, 1});
+        g->set_interpolation_space(ColorSpace::LinearRgb);
+        g->set_color_stops(stops);
+        return g;
+    };
+    // The bar's border: a stroke, so only the part of the picture near the edges is worked out.
+    auto stroked = [&](const std::shared_ptr<LinearGradientBrush>& g, Vec2 size) {
+        auto v = c->create_shape_visual();
+        v->set_size({size.x + 8, size.y + 8});
+        auto geometry = c->create_rounded_rectangle_geometry();
+        geometry->set_offset({2.5f, 2.5f});
+        geometry->set_size(size);
+        geometry->set_corner_radius({16, 16});
+        auto sp = c->create_sprite_shape(geometry);
+        sp->set_stroke_brush(g);
+        sp->set_stroke_thickness(1.5f);
+        v->append_shape(sp);
+        return v;
+    };
+    auto kept = brush(first);
+    const std::vector<GradientStop>* kept_stops = &first;
+    struct Step {
+        Vec2 size;
+        const std::vector<GradientStop>* stops;
+    };
+    for (const Step& k : {Step{{300, 70}, &first}, Step{{180, 60}, &first}, Step{{180, 60}, &second},
+                          Step{{260, 70}, &second}}) {
+        SCOPED_TRACE(k.size.x);
+        if (kept_stops != k.stops) kept->set_color_stops(*(kept_stops = k.stops));
+        const Pixels again = render(stroked(kept, k.size), 320, 90);
+        const Pixels fresh = render(stroked(brush(*k.stops), k.size), 320, 90);
+        int drawn = 0;
+        for (uint32_t y = 0; y < 90; ++y)
+            for (uint32_t x = 0; x < 320; ++x) {
+                ASSERT_EQ(again.at(x, y), fresh.at(x, y)) << x << "," << y;
+                drawn += again.at(x, y) != 0;
+            }
+        EXPECT_GT(drawn, 200);
+    }
+}
+
 TEST_F(CompPixel, NineGridShadowRadius22FallsOffSymmetrically) {
     auto root = c->create_container_visual();
     auto s = shadowed(12, Color::argb(255, 0, 0, 0), {200, 60}, {60, 60, 0});

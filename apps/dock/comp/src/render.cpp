@@ -123,8 +123,10 @@ RectI update_shown(uint32_t* shown, size_t stride, const RectI& region, const Re
             if (drawn) std::memcpy(scratch.data() + (d.left - region.left), drawn_row, static_cast<size_t>(d.width()) * 4);
             for (const RectI& f : floor) {
                 if (y < f.top || y >= f.bottom) continue;
-                for (int32_t x = std::max(f.left, region.left); x < std::min(f.right, region.right); ++x)
-                    if (scratch[static_cast<size_t>(x - region.left)] == 0) scratch[static_cast<size_t>(x - region.left)] = kFloorPixel;
+                const int32_t lo = std::max(f.left, region.left), n = std::min(f.right, region.right) - lo;
+                uint32_t* at = scratch.data() + (lo - region.left);
+                // Branchless: the bar's rows under the input window pass here every frame.
+                for (int32_t i = 0; i < n; ++i) at[i] = at[i] != 0 ? at[i] : kFloorPixel;
             }
             run(row + region.left, scratch.data(), region.left, region.width(), y);
             continue;
@@ -599,13 +601,29 @@ const Image* Renderer::gradient_image(GradientBrush* b, uint32_t w, uint32_t h, 
         entry.last_used = frame_no;
         return &entry.picture;
     }
-    auto stops = b->interpolation_space() == ColorSpace::LinearRgb ? linear_rgb_stops(b->color_stops(), 16)
-                                                                    : sorted_stops(b->color_stops());
-    if (stops.empty()) return nullptr;
+    // Colours along the gradient, premultiplied, looked up per pixel.
+    constexpr int steps = 1024;
+    if (entry.lut.empty() || entry.lut_stamp != b->stamp()) {
+        auto stops = b->interpolation_space() == ColorSpace::LinearRgb ? linear_rgb_stops(b->color_stops(), 16)
+                                                                        : sorted_stops(b->color_stops());
+        entry.lut.clear();
+        if (stops.empty()) return nullptr;
+        entry.lut.resize(steps + 1);
+        for (int i = 0; i <= steps; ++i) {
+            Color col = sample_stops(stops, static_cast<float>(i) / steps);
+            uint32_t a = col.a;
+            auto pm = [&](uint8_t v8) { return (v8 * a + 127) / 255; };
+            entry.lut[static_cast<size_t>(i)] = (a << 24) | (pm(col.r) << 16) | (pm(col.g) << 8) | pm(col.b);
+        }
+        entry.lut_stamp = b->stamp();
+    }
+    const std::vector<uint32_t>& lut = entry.lut;
     Image img;
     img.width = static_cast<int>(w);
     img.height = static_cast<int>(h);
-    img.px.resize(static_cast<size_t>(w) * h);
+    // The last picture's storage: the bar's border is worked out again as the bar grows.
+    img.px = std::move(entry.picture.px);
+    img.px.assign(static_cast<size_t>(w) * h, 0);
     auto* lg = dynamic_cast<LinearGradientBrush*>(b);
     auto* rg = dynamic_cast<RadialGradientBrush*>(b);
     float fw = static_cast<float>(w), fh = static_cast<float>(h);
@@ -618,15 +636,6 @@ const Image* Renderer::gradient_image(GradientBrush* b, uint32_t w, uint32_t h, 
         r0 = {std::max(rg->ellipse_radius().x * fw, 1e-3f), std::max(rg->ellipse_radius().y * fh, 1e-3f)};
     }
     float dx = s1.x - s0.x, dy = s1.y - s0.y, len2 = dx * dx + dy * dy;
-    // Colours along the gradient, premultiplied, looked up per pixel.
-    constexpr int steps = 1024;
-    std::vector<uint32_t> lut(steps + 1);
-    for (int i = 0; i <= steps; ++i) {
-        Color col = sample_stops(stops, static_cast<float>(i) / steps);
-        uint32_t a = col.a;
-        auto pm = [&](uint8_t v8) { return (v8 * a + 127) / 255; };
-        lut[i] = (a << 24) | (pm(col.r) << 16) | (pm(col.g) << 8) | pm(col.b);
-    }
     for (uint32_t y = 0; y < h; ++y) {
         const bool whole_row = all || y < ring_y || y >= h - ring_y;
         for (uint32_t x = 0; x < w; ++x) {
@@ -647,7 +656,13 @@ const Image* Renderer::gradient_image(GradientBrush* b, uint32_t w, uint32_t h, 
             img.px[static_cast<size_t>(y) * w + x] = lut[static_cast<size_t>(i)];
         }
     }
-    entry = {b->stamp(), w, h, all ? 0u : ring_x, all ? 0u : ring_y, std::move(img), frame_no};
+    entry.stamp = b->stamp();
+    entry.width = w;
+    entry.height = h;
+    entry.ring_x = all ? 0u : ring_x;
+    entry.ring_y = all ? 0u : ring_y;
+    entry.picture = std::move(img);
+    entry.last_used = frame_no;
     return &entry.picture;
 }
 

@@ -98,6 +98,10 @@ struct Renderer {
         uint32_t ring_x = 0, ring_y = 0;
         Image picture;
         uint64_t last_used = 0;
+        // The colours along the gradient, premultiplied, as of lut_stamp: they depend on the
+        // stops alone, so a new size (the bar growing) reuses them.
+        uint64_t lut_stamp = 0;
+        std::vector<uint32_t> lut;
     };
     std::map<const void*, GradientEntry> gradient_cache;
     struct SurfaceEntry {
