@@ -157,17 +157,7 @@ int main(int argc, char** argv) {
         for (int i = 0; i < frames; ++i) {
             const double now = 10 + i / 60.0;
             before(i);
-            if (!r.BeginFrame(all)) return false;
-            PrepareFramePalette(r, s, live, now);
-            r.PrepareRoleBrushes(s, r.palette.accent);
-            FramePaint p;
-            p.settings = &s;
-            p.snapshot = &live;
-            p.kind = kind;
-            p.rect = rect;
-            p.now = now;
-            DrawIslandFrame(r, p);
-            r.EndFrame(POINT{0, 0}, 255, all, all, true, now);
+            if (!paint(kind, rect, now)) return false;
         }
         const double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
         std::printf("%-18s %8.3f ms a frame (%d frames, draw and present)\n", name, ms / frames, frames);
