@@ -4,9 +4,8 @@
 
 #include <algorithm>
 #include <mutex>
-#include <system_error>
-#include <thread>
 
+#include "base/detached_thread.h"
 #include "base/text.h"
 #include "base/text_cut.h"
 #include "runtime/diag.h"
@@ -68,13 +67,9 @@ void run_worker(const char* name, F&& body) noexcept {
 
 template <class F>
 bool start_detached(F&& body) {
-    if (auto start = current_status_environment().start_thread) return start(std::function<void()>(std::forward<F>(body)));
-    try {
-        std::thread(std::forward<F>(body)).detach();
-        return true;
-    } catch (const std::system_error&) {
-        return false;
-    }
+    std::function<void()> job(std::forward<F>(body));
+    if (auto start = current_status_environment().start_thread) return start(std::move(job));
+    return start_detached_thread(std::move(job));
 }
 
 // A worker that takes the panel window: nothing starts before the panel exists.
