@@ -6,8 +6,7 @@
 #include <objbase.h>
 #include <shellapi.h>
 
-#include <thread>
-
+#include "base/detached_thread.h"
 #include "settings/island_settings.h"
 #include "state/island_shared.h"
 #include "state/live_state.h"
@@ -43,20 +42,17 @@ MediaSessionRef FindSession(MediaSessionSource& source, const std::wstring& appI
 // Each request on a thread of its own, with COM for that thread.
 template <class Work>
 bool RunDetached(Work work) {
-    try {
-        std::thread([work]() noexcept {
-            const bool com = SUCCEEDED(CoInitializeEx(nullptr, COINIT_MULTITHREADED));
-            try {
-                work(com);
-            } catch (const std::exception&) {
-                // A failed request changes nothing; the user can press again.
-            }
-            if (com) CoUninitialize();
-        }).detach();
-        return true;
-    } catch (const std::system_error&) {
-        return false;
-    }
+    // Detached from its first instant: a quick request's thread detached after it ended could
+    // cost the next press its body (base/detached_thread.h).
+    return vm::start_detached_thread([work]() noexcept {
+        const bool com = SUCCEEDED(CoInitializeEx(nullptr, COINIT_MULTITHREADED));
+        try {
+            work(com);
+        } catch (const std::exception&) {
+            // A failed request changes nothing; the user can press again.
+        }
+        if (com) CoUninitialize();
+    });
 }
 
 void AfterSelectionChange() {
