@@ -119,9 +119,13 @@ int main(int argc, char** argv) {
     std::printf("ready\n");
     if (visual && input) {
         RECT v{}, b{};
-        // The first frame places the windows: wait until the picture's window has its size.
-        wait_until([&] { return GetWindowRect(visual, &v) && v.right > v.left && IsWindowVisible(visual); });
-        GetWindowRect(input, &b);
+        // The first frame places the windows, the input window after the picture's: wait until
+        // both have their size (an input window read too early gave an empty bar, and a sweep
+        // that missed the dock).
+        wait_until([&] {
+            return GetWindowRect(visual, &v) && v.right > v.left && IsWindowVisible(visual) && GetWindowRect(input, &b) &&
+                   b.right > b.left && b.bottom > b.top;
+        });
         std::printf("visual %ld %ld %ld %ld\nbar %ld %ld %ld %ld\n", v.left, v.top, v.right - v.left, v.bottom - v.top,
                     b.left, b.top, b.right, b.bottom);
     }
