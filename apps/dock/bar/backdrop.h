@@ -20,9 +20,9 @@ inline constexpr wchar_t kBackdropWindowClass[] = L"VelmoranBackdrop";
 class FramePresents {
 public:
     virtual ~FramePresents() = default;
-    // Runs f on this thread right after the next frame is on the screen; a later call before
-    // that frame replaces f.
-    virtual void after_next_present(std::function<void()> f) = 0;
+    // Runs f on this thread right after the next frame is on the screen; a later call of the
+    // same owner before that frame replaces f.
+    virtual void after_next_present(std::function<void()> f, const void* owner) = 0;
 };
 
 class DockBackdrop {

@@ -26,28 +26,4 @@ std::optional<BackdropPlacement> backdrop_placement(const BackdropFrame& f) {
     return p;
 }
 
-void BackdropFollower::window_changed(bool shown, const ScreenRect& rect) {
-    for (BackdropFrame* f : {&shown_, &latest_}) {
-        f->visual_shown = shown;
-        f->visual_window = rect;
-    }
-}
-
-bool BackdropFollower::built(const BackdropFrame& picture) {
-    const bool shown = latest_.visual_shown;
-    const ScreenRect rect = latest_.visual_window;
-    latest_ = picture;
-    latest_.visual_shown = shown;
-    latest_.visual_window = rect;
-    // A frame that leaves the blur where it is needs no present to wait for.
-    if (!waiting_ && backdrop_placement(latest_) == backdrop_placement(shown_)) shown_ = latest_;
-    else waiting_ = true;
-    return waiting_;
-}
-
-void BackdropFollower::presented() {
-    shown_ = latest_;
-    waiting_ = false;
-}
-
 }  // namespace vm

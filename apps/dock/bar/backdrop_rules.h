@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <optional>
 
+#include "bar/frame_follower.h"
 #include "bar/item_visuals.h"
 #include "bar/layout.h"
 
@@ -29,26 +30,7 @@ struct BackdropPlacement {
 // None when nothing of the bar is on screen to blur behind.
 std::optional<BackdropPlacement> backdrop_placement(const BackdropFrame& f);
 
-// Keeps the blur with the frame on the screen. Frames are built on the UI thread and reach the
-// screen at a later present; a blur moved as soon as a frame is built would lead the drawn bar
-// by that present (a blurred fringe beside the bar, a clear strip inside it).
-class BackdropFollower {
-public:
-    // The visual window as it stands now (moved, shown or hidden): it carries the picture on
-    // the screen, so the blur follows at once.
-    void window_changed(bool shown, const ScreenRect& rect);
-    // A frame drawing the bar as in `picture` (its window fields are ignored) was built. True
-    // while the blur waits for a present: presented() is then due right after the next one.
-    bool built(const BackdropFrame& picture);
-    // The last frame built is on the screen.
-    void presented();
-    // Where the blur goes for the frame on the screen.
-    std::optional<BackdropPlacement> placement() const { return backdrop_placement(shown_); }
-
-private:
-    BackdropFrame shown_;   // the frame on the screen, in the window as it stands
-    BackdropFrame latest_;  // the last frame built
-    bool waiting_ = false;
-};
+// Keeps the blur with the frame on the screen.
+using BackdropFollower = FrameFollower<BackdropFrame, backdrop_placement>;
 
 }  // namespace vm

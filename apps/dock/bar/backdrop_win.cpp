@@ -59,7 +59,7 @@ void DockBackdrop::frame_built(HWND visual, const BackdropFrame& picture, FrameP
     }
     presents->after_next_present([self = std::weak_ptr<DockBackdrop*>(self_)] {
         if (auto alive = self.lock()) (*alive)->presented();
-    });
+    }, this);
 }
 
 void DockBackdrop::presented() {

@@ -63,7 +63,7 @@ void apply_item_frame(DockScene& scene, const ItemFrame& f) {
             v->set_is_visible(s.indicator_visible);
         }
         if (auto& l = scene.label_visuals[i]) {
-            l->visual->set_is_visible(s.label_visible);
+            l->visual->set_is_visible(s.label_visible && !scene.labels_apart);
             if (s.label_visible) l->visual->set_offset({s.label.x, s.label.y, 0});
         }
     }

@@ -5,6 +5,7 @@
 #include <dwmapi.h>
 
 #include <algorithm>
+#include <cmath>
 
 #include "runtime/app.h"
 #include "runtime/cmdline_os.h"
@@ -115,9 +116,9 @@ Status place_dock_window(App& app) {
 }
 
 void sync_backdrop(App& app) {
-    if (!app.backdrop) return;
-    app.backdrop->window_changed(app.visual_window, visual_window_shown(placement_state(app)),
-                                 app.visual_window_rect);
+    const bool shown = visual_window_shown(placement_state(app));
+    if (app.backdrop) app.backdrop->window_changed(app.visual_window, shown, app.visual_window_rect);
+    if (app.bubble_window) app.bubble_window->window_changed(app.visual_window, shown, app.visual_window_rect);
 }
 
 namespace {
@@ -126,7 +127,9 @@ namespace {
 class TargetPresents final : public FramePresents {
 public:
     explicit TargetPresents(comp::WindowTarget& target) : target_(target) {}
-    void after_next_present(std::function<void()> f) override { target_.after_next_present(std::move(f)); }
+    void after_next_present(std::function<void()> f, const void* owner) override {
+        target_.after_next_present(std::move(f), owner);
+    }
 
 private:
     comp::WindowTarget& target_;
@@ -134,7 +137,53 @@ private:
 
 }  // namespace
 
+namespace {
+
+// The bubble of the frame's label, as the picture would draw it.
+void bubble_frame_built(App& app, const ItemFrame* frame) {
+    BubbleFrame bubble;
+    const SceneLabel* shown = nullptr;
+    if (frame && app.layout_key && app.scene.root) {
+        const std::size_t n = std::min(frame->slots.size(), app.scene.label_visuals.size());
+        for (std::size_t i = 0; i < n && !shown; ++i)
+            if (frame->slots[i].label_visible && app.scene.label_visuals[i]) {
+                shown = &*app.scene.label_visuals[i];
+                bubble.at = {app.bar_offset.x + frame->slots[i].label.x, app.bar_offset.y + frame->slots[i].label.y};
+            }
+        bubble.slide = frame->root_offset;
+        bubble.opacity = frame->root_opacity;
+    }
+    if (shown) {
+        bubble.label = shown->visual.get();
+        bubble.width = shown->width;
+        bubble.height = shown->height;
+    }
+    comp::WindowTarget* target = app.graphics ? app.graphics->target.get() : nullptr;
+    comp::Compositor* compositor = app.graphics ? app.graphics->compositor.get() : nullptr;
+    // A label's picture: its brush drawn alone at the label's size, as the picture draws it.
+    auto picture = [&](const void*) -> std::optional<BubblePicture> {
+        if (!shown || !compositor) return std::nullopt;
+        auto sprite = compositor->create_sprite_visual();
+        sprite->set_brush(shown->visual->brush());
+        sprite->set_size({shown->width, shown->height});
+        const auto w = static_cast<std::uint32_t>(std::ceil(shown->width));
+        const auto h = static_cast<std::uint32_t>(std::ceil(shown->height));
+        auto pixels = compositor->render_to_pixels(sprite, w, h);
+        if (!pixels) return std::nullopt;
+        return BubblePicture{static_cast<int>(w), static_cast<int>(h), std::move(pixels.value().bgra)};
+    };
+    if (!target) {
+        app.bubble_window->frame_built(app.visual_window, bubble, nullptr, picture);
+        return;
+    }
+    TargetPresents presents(*target);
+    app.bubble_window->frame_built(app.visual_window, bubble, &presents, picture);
+}
+
+}  // namespace
+
 void backdrop_frame_built(App& app, const ItemFrame* frame) {
+    if (app.bubble_window) bubble_frame_built(app, frame);
     if (!app.backdrop) return;
     BackdropFrame picture;
     if (frame && app.layout_key && app.scene.root) {

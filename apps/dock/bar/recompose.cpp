@@ -229,8 +229,10 @@ Status recompose_dock(App& app) {
     params.blur = cfg.style.blur;
     params.edge = edge;
     params.reduced_motion = cfg.reducedMotion;
+    params.labels_apart = app.bubble_window != nullptr;
     auto scene = build_scene(*g.compositor, *g.device, params);
     if (!scene) return scene.error();
+    if (app.bubble_window) app.bubble_window->forget_pictures();
     g.target->set_root(scene->root);
 
     app.layout_key = std::move(key);

@@ -37,10 +37,11 @@ Status recompose_dock(App& app);
 // Forgets the layout key with its scene and geometry, so the next recomposition rebuilds all.
 void clear_layout(App& app);
 Status place_dock_window(App& app);
-// The bar's blur window after the visual window moved, was shown or hidden.
+// The bar's blur window and the name bubble's window after the visual window moved, was shown
+// or hidden.
 void sync_backdrop(App& app);
-// The bar's blur window after a frame (none: the scene is gone) was built; it moves once the
-// frame is on the screen.
+// The bar's blur window and the name bubble's window after a frame (none: the scene is gone)
+// was built; they move once the frame is on the screen.
 void backdrop_frame_built(App& app, const ItemFrame* frame);
 Status update_item_visuals(App& app);
 // True when pins whose target is gone were removed.

@@ -231,6 +231,7 @@ Result<DockScene> build_scene(comp::Compositor& c, comp::GraphicsDevice& device,
     scene.clip_geometry = c.create_rounded_rectangle_geometry();
     scene.clip_geometry->set_corner_radius({r, r});
     scene.backdrop = p.theme.transparent && p.blur;
+    scene.labels_apart = p.labels_apart;
 
     // Shadow: a blurred copy of a small rounded mask, stretched by the nine grid.
     {

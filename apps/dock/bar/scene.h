@@ -56,6 +56,8 @@ struct SceneParams {
     bool blur = true;
     DockEdge edge = DockEdge::Bottom;
     bool reduced_motion = false;
+    // The name bubbles show in a window of their own, not in the picture.
+    bool labels_apart = false;
 };
 
 struct SceneLabel {
@@ -89,6 +91,8 @@ struct DockScene {
     // The background's lowest layer is the system's blur, which the dock's backdrop window
     // behind the visual window supplies; the clip's corner radius shapes that window too.
     bool backdrop = false;
+    // The labels stay out of the picture: a window of their own shows them.
+    bool labels_apart = false;
     float corner_radius = 0;
 };
 

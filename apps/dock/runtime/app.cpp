@@ -58,6 +58,7 @@ void drop_app(App& app) {
     app.full_back_bar.reset();
     app.taskbar_back_bar.reset();
     app.backdrop.reset();
+    app.bubble_window.reset();
     app.model = DockModel{};
     app.window_ids = WindowIdCache{};
     app.windows.clear();

@@ -17,6 +17,7 @@
 #include "runtime/dock_services.h"
 #include "runtime/dock_shell.h"
 #include "bar/backdrop.h"
+#include "bar/bubble_window.h"
 #include "bar/geometry.h"
 #include "bar/recompose.h"
 #include "runtime/reconcile_rules.h"
@@ -89,6 +90,8 @@ struct App : DockGeometry {
     std::optional<BackBar> taskbar_back_bar;
     // The bar's blur behind the visual window; it follows the frame on the screen.
     std::unique_ptr<DockBackdrop> backdrop = std::make_unique<DockBackdrop>();
+    // The name bubble's own window where the bubble is not drawn in the visual window (Wine).
+    std::unique_ptr<BubbleWindow> bubble_window;
 
     // Configuration, model and windows.
     Config config;

@@ -293,6 +293,9 @@ Status run_dock() {
     auto app = std::make_unique<App>();
     app->visual_window = visual;
     app->input_window = input;
+    // Wine shapes the visual window from its alpha: a bubble moving in it costs a reshape of
+    // the whole window per frame, a window of the bubble's own only a move.
+    if (running_under_wine()) app->bubble_window = std::make_unique<BubbleWindow>();
     if (side) {
         app->model = DockModel::create(config.pinned, {});
     } else {

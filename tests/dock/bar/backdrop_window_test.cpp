@@ -1,6 +1,8 @@
-// The bar's blur window under Wine, with a recording accent standing where Windows' entry would
-// answer: its rectangle, rounded clip and place in the z-order against the bar on every edge,
-// at rest and magnifying, while it hides, and no window at all without the accent.
+// The windows that follow the visual window's frames under Wine. The bar's blur window, with a
+// recording accent standing where Windows' entry would answer: its rectangle, rounded clip and
+// place in the z-order against the bar on every edge, at rest and magnifying, while it hides,
+// and no window at all without the accent. The name bubble's window: where it shows, what it
+// shows and when it moves.
 #include <gtest/gtest.h>
 
 #include <windows.h>
@@ -13,6 +15,7 @@
 #include <vector>
 
 #include "bar/backdrop.h"
+#include "bar/bubble_window.h"
 #include "bar/item_visuals.h"
 #include "bar/layout.h"
 #include "bar/scene_rules.h"
@@ -223,7 +226,7 @@ TEST(DockBackdropWindow, KeepsItsPlaceAsTheBarHidesAndWindowsAreStackedBetween) 
 class FakePresents final : public FramePresents {
 public:
     int asked = 0;
-    void after_next_present(std::function<void()> f) override {
+    void after_next_present(std::function<void()> f, const void*) override {
         due_ = std::move(f);
         ++asked;
     }
@@ -326,6 +329,109 @@ TEST(DockBackdropWindow, UnderWineTheSystemEntryMakesNoWindow) {
     backdrop.sync(visual.get(), backdrop_placement(frame_of(g, 0, 0)));
     EXPECT_EQ(backdrop.window(), nullptr);
     EXPECT_EQ(FindWindowW(kBackdropWindowClass, nullptr), nullptr);
+}
+
+// The screen's pixel at p equals want within a second (another connection to the display may
+// still be carrying the window's last update).
+bool screen_shows(POINT p, COLORREF want) {
+    HDC screen = GetDC(nullptr);
+    COLORREF seen = CLR_INVALID;
+    for (int i = 0; i < 100 && seen != want; ++i) {
+        if (i) Sleep(10);
+        seen = GetPixel(screen, p.x, p.y);
+    }
+    ReleaseDC(nullptr, screen);
+    return seen == want;
+}
+
+// A label's picture: its left half one colour, its right half another, both opaque.
+BubblePicture two_colour_picture(int w, int h, std::uint32_t left, std::uint32_t right) {
+    BubblePicture p{w, h, {}};
+    p.px.resize(static_cast<size_t>(w) * static_cast<size_t>(h));
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) p.px[static_cast<size_t>(y) * static_cast<size_t>(w) + static_cast<size_t>(x)] = x < w / 2 ? left : right;
+    return p;
+}
+
+// The bubble shows each frame's label where the frame has it once that frame is presented, its
+// picture drawn once per label, directly above the visual window; cut at the visual window's
+// edge from the picture's matching part; gone with the label.
+TEST(DockBubbleWindow, ShowsTheLabelWhereThePresentedFrameHasIt) {
+    const ScreenRect area{100, 900, 1100, 1080};
+    TopmostWindow visual(area);
+    static const int first = 0, second = 0;
+    int drawn = 0;
+    auto picture = [&](const void* label) -> std::optional<BubblePicture> {
+        ++drawn;
+        return label == &first ? two_colour_picture(40, 20, 0xFF3366CCu, 0xFFCC6633u)
+                               : two_colour_picture(60, 24, 0xFF22AA44u, 0xFF22AA44u);
+    };
+    auto frame = [&](const void* label, FloatPoint at) {
+        BubbleFrame f;
+        f.label = label;
+        f.at = at;
+        f.width = label == &first ? 40.0f : 60.0f;
+        f.height = label == &first ? 20.0f : 24.0f;
+        return f;
+    };
+    BubbleWindow bubble;
+    FakePresents presents;
+    bubble.window_changed(visual.get(), true, area);
+    bubble.frame_built(visual.get(), frame(&first, {300, 20}), &presents, picture);
+    EXPECT_FALSE(bubble.shown());  // not before its frame is on the screen
+    presents.present();
+    HWND w = bubble.window();
+    ASSERT_TRUE(w);
+    EXPECT_TRUE(IsWindowVisible(w));
+    EXPECT_EQ(rect_of(w), (ScreenRect{400, 920, 440, 940}));
+    EXPECT_EQ(GetWindow(visual.get(), GW_HWNDPREV), w);
+    EXPECT_TRUE(screen_shows({405, 930}, RGB(0x33, 0x66, 0xCC)));
+    EXPECT_TRUE(screen_shows({435, 930}, RGB(0xCC, 0x66, 0x33)));
+
+    // Moving over two frames shown by one present: only that present moves it.
+    bubble.frame_built(visual.get(), frame(&first, {305, 19}), &presents, picture);
+    bubble.frame_built(visual.get(), frame(&first, {310, 18}), &presents, picture);
+    EXPECT_EQ(rect_of(w), (ScreenRect{400, 920, 440, 940}));
+    presents.present();
+    EXPECT_EQ(rect_of(w), (ScreenRect{410, 918, 450, 938}));
+    EXPECT_TRUE(screen_shows({415, 928}, RGB(0x33, 0x66, 0xCC)));
+
+    // Another label, then the first again: each picture is drawn once per change of label.
+    bubble.frame_built(visual.get(), frame(&second, {500, 16}), &presents, picture);
+    presents.present();
+    EXPECT_EQ(rect_of(w), (ScreenRect{600, 916, 660, 940}));
+    EXPECT_TRUE(screen_shows({630, 928}, RGB(0x22, 0xAA, 0x44)));
+    EXPECT_EQ(drawn, 2);
+
+    // Past the visual window's left edge: the part inside, taken from the picture's right.
+    bubble.frame_built(visual.get(), frame(&first, {-30, 20}), &presents, picture);
+    presents.present();
+    EXPECT_EQ(rect_of(w), (ScreenRect{100, 920, 110, 940}));
+    EXPECT_TRUE(screen_shows({105, 930}, RGB(0xCC, 0x66, 0x33)));
+    EXPECT_EQ(drawn, 3);
+
+    // The visual window put back above everything: the bubble goes above it again.
+    SetWindowPos(visual.get(), HWND_TOPMOST, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+    bubble.window_changed(visual.get(), true, area);
+    EXPECT_EQ(GetWindow(visual.get(), GW_HWNDPREV), w);
+
+    // No label: gone once that frame is presented; the visual window hidden: gone at once.
+    bubble.frame_built(visual.get(), frame(nullptr, {}), &presents, picture);
+    EXPECT_TRUE(IsWindowVisible(w));
+    presents.present();
+    EXPECT_FALSE(IsWindowVisible(w));
+    bubble.frame_built(visual.get(), frame(&first, {300, 20}), &presents, picture);
+    presents.present();
+    EXPECT_TRUE(IsWindowVisible(w));
+    bubble.window_changed(visual.get(), false, area);
+    EXPECT_FALSE(IsWindowVisible(w));
+
+    // A present that comes after the bubble is gone calls back into nothing.
+    auto gone = std::make_unique<BubbleWindow>();
+    gone->window_changed(visual.get(), true, area);
+    gone->frame_built(visual.get(), frame(&first, {300, 20}), &presents, picture);
+    gone.reset();
+    presents.present();
 }
 
 }  // namespace

@@ -228,6 +228,15 @@ TEST(CompWindowTarget, AfterNextPresentRunsOnceItsFrameIsOnTheScreen) {
     EXPECT_EQ(seen.size(), 2u);
     ASSERT_TRUE(c.commit().ok());
     EXPECT_EQ(seen.size(), 2u);  // once
+
+    // Callers of their own (the blur and the name bubble) each keep their latest callback.
+    const int blur = 0, bubble = 0;
+    std::vector<int> ran;
+    target.after_next_present([&] { ran.push_back(1); }, &blur);
+    target.after_next_present([&] { ran.push_back(2); }, &bubble);
+    target.after_next_present([&] { ran.push_back(3); }, &blur);
+    ASSERT_TRUE(c.commit().ok());
+    EXPECT_EQ(ran, (std::vector<int>{3, 2}));
     ReleaseDC(nullptr, screen);
 }
 

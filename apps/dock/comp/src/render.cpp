@@ -928,13 +928,13 @@ Result<Pixels> Renderer::render_pixels(Visual* root, uint32_t width, uint32_t he
 }
 
 Status Renderer::present(WindowTarget& t) {
-    std::function<void()> after = std::exchange(t.after_present_, nullptr);
+    auto after = std::exchange(t.after_present_, {});
     bool shown_here = false;
-    Status s = present_frame(t, static_cast<bool>(after), shown_here);
-    if (after) {
+    Status s = present_frame(t, !after.empty(), shown_here);
+    if (!after.empty()) {
         // A frame that showed nothing new may still wait on the presenting thread.
         if (presenter && !shown_here) presenter->drain();
-        after();
+        for (auto& [owner, f] : after) f();
     }
     return s;
 }

@@ -329,8 +329,10 @@ void WindowTarget::invalidate() {
     core_->request_frame();
 }
 
-void WindowTarget::after_next_present(std::function<void()> f) {
-    after_present_ = std::move(f);
+void WindowTarget::after_next_present(std::function<void()> f, const void* owner) {
+    auto it = std::find_if(after_present_.begin(), after_present_.end(), [&](const auto& a) { return a.first == owner; });
+    if (it != after_present_.end()) it->second = std::move(f);
+    else after_present_.emplace_back(owner, std::move(f));
     core_->request_frame();
 }
 

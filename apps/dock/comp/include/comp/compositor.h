@@ -17,6 +17,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "base/result.h"
@@ -516,8 +517,9 @@ public:
     // Runs f on this thread right after the next frame is on the screen (or found to show
     // nothing new); that frame is then shown on this thread, not by the presenting thread, so
     // a window that must move with the picture (the dock's blur behind the bar) moves in f
-    // together with it. A later call before that frame replaces f.
-    void after_next_present(std::function<void()> f);
+    // together with it. A later call of the same owner before that frame replaces f; those of
+    // other owners run too, in the order they were first asked for.
+    void after_next_present(std::function<void()> f, const void* owner = nullptr);
     // Pixels in these rectangles (client coordinates) that the picture leaves fully
     // transparent are shown with the least alpha instead, so the outline the system sees
     // there stays put while the picture changes. New rectangles show the whole window again.
@@ -536,7 +538,7 @@ private:
     bool full_update_pending_ = false;  // the next frame shows the whole window
     bool present_here_ = false;  // set when the presenting thread was refused
     uint64_t superseded_ = 0;
-    std::function<void()> after_present_;
+    std::vector<std::pair<const void*, std::function<void()>>> after_present_;
     std::vector<RectI> alpha_floor_;
     friend struct detail::Core;
     friend struct detail::Renderer;
