@@ -12,10 +12,12 @@
 #include <mutex>
 #include <thread>
 
+#include "base/detached_thread.h"
 #include "base/text.h"
 #include "base/win.h"
 #include "imaging/halve.h"
 #include "runtime/cmdline_os.h"
+#include "runtime/diag.h"
 #include "runtime/dock_globals.h"
 #include "runtime/dock_messages.h"
 #include "runtime/dock_names.h"
@@ -157,7 +159,8 @@ bool is_unpin_verb(std::wstring_view verb) { return ascii_lower(verb) == L"taskb
 
 void start_recycle_bin_query() {
     HWND window = dock_globals().dock_window.load();
-    std::thread([window] { query_recycle_bin(window); }).detach();
+    if (!start_detached_thread([window] { query_recycle_bin(window); }))
+        write_stderr_line("velmoran: no se pudo empezar la lectura de la papelera");
 }
 
 namespace {
