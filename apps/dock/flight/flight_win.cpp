@@ -6,8 +6,9 @@
 #include "flight/flight_win.h"
 
 #include <algorithm>
-#include <thread>
+#include <memory>
 
+#include "base/detached_thread.h"
 #include "flight/flight_rules.h"
 #include "previews/thumbnails.h"
 #include "runtime/app.h"
@@ -64,12 +65,10 @@ class DockFlightServices final : public FlightServices {
 public:
     ThumbnailApi& thumbnails() override { return dwm_thumbnails(); }
     bool start_capture(CaptureRequest request) override {
-        try {
-            std::thread(capture_minimizing_window, std::move(request)).detach();
-            return true;
-        } catch (...) {
-            return false;  // the request, and with it the sender, is dropped
-        }
+        // The sender moves only; the body holds it through a shared cell. When no thread
+        // starts, the body, the request and with it the sender are dropped.
+        auto held = std::make_shared<CaptureRequest>(std::move(request));
+        return start_detached_thread([held] { capture_minimizing_window(std::move(*held)); });
     }
     std::optional<WINDOWPLACEMENT> placement(HWND window) override {
         WINDOWPLACEMENT p{};

@@ -3,8 +3,8 @@
 
 #include <algorithm>
 #include <cctype>
-#include <thread>
 
+#include "base/detached_thread.h"
 #include "base/text.h"
 #include "base/text_cut.h"
 #include "base/win.h"
@@ -217,10 +217,11 @@ Status poll_notifications(NotificationListener& listener, KnownNotifications& kn
     if (glow_added) {
         // The dock redraws once the flash is over. The wait is taken now, by value: the thread
         // may outlive a change of the environment.
-        std::thread([sleep = notification_env().sleep] {
-            sleep(std::chrono::milliseconds(1500));
-            post_notifications_changed();
-        }).detach();
+        if (!start_detached_thread([sleep = notification_env().sleep] {
+                sleep(std::chrono::milliseconds(1500));
+                post_notifications_changed();
+            }))
+            write_stderr_line("velmoran: could not start the redraw after the notification flash");
     }
     std::stable_sort(to_island.begin(), to_island.end(),
                      [](const Notification& a, const Notification& b) { return a.created < b.created; });
@@ -299,7 +300,8 @@ bool open_notification_app(std::uint32_t id) {
     if (!env.shell_item_exists(target)) return false;
     dismiss_notification(id);
     if (env.open_app) env.open_app(target);
-    else std::thread(open_notification_app_worker, target).detach();
+    else if (!start_detached_thread([target] { open_notification_app_worker(target); }))
+        write_stderr_line("velmoran: could not open the notification's app: no thread to open it");
     return true;
 }
 

@@ -3,8 +3,7 @@
 // without the change event). apply_notification_settings starts and ends it.
 #include <windows.h>
 
-#include <thread>
-
+#include "base/detached_thread.h"
 #include "base/win.h"
 #include "notifications/banner_hiding.h"
 #include "notifications/notification_centre.h"
@@ -27,11 +26,8 @@ constexpr std::uint64_t kGraceMs = 120'000;
 void wait_for(std::chrono::nanoseconds d) { notification_env().wait(d); }
 
 void start_listener_thread() {
-    try {
-        std::thread(notification_listener).detach();
-    } catch (...) {
+    if (!start_detached_thread(notification_listener))
         g_running = false;  // no thread: the next settings change tries again
-    }
 }
 
 void watch_notification_store(std::wstring folder, std::shared_ptr<std::atomic<bool>> stop) noexcept {
@@ -54,11 +50,8 @@ void start_store_watcher(const std::shared_ptr<std::atomic<bool>>& stop) {
     std::wstring folder = *local + L"\\Microsoft\\Windows\\Notifications";
     DWORD attrs = GetFileAttributesW(folder.c_str());
     if (attrs == INVALID_FILE_ATTRIBUTES || !(attrs & FILE_ATTRIBUTE_DIRECTORY)) return;
-    try {
-        std::thread(watch_notification_store, folder, stop).detach();
-    } catch (...) {
-        // Without the watcher the listener still polls.
-    }
+    // Without the watcher the listener still polls.
+    (void)start_detached_thread([folder, stop] { watch_notification_store(folder, stop); });
 }
 
 // Asks for access; true when granted.

@@ -3,8 +3,8 @@
 #include <dwmapi.h>
 #include <psapi.h>
 
-#include <thread>
 
+#include "base/detached_thread.h"
 #include "base/text.h"
 #include "base/win.h"
 #include "runtime/cmdline.h"
@@ -94,7 +94,8 @@ Status run_dock_mode() {
     bool preview_or_side = is_preview_or_side();
     if (!preview_or_side) {
         if (auto s = start_guard(); !s.ok()) return s;
-        std::thread(sync_autostart).detach();
+        if (!start_detached_thread(sync_autostart))
+            write_stderr_line("velmoran: no se pudo empezar la comprobación del inicio automático");
     }
     Status result = run_dock();
     wait_for_pin_saves();
@@ -115,7 +116,8 @@ Status run_side_mode() {
     create_dispatcher_queue(queue);
     if (auto env = get_env(kParentPidVariable)) {
         auto pid = parse_pid(wide_to_utf8(*env));
-        if (pid.ok()) std::thread(watch_parent_process, pid.value()).detach();
+        if (pid.ok() && !start_detached_thread([parent = pid.value()] { watch_parent_process(parent); }))
+            write_stderr_line("velmoran: no se pudo empezar la vigilancia del dock principal");
     }
     Status result = run_dock();
     wait_for_pin_saves();

@@ -3,8 +3,8 @@
 
 #include <shellapi.h>
 
-#include <thread>
 
+#include "base/detached_thread.h"
 #include "runtime/cmdline_os.h"
 #include "runtime/diag.h"
 #include "runtime/dock_globals.h"
@@ -155,9 +155,13 @@ BorrowResult on_window_snapshot() {
         if (app.fg_snapshot_key && *app.fg_snapshot_key == key) return Ok{};
         app.fg_snapshot_key = key;
         app.snapshot_running->store(true);
-        std::thread(refresh_window_snapshot, app.window_snapshot, app.snapshot_running, foreground, *bounds,
-                    monitor->monitor)
-            .detach();
+        if (!start_detached_thread([picture = app.window_snapshot, running = app.snapshot_running, foreground,
+                                    bounds = *bounds, screen = monitor->monitor] {
+                refresh_window_snapshot(picture, running, foreground, bounds, screen);
+            })) {
+            app.snapshot_running->store(false);  // nothing runs: the next snapshot may start
+            return Err{"no se pudo empezar el hilo"};
+        }
         return Ok{};
     });
 }

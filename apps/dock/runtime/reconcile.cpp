@@ -8,9 +8,9 @@
 #include <algorithm>
 #include <memory>
 #include <mutex>
-#include <thread>
 
 #include "bar/item_screen_point.h"
+#include "base/detached_thread.h"
 #include "bar/recompose.h"
 #include "runtime/app.h"
 #include "runtime/cmdline_os.h"
@@ -266,11 +266,7 @@ void rebase_window_poll(const std::vector<TrackedWindow>& windows) {
 bool start_window_poll(HWND target) {
     auto shared = std::make_shared<WindowPollShared>();
     shared->target = target;
-    try {
-        std::thread(window_poll_thread, shared).detach();
-    } catch (...) {
-        return false;
-    }
+    if (!start_detached_thread([shared] { window_poll_thread(shared); })) return false;
     window_poll_shared() = std::move(shared);
     return true;
 }

@@ -10,12 +10,13 @@
 #include <filesystem>
 #include <functional>
 #include <mutex>
-#include <thread>
 
+#include "base/detached_thread.h"
 #include "base/text.h"
 #include "base/win.h"
 #include "imaging/halve.h"
 #include "runtime/cmdline_os.h"
+#include "runtime/diag.h"
 #include "runtime/dock_globals.h"
 #include "runtime/dock_messages.h"
 #include "runtime/dock_names.h"
@@ -40,7 +41,6 @@ namespace {
 
 struct Rehide {
     std::mutex lock;
-    std::thread thread;
     bool running = false;
     bool again = false;
     // What the last finished run left: the dock's window registered as an AppBar.
@@ -75,14 +75,14 @@ void start_taskbar_rehide(HWND dock_window, HWND old_appbar_window, bool registe
         r.again = true;
         return;
     }
-    // A thread that cleared `running` has done all its work and only has to end: it is let go
-    // rather than joined here, since ending a thread can wait for the loader lock.
-    if (r.thread.joinable()) r.thread.detach();
     r.running = true;
     r.again = false;
     r.stopped = false;
-    try {
-        r.thread = std::thread([dock_window, old_appbar_window, registered, calls = std::move(calls)] {
+    // Never joined, as ending a thread can wait for the loader lock; `running` tells when its
+    // work is done. Detached from its first instant: an ended worker detached late could cost
+    // the next one its body.
+    const bool started =
+        start_detached_thread([dock_window, old_appbar_window, registered, calls = std::move(calls)] {
             HWND old = old_appbar_window;
             bool was = registered;
             for (;;) {
@@ -102,9 +102,7 @@ void start_taskbar_rehide(HWND dock_window, HWND old_appbar_window, bool registe
                 return;
             }
         });
-    } catch (const std::exception&) {
-        r.running = false;
-    }
+    if (!started) r.running = false;
 }
 
 bool join_taskbar_rehide(std::chrono::milliseconds give_up) {
@@ -122,22 +120,15 @@ bool join_taskbar_rehide(std::chrono::milliseconds give_up) {
             // lands after the restore that follows.
             std::lock_guard hold(r.lock);
             r.stopped = true;
-            if (r.thread.joinable()) r.thread.detach();
             return false;
         }
         MsgWaitForMultipleObjects(0, nullptr, FALSE, 20, QS_SENDMESSAGE);
         MSG m;
         PeekMessageW(&m, nullptr, 0, 0, PM_NOREMOVE | PM_QS_SENDMESSAGE);
     }
-    std::thread done;
-    bool left;
-    {
-        std::lock_guard hold(r.lock);
-        done = std::move(r.thread);
-        left = r.left_registered;
-        r.left_registered = false;
-    }
-    if (done.joinable()) done.join();
+    std::lock_guard hold(r.lock);
+    const bool left = r.left_registered;
+    r.left_registered = false;
     return left;
 }
 
@@ -157,7 +148,8 @@ bool is_unpin_verb(std::wstring_view verb) { return ascii_lower(verb) == L"taskb
 
 void start_recycle_bin_query() {
     HWND window = dock_globals().dock_window.load();
-    std::thread([window] { query_recycle_bin(window); }).detach();
+    if (!start_detached_thread([window] { query_recycle_bin(window); }))
+        write_stderr_line("velmoran: no se pudo empezar la lectura de la papelera");
 }
 
 namespace {

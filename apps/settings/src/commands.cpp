@@ -3,8 +3,8 @@
 #include <objbase.h>
 
 #include <array>
-#include <thread>
 
+#include "base/detached_thread.h"
 #include "config_commands.h"
 #include "contact_commands.h"
 #include "dock_apps.h"
@@ -14,22 +14,19 @@ namespace vm {
 
 void start_blocking_task(Invocation invocation, BlockingBody body, Apartment apartment) {
     auto inv = std::make_shared<Invocation>(std::move(invocation));
-    try {
-        std::thread([inv, body = std::move(body), apartment]() noexcept {
-            Reply reply = Reply::error(std::string(kFailedTaskText));
-            try {
-                const HRESULT hr = apartment == Apartment::Single ? CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED) : E_FAIL;
-                auto r = body();
-                reply = r.ok() ? Reply::value(std::move(r.value())) : Reply::error(r.error().text);
-                if (SUCCEEDED(hr)) CoUninitialize();
-            } catch (...) {
-                reply = Reply::error(std::string(kFailedTaskText));
-            }
-            inv->reply(std::move(reply));
-        }).detach();
-    } catch (...) {
-        inv->reply(Reply::error(std::string(kFailedTaskText)));
-    }
+    const bool started = start_detached_thread([inv, body = std::move(body), apartment]() noexcept {
+        Reply reply = Reply::error(std::string(kFailedTaskText));
+        try {
+            const HRESULT hr = apartment == Apartment::Single ? CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED) : E_FAIL;
+            auto r = body();
+            reply = r.ok() ? Reply::value(std::move(r.value())) : Reply::error(r.error().text);
+            if (SUCCEEDED(hr)) CoUninitialize();
+        } catch (...) {
+            reply = Reply::error(std::string(kFailedTaskText));
+        }
+        inv->reply(std::move(reply));
+    });
+    if (!started) inv->reply(Reply::error(std::string(kFailedTaskText)));
 }
 
 namespace {

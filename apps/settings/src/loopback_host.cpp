@@ -18,9 +18,9 @@
 #include <list>
 #include <memory>
 #include <mutex>
-#include <thread>
 
 #include "asset_protocol.h"
+#include "base/detached_thread.h"
 #include "base/text.h"
 #include "base/win.h"
 #include "channel.h"
@@ -120,7 +120,6 @@ public:
         stopping_ = true;
         events_changed_.notify_all();
         if (listener_ != INVALID_SOCKET) closesocket(listener_);
-        if (accept_thread_.joinable()) accept_thread_.detach();
     }
 
     Status start(HWND, PageSink& sink) override {
@@ -161,7 +160,8 @@ public:
         if (!WriteFile(file.get(), url.data(), DWORD(url.size()), &written, nullptr) || written != url.size()) {
             return last_error("WriteFile (loopback address file)");
         }
-        accept_thread_ = std::thread([this] { accept_loop(); });
+        // Never joined: the thread leaves once the listener is closed.
+        if (!start_detached_thread([this] { accept_loop(); })) return Err{"could not start the loopback accept thread"};
         return Ok{};
     }
 
@@ -194,12 +194,10 @@ private:
                 closesocket(c);
                 continue;
             }
-            try {
-                std::thread([this, c, conn] {
+            if (!start_detached_thread([this, c, conn] {
                     serve(Socket(c), *conn);
                     release(conn);
-                }).detach();
-            } catch (...) {
+                })) {
                 release(conn);
                 closesocket(c);
             }
@@ -358,7 +356,6 @@ private:
     std::string authority_;
     PageSink* sink_ = nullptr;
     SOCKET listener_ = INVALID_SOCKET;
-    std::thread accept_thread_;
     std::mutex connections_lock_;
     std::list<std::shared_ptr<Connection>> connections_;
     std::atomic<int> replies_in_flight_{0};

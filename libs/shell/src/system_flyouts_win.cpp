@@ -10,6 +10,7 @@
 #include <thread>
 #include <utility>
 
+#include "base/detached_thread.h"
 #include "shell/monitor.h"
 #include "shell/shell_open.h"
 #include "shell/system_info.h"
@@ -223,14 +224,7 @@ ChordPlatform& system_chord_platform() {
     return platform;
 }
 
-bool start_detached_helper(std::function<void()> body) {
-    try {
-        std::thread(std::move(body)).detach();
-        return true;
-    } catch (const std::exception&) {
-        return false;
-    }
-}
+bool start_detached_helper(std::function<void()> body) { return start_detached_thread(std::move(body)); }
 
 void send_key_chord(ChordPlatform& platform, const KeyChord& keys) {
     HWND fg = platform.foreground();

@@ -34,7 +34,7 @@ extern std::atomic<std::uint64_t> BluetoothConnectionGeneration;
 struct BluetoothContext {
     std::shared_ptr<BluetoothPlatform> platform;
     std::function<void(unsigned milliseconds)> sleep;            // Sleep by default
-    std::function<void(std::function<void()>)> startDetached;    // a detached std::thread by default
+    std::function<void(std::function<void()>)> startDetached;    // a detached thread by default
 };
 BluetoothContext DefaultBluetoothContext(std::shared_ptr<BluetoothPlatform> platform);
 

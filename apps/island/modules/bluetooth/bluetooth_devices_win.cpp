@@ -7,8 +7,8 @@
 #include <algorithm>
 #include <cstdio>
 #include <cwctype>
-#include <thread>
 
+#include "base/detached_thread.h"
 #include "state/island_shared.h"
 #include "base/text_cut.h"
 #include "state/live_state.h"
@@ -85,7 +85,8 @@ BluetoothContext DefaultBluetoothContext(std::shared_ptr<BluetoothPlatform> plat
     BluetoothContext c;
     c.platform = std::move(platform);
     c.sleep = [](unsigned ms) { Sleep(ms); };
-    c.startDetached = [](std::function<void()> job) { std::thread(std::move(job)).detach(); };
+    // No thread: the battery is not asked again and the banner shows without it.
+    c.startDetached = [](std::function<void()> job) { (void)vm::start_detached_thread(std::move(job)); };
     return c;
 }
 

@@ -5,8 +5,8 @@
 #include <algorithm>
 #include <atomic>
 #include <cwctype>
-#include <thread>
 
+#include "base/detached_thread.h"
 #include "state/island_shared.h"
 #include "state/lookup_input.h"
 #include "module_services.h"
@@ -218,9 +218,7 @@ void StartLookup(const std::wstring& text) {
         request.token = ++LookupGeneration;
     }
     RepaintFlag = true;
-    try {
-        std::thread(LookupWorkerProc, request).detach();
-    } catch (const std::system_error&) {
+    if (!vm::start_detached_thread([request] { LookupWorkerProc(request); })) {
         // No worker: say so now rather than spin "Looking up..." for half a minute.
         std::lock_guard guard(LiveStateMutex);
         if (LookupGeneration == request.token) SetLookupResult(SharedLiveState().lookup, q, false, {}, now);
