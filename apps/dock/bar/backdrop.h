@@ -25,6 +25,19 @@ public:
     virtual void after_next_present(std::function<void()> f, const void* owner) = 0;
 };
 
+// Calls ((*self)->*presented)() right after the next frame is on the screen, at once without
+// `presents`; never once *self is gone (the window beside the bar went with its object).
+template <class T>
+void after_frame_presented(FramePresents* presents, const std::shared_ptr<T*>& self, void (T::*presented)()) {
+    if (!presents) {
+        ((*self)->*presented)();
+        return;
+    }
+    presents->after_next_present([weak = std::weak_ptr<T*>(self), presented] {
+        if (auto alive = weak.lock()) ((*alive)->*presented)();
+    }, self.get());
+}
+
 class DockBackdrop {
 public:
     explicit DockBackdrop(CompositionAccent& accent = system_composition_accent()) : accent_(accent) {}

@@ -53,13 +53,7 @@ void DockBackdrop::frame_built(HWND visual, const BackdropFrame& picture, FrameP
     visual_ = visual;
     if (!follower_.built(picture)) return;
     // Without a blur window nothing moves with the frame, and the frame need not wait for it.
-    if (!presents || refused_ || !accent_.available()) {
-        presented();
-        return;
-    }
-    presents->after_next_present([self = std::weak_ptr<DockBackdrop*>(self_)] {
-        if (auto alive = self.lock()) (*alive)->presented();
-    }, this);
+    after_frame_presented(refused_ || !accent_.available() ? nullptr : presents, self_, &DockBackdrop::presented);
 }
 
 void DockBackdrop::presented() {

@@ -72,14 +72,7 @@ void BubbleWindow::frame_built(HWND visual, const BubbleFrame& frame, FramePrese
         pending_ = picture(frame.label);
         pending_label_ = pending_ ? frame.label : nullptr;
     }
-    if (!follower_.built(frame)) return;
-    if (!presents) {
-        presented();
-        return;
-    }
-    presents->after_next_present([self = std::weak_ptr<BubbleWindow*>(self_)] {
-        if (auto alive = self.lock()) (*alive)->presented();
-    }, this);
+    if (follower_.built(frame)) after_frame_presented(presents, self_, &BubbleWindow::presented);
 }
 
 void BubbleWindow::presented() {
