@@ -135,10 +135,6 @@ private:
     comp::WindowTarget& target_;
 };
 
-}  // namespace
-
-namespace {
-
 // The bubble of the frame's label, as the picture would draw it.
 void bubble_frame_built(App& app, const ItemFrame* frame) {
     BubbleFrame bubble;
