@@ -11,6 +11,7 @@
 #include "island/core/island_test_util.h"
 #include "island/modules/app_windows/source_window.h"
 #include "web/json.h"
+#include "support/notification_payload.h"
 
 using namespace island_test;
 
@@ -32,21 +33,6 @@ void Pump() {
     while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) DispatchMessageW(&msg);
 }
 
-std::vector<std::uint8_t> ShowPayload(std::int32_t id, std::int32_t seconds, const std::wstring& app,
-                                      const std::wstring& title, const std::wstring& body) {
-    std::vector<std::uint8_t> p(20);
-    const std::uint32_t version = 1, zero = 0;
-    std::memcpy(&p[0], &version, 4);
-    std::memcpy(&p[4], &id, 4);
-    std::memcpy(&p[8], &seconds, 4);
-    std::memcpy(&p[12], &zero, 4);
-    std::memcpy(&p[16], &zero, 4);
-    for (const std::wstring* t : {&app, &title, &body}) {
-        for (wchar_t c : *t) p.insert(p.end(), {std::uint8_t(c & 0xFF), std::uint8_t(c >> 8)});
-        p.insert(p.end(), {0, 0});
-    }
-    return p;
-}
 
 // One object of the dump, by its member name.
 std::string Section(const std::string& json, const std::string& name) {
@@ -170,7 +156,7 @@ protected:
 }  // namespace
 
 TEST_F(IslandModulesProcess, NotificationsFromTheDockAreShownAndDismissed) {
-    EXPECT_EQ(Send(0x564D4E01, ShowPayload(5, 8, L"Mail", L"Hello", L"World"), WPARAM(dock_)), 1);
+    EXPECT_EQ(Send(0x564D4E01, vm::test::notification_show_payload(5, 8, L"Mail", L"Hello", L"World"), WPARAM(dock_)), 1);
     std::string n = Section(Dump(), "notification");
     EXPECT_NE(n.find("\"active\":true"), std::string::npos) << n;
     EXPECT_NE(n.find("\"id\":5"), std::string::npos);
@@ -179,10 +165,10 @@ TEST_F(IslandModulesProcess, NotificationsFromTheDockAreShownAndDismissed) {
     EXPECT_EQ(Text(n, "appName"), L"Mail");
 
     // Refused: another kind, a short payload, a sender window that is not the dock's process.
-    EXPECT_EQ(Send(0x12345678, ShowPayload(6, 8, L"", L"x", L""), WPARAM(dock_)), 0);
+    EXPECT_EQ(Send(0x12345678, vm::test::notification_show_payload(6, 8, L"", L"x", L""), WPARAM(dock_)), 0);
     EXPECT_EQ(Send(0x564D4E01, std::vector<std::uint8_t>(19), WPARAM(dock_)), 0);
-    EXPECT_EQ(Send(0x564D4E01, ShowPayload(6, 8, L"", L"x", L""), WPARAM(Window())), 0);
-    EXPECT_EQ(Send(0x564D4E01, ShowPayload(6, 8, L"", L"x", L""), 0), 0);
+    EXPECT_EQ(Send(0x564D4E01, vm::test::notification_show_payload(6, 8, L"", L"x", L""), WPARAM(Window())), 0);
+    EXPECT_EQ(Send(0x564D4E01, vm::test::notification_show_payload(6, 8, L"", L"x", L""), 0), 0);
     EXPECT_NE(Section(Dump(), "notification").find("\"id\":5"), std::string::npos);
 
     std::vector<std::uint8_t> other(4), any(4);
@@ -281,7 +267,7 @@ TEST_F(IslandModulesProcess, AClickOnTheBannerAsksTheDockToOpenIt) {
     // button goes down once the island has taken that point for a few probes in a row.
     bool opened = false;
     for (int id = 42; id < 45 && !opened; ++id) {
-        ASSERT_EQ(Send(0x564D4E01, ShowPayload(id, 15, L"Mail", L"Open me", L""), WPARAM(dock_)), 1);
+        ASSERT_EQ(Send(0x564D4E01, vm::test::notification_show_payload(id, 15, L"Mail", L"Open me", L""), WPARAM(dock_)), 1);
         ASSERT_TRUE(Active("notification"));
         RECT pill{};
         if (!WaitUntil([&] {

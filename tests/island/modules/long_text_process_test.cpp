@@ -6,12 +6,12 @@
 #include <windows.h>
 
 #include <chrono>
-#include <cstring>
 #include <functional>
 
 #include "island/core/island_test_util.h"
 #include "support/web_bench.h"
 #include "web/json.h"
+#include "support/notification_payload.h"
 
 using namespace island_test;
 
@@ -29,20 +29,6 @@ std::string Endless(const std::string& words) {
     return s;
 }
 
-std::vector<std::uint8_t> ShowPayload(std::int32_t seconds, const std::wstring& app, const std::wstring& title) {
-    std::vector<std::uint8_t> p(20);
-    const std::uint32_t version = 1, id = 3, zero = 0;
-    std::memcpy(&p[0], &version, 4);
-    std::memcpy(&p[4], &id, 4);
-    std::memcpy(&p[8], &seconds, 4);
-    std::memcpy(&p[12], &zero, 4);
-    std::memcpy(&p[16], &zero, 4);
-    for (const std::wstring* t : {&app, &title, &title}) {
-        for (wchar_t c : *t) p.insert(p.end(), {std::uint8_t(c & 0xFF), std::uint8_t(c >> 8)});
-        p.insert(p.end(), {0, 0});
-    }
-    return p;
-}
 
 class LongTextProcess : public ::testing::Test {
 protected:
@@ -154,7 +140,7 @@ TEST_F(LongTextProcess, ALookupAnswerTooLongToReadLeavesTheCardAndItsRecentRowAn
 TEST_F(LongTextProcess, ABannerWhoseAppNameIsTooLongToReadLeavesTheIslandAnswering) {
     Start();
     const std::wstring app(50000, L'M');
-    const std::vector<std::uint8_t> payload = ShowPayload(8, app, L"Hello");
+    const std::vector<std::uint8_t> payload = vm::test::notification_show_payload(3, 8, app, L"Hello", L"Hello");
     COPYDATASTRUCT cds{0x564D4E01, DWORD(payload.size()), const_cast<std::uint8_t*>(payload.data())};
     DWORD_PTR taken = 0;
     ASSERT_TRUE(SendMessageTimeoutW(Window(), WM_COPYDATA, WPARAM(dock_), LPARAM(&cds), SMTO_ABORTIFHUNG | SMTO_BLOCK,

@@ -13,6 +13,7 @@
 #include "state/live_state.h"
 #include "weather/weather_rules.h"
 #include "web/text.h"
+#include "support/notification_payload.h"
 
 namespace {
 
@@ -56,12 +57,7 @@ LookupResult Looked(LookupAnswer (*provider)(const std::wstring&, const LookupFe
 }
 
 NotificationPayload Shown(const std::wstring& app, const std::wstring& title, const std::wstring& body) {
-    std::vector<std::uint8_t> p(20, 0);
-    p[0] = 1;
-    for (const std::wstring* t : {&app, &title, &body}) {
-        for (wchar_t c : *t) p.insert(p.end(), {std::uint8_t(c & 0xFF), std::uint8_t(c >> 8)});
-        p.insert(p.end(), {0, 0});
-    }
+    const std::vector<std::uint8_t> p = vm::test::notification_show_payload(0, 0, app, title, body);
     NotificationPayload out;
     EXPECT_TRUE(ParseShowPayload(p.data(), p.size(), out));
     return out;

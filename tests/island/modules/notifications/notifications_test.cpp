@@ -8,24 +8,14 @@
 #include "notifications/notification_payload.h"
 #include "notifications/notifications.h"
 #include "settings/settings_load.h"
+#include "support/notification_payload.h"
 
 namespace {
 
 std::vector<std::uint8_t> Payload(std::uint32_t version, std::int32_t id, std::int32_t seconds, std::uint32_t w,
                                   std::uint32_t h, const std::wstring& app, const std::wstring& title,
                                   const std::wstring& body, size_t iconBytes) {
-    std::vector<std::uint8_t> p(20);
-    std::memcpy(&p[0], &version, 4);
-    std::memcpy(&p[4], &id, 4);
-    std::memcpy(&p[8], &seconds, 4);
-    std::memcpy(&p[12], &w, 4);
-    std::memcpy(&p[16], &h, 4);
-    for (const std::wstring* t : {&app, &title, &body}) {
-        for (wchar_t c : *t) p.insert(p.end(), {std::uint8_t(c & 0xFF), std::uint8_t(c >> 8)});
-        p.insert(p.end(), {0, 0});
-    }
-    for (size_t i = 0; i < iconBytes; ++i) p.push_back(std::uint8_t(i));
-    return p;
+    return vm::test::notification_show_payload(id, seconds, app, title, body, version, w, h, iconBytes);
 }
 
 BOOL Send(std::uintptr_t kind, std::vector<std::uint8_t> bytes, size_t size) {
