@@ -28,6 +28,9 @@ Child Child::start(const std::wstring& program, const std::wstring& args, const 
         CloseHandle(pi.hThread);
         child.process_.reset(pi.hProcess);
         child.pid_ = pi.dwProcessId;
+    } else {
+        // Said as start_captured says it, so a start that failed is told apart from one that hung.
+        std::fprintf(stderr, "Child::start: CreateProcessW(%ls) failed, error %lu\n", program.c_str(), GetLastError());
     }
     for (const auto& [name, value] : saved) SetEnvironmentVariableW(name.c_str(), value ? value->c_str() : nullptr);
     return child;
