@@ -181,7 +181,7 @@ bool is_tracked_window(HWND window);
 // client-area animation switch.
 bool genie_allowed_now(const App& app);
 
-// File Explorer's app id: WINDIR + "\explorer.exe", lower-cased.
+// File Explorer's app id, the same text the settings program lists it under.
 std::string explorer_app_id();
 
 // Sets the process-wide UI language from the record.
