@@ -695,6 +695,16 @@ TEST(DockDropsBlackBox, APressSlidOffTheDockMakesNoLaterReleaseAClick) {
         std::erase_if(now, [&](DWORD pid) { return std::find(before.begin(), before.end(), pid) != before.end(); });
         return now;
     };
+    // A second one may show no window of its own: it goes whether or not it has one.
+    const auto end_started = [&] {
+        launched.end_now();
+        for (DWORD pid : started()) {
+            UniqueHandle process(OpenProcess(SYNCHRONIZE | PROCESS_TERMINATE, FALSE, pid));
+            if (process.valid() && WaitForSingleObject(process.get(), 0) != WAIT_OBJECT_0)
+                TerminateProcess(process.get(), 1);
+        }
+        return wait_until([&] { return started().empty(); });
+    };
     const POINT explorer = item_centre(shapes, 1);
     const POINT desktop{960, 300};
     const auto button = [](DWORD flags) {
@@ -728,21 +738,19 @@ TEST(DockDropsBlackBox, APressSlidOffTheDockMakesNoLaterReleaseAClick) {
         slide(desktop, explorer);
         button(MOUSEEVENTF_LEFTUP);
         SetCursorPos(desktop.x, desktop.y);
-        // Only to show that nothing starts: the dock's own click below starts one within this time.
+        // Only to show that nothing starts: a click that should not be starts one well within this.
         EXPECT_FALSE(wait_until([&] { return !started().empty(); }, std::chrono::seconds(3)))
             << dock.process().err();
+        // Each case on its own: a File Explorer opened by mistake would turn the next one's click
+        // into its activation.
+        ASSERT_TRUE(end_started());
     }
 
     test::click_after_glide(explorer);
     ASSERT_TRUE(wait_until([] { return !test::windows_of_class(L"ExplorerWClass").empty(); },
                            std::chrono::seconds(60))) << dock.process().err();
-    const std::vector<DWORD> opened = started();
-    EXPECT_EQ(opened.size(), 1u) << dock.process().err();
-    launched.end_now();
-    for (DWORD pid : opened) {
-        UniqueHandle process(OpenProcess(SYNCHRONIZE | PROCESS_TERMINATE, FALSE, pid));
-        if (process.valid() && WaitForSingleObject(process.get(), 0) != WAIT_OBJECT_0) TerminateProcess(process.get(), 1);
-    }
+    EXPECT_EQ(started().size(), 1u) << dock.process().err();
+    EXPECT_TRUE(end_started());
 }
 
 // Which slot the dock's hit test takes at `along` on the bar, magnified by `amount` around it;
