@@ -9,6 +9,7 @@
 #include "notification_access.h"
 #include "contact_commands.h"
 #include "settings_test_util.h"
+#include "support/explorer_ids.h"
 
 namespace vm {
 namespace {
@@ -336,47 +337,38 @@ TEST_F(SettingsCommands, MoveAppRefusesStartExplorerAndEmpty) {
     EXPECT_EQ(saved().pinned, AppIdList{"VELMORAN:START"});
 }
 
-// WINDIR as the process has it for one case, and back to what it was at the end.
-class WindirAs {
-public:
-    explicit WindirAs(const std::optional<std::wstring>& value) : saved_(get_env(L"WINDIR")) {
-        SetEnvironmentVariableW(L"WINDIR", value ? value->c_str() : nullptr);
-    }
-    ~WindirAs() { SetEnvironmentVariableW(L"WINDIR", saved_ ? saved_->c_str() : nullptr); }
-
-private:
-    std::optional<std::wstring> saved_;
-};
-
-// The Explorer id in the dock's form: fully lower-cased, and no folder when WINDIR is missing or
-// holds no text.
+// The Explorer id is the dock's for every WINDIR: fully lower-cased, and no folder when WINDIR is
+// missing or holds no text.
 TEST_F(SettingsCommands, ExplorerPathIsTheDocksIdForEveryWindir) {
+    for (const test::ExplorerIdCase& c : test::explorer_id_cases()) {
+        SCOPED_TRACE(c.name);
+        test::WindirAs windir(c.windir);
+        EXPECT_EQ(explorer_path(), c.id);
+    }
+}
+
+// File Explorer stays in the main dock whatever the letter case its id is written in, capitals
+// beyond A to Z too.
+TEST_F(SettingsCommands, ExplorerInAnyLetterCaseStaysInTheMainDock) {
     struct Case {
         const char* name;
-        std::optional<std::wstring> windir;
-        std::string want;
+        std::wstring windir;
+        const char* id;  // as JSON text
     };
     const Case cases[] = {
-        {"unset", std::nullopt, "\\explorer.exe"},
-        {"ascii", L"C:\\WINDOWS", "c:\\windows\\explorer.exe"},
-        {"latin, greek, cyrillic", L"D:\\\u00C4\u00D6\\\u03A3\u039F\u03A6\u0399\u0391\\\u0416",
-         "d:\\\u00E4\u00F6\\\u03C3\u03BF\u03C6\u03B9\u03B1\\\u0436\\explorer.exe"},
-        {"dotted capital I", L"E:\\\u0130", "e:\\i\u0307\\explorer.exe"},
-        {"lone high surrogate", std::wstring(L"C:\\W") + wchar_t(0xD800), "\\explorer.exe"},
-        {"lone low surrogate", std::wstring(L"C:\\") + wchar_t(0xDC00) + L"X", "\\explorer.exe"},
-        {"a real replacement character", L"C:\\\uFFFD", "c:\\\uFFFD\\explorer.exe"},
-        {"packaged form", L"shell:AppsFolder\\Some.App", "shell:AppsFolder\\Some.App\\explorer.exe"},
+        {"ascii capitals of the file", L"D:\\\u00C4\u00D6", R"(d:\\\u00e4\u00f6\\EXPLORER.exe)"},
+        {"capitals of the folder beyond A to Z", L"D:\\\u00C4\u00D6", R"(D:\\\u00c4\u00d6\\explorer.exe)"},
+        {"dotted capital I", L"E:\\\u0130", R"(E:\\\u0130\\explorer.exe)"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        WindirAs windir(c.windir);
-        EXPECT_EQ(explorer_path(), c.want);
+        test::WindirAs windir(c.windir);
+        for (const char* side : {"true", "false"}) {
+            Reply r = call("move_app", std::string(R"({"side":)") + side + R"(,"id":")" + c.id + R"("})");
+            EXPECT_FALSE(r.ok);
+            EXPECT_EQ(r.text, "This app always stays in the main dock.");
+        }
     }
-    // The dock's id of File Explorer under a folder of capitals beyond A to Z stays in the main dock.
-    WindirAs windir(std::wstring(L"D:\\\u00C4\u00D6"));
-    Reply r = call("move_app", R"({"side":true,"id":"d:\\)" "\u00E4\u00F6" R"(\\EXPLORER.exe"})");
-    EXPECT_FALSE(r.ok);
-    EXPECT_EQ(r.text, "This app always stays in the main dock.");
     EXPECT_FALSE(test::file_exists(config_));
 }
 

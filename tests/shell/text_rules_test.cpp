@@ -8,6 +8,7 @@
 #include "shell/lower_case.h"
 #include "shell/task_xml.h"
 #include "shell/taskbar_state.h"
+#include "support/explorer_ids.h"
 
 namespace vm {
 namespace {
@@ -58,6 +59,17 @@ TEST(AppId, PathsLowerCasedAppsFolderIdsKept) {
     EXPECT_EQ(app_id_from_path("C:\\Windows\\NOTEPAD.EXE"), "c:\\windows\\notepad.exe");
     EXPECT_EQ(app_id_from_path("shell:AppsFolder\\Microsoft.Example_8wekyb3d8bbwe!App"),
               "shell:AppsFolder\\Microsoft.Example_8wekyb3d8bbwe!App");
+}
+
+// One rule makes File Explorer's id for the dock and the settings program, from the folder given
+// and from this process's WINDIR alike.
+TEST(AppId, ExplorerIdForEveryWindir) {
+    for (const test::ExplorerIdCase& c : test::explorer_id_cases()) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(explorer_id_for(c.windir), c.id);
+        test::WindirAs windir(c.windir);
+        EXPECT_EQ(explorer_id(), c.id);
+    }
 }
 
 TEST(AppId, TaskbarStyleRule) {

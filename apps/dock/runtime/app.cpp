@@ -11,6 +11,7 @@
 #include "runtime/config_rules.h"
 #include "runtime/dock_globals.h"
 #include "runtime/dock_graphics.h"
+#include "shell/app_id.h"
 
 namespace vm {
 
@@ -109,12 +110,7 @@ bool genie_allowed_now(const App& app) {
     return !is_preview_or_side() && genie_allowed(app.config) && client_area_animation_enabled();
 }
 
-std::string explorer_app_id() {
-    auto windir = get_env(L"WINDIR");
-    std::optional<std::string> text;
-    if (windir) text = wide_to_utf8(*windir);
-    return unicode_lower(explorer_path_from(text));
-}
+std::string explorer_app_id() { return explorer_id(); }
 
 void set_ui_language(Language language) {
     dock_globals().ui_language = ui_language_for(language, GetUserDefaultUILanguage());

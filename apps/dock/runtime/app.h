@@ -127,8 +127,10 @@ struct App : DockGeometry {
     std::optional<std::size_t> hovered_slot;
     std::optional<std::size_t> label_hidden_slot;
     std::optional<PointerPress> press;
-    // A left press the input window saw, until its release: only such a release is a click (the
-    // release that ends a drag from another program can come to the dock without one).
+    // The input window saw the press of the left button that is down now: only its release is a
+    // click (the release that ends a drag from another program can come to the dock without one).
+    // Over once the button is seen up, the capture is lost, or the pointer leaves the input window
+    // without the capture, since the release may then come to another window.
     bool button_down = false;
     std::optional<ItemDrag> drag;
     std::optional<std::string> previews_target;
@@ -181,7 +183,7 @@ bool is_tracked_window(HWND window);
 // client-area animation switch.
 bool genie_allowed_now(const App& app);
 
-// File Explorer's app id: WINDIR + "\explorer.exe", lower-cased.
+// File Explorer's app id, the same text the settings program lists it under.
 std::string explorer_app_id();
 
 // Sets the process-wide UI language from the record.

@@ -67,10 +67,6 @@ std::optional<std::int64_t> window_slot_handle(std::string_view slot_id) {
     return value;
 }
 
-std::string explorer_path_from(const std::optional<std::string>& windir) {
-    return windir.value_or("") + "\\explorer.exe";
-}
-
 std::optional<std::string> packaged_app_model_id(std::string_view app_id) {
     constexpr std::string_view prefix = "shell:AppsFolder\\";
     if (!app_id.starts_with(prefix)) return std::nullopt;

@@ -16,9 +16,6 @@ std::string shorten_label(std::string_view text, std::size_t n);
 // "velmoran:window:" followed by a signed decimal 64-bit number.
 std::optional<std::int64_t> window_slot_handle(std::string_view slot_id);
 
-// WINDIR + "\explorer.exe" before lower-casing.
-std::string explorer_path_from(const std::optional<std::string>& windir);
-
 // The application user model id of a packaged app's id ("shell:AppsFolder\" and the rest, which
 // may be empty); none for any other id.
 std::optional<std::string> packaged_app_model_id(std::string_view app_id);

@@ -89,7 +89,9 @@ Status drag_update(App& app, PointI p) {
     return recompose_dock(app);
 }
 
-Outcome pointer_move(App& app, PointI p) {
+Outcome pointer_move(App& app, PointI p, WPARAM keys) {
+    // The button came up where the dock did not see it: the press it saw is over.
+    if (!(keys & MK_LBUTTON)) app.button_down = false;
     if (!app.layout_key) return Ok{};
     float along = along_of(app, p);
     if (app.drag) {
@@ -375,7 +377,7 @@ LRESULT CALLBACK dock_wnd_proc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) noexce
         switch (msg) {
             case WM_MOUSEMOVE: {
                 const PointI p = message_point(hwnd, lp);
-                run_event("movimiento del ratón", [p](App& app) { return pointer_move(app, p); });
+                run_event("movimiento del ratón", [p, wp](App& app) { return pointer_move(app, p, wp); });
                 return 0;
             }
             case WM_LBUTTONDOWN: {
@@ -403,6 +405,9 @@ LRESULT CALLBACK dock_wnd_proc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) noexce
             }
             case WM_MOUSELEAVE:
                 run_event("salida del ratón", [](App& app) -> Outcome {
+                    // Without the capture the release of a press made here can go to the window the
+                    // pointer is over now, so the dock no longer vouches for that press.
+                    if (GetCapture() != app.input_window) app.button_down = false;
                     if (app.pointer_inside && !app.drag) return pointer_leave(app);
                     return Ok{};
                 });

@@ -205,6 +205,8 @@ BorrowResult on_attention(HWND window) {
 
 BorrowResult on_drag_end() {
     return run_event("arrastre", [](App& app) -> Outcome {
+        // The capture went elsewhere while the button was down: its release may never come here.
+        if (GetCapture() != app.input_window) app.button_down = false;
         app.press.reset();
         std::optional<ItemDrag> drag = std::move(app.drag);
         app.drag.reset();

@@ -7,6 +7,7 @@
 
 #include "base/text.h"
 #include "config_commands.h"
+#include "shell/lower_case.h"
 
 namespace vm {
 
@@ -78,7 +79,7 @@ Reply move_app(Invocation& inv) {
     auto side = read_bool_arg(inv, "side");
     if (!side.ok()) return Reply::error(side.error().text);
     const std::string& app = id.value();
-    if (app.empty() || app == "velmoran:start" || ascii_lower(app) == ascii_lower(explorer_path())) {
+    if (app.empty() || app == "velmoran:start" || unicode_lower(app) == unicode_lower(explorer_path())) {
         return Reply::error("This app always stays in the main dock.");
     }
     auto status = update_config_locked([&](Config& record) {

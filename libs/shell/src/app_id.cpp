@@ -1,5 +1,6 @@
 #include "shell/app_id.h"
 
+#include "base/text.h"
 #include "shell/lower_case.h"
 
 namespace vm {
@@ -9,6 +10,12 @@ bool is_apps_folder_id(std::string_view id) { return id.starts_with(kAppsFolderP
 std::string app_id_from_path(std::string_view path) {
     if (is_apps_folder_id(path)) return std::string(path);
     return unicode_lower(path);
+}
+
+std::string explorer_id_for(const std::optional<std::wstring>& windir) {
+    std::string folder = windir ? wide_to_utf8(*windir) : std::string();
+    if (windir && utf8_to_wide(folder) != *windir) folder.clear();
+    return app_id_from_path(folder + "\\explorer.exe");
 }
 
 bool is_taskbar_style(uint32_t ex_style, bool has_owner) {

@@ -678,6 +678,81 @@ TEST(DockDropsBlackBox, AReleaseOverTheDockAfterAPressElsewhereOpensNothing) {
     }
 }
 
+// A press on an item that takes no capture, slid off the dock and let go over the desktop: the
+// dock never sees that release. A later press over the desktop let go on File Explorer's item is
+// then no click either: the pointer left the dock with the first press, so it is over for the
+// dock. A click of its own on the item still opens File Explorer.
+TEST(DockDropsBlackBox, APressSlidOffTheDockMakesNoLaterReleaseAClick) {
+    MenuDock dock(R"({"islandEnabled": false})");
+    ASSERT_TRUE(dock.started());
+    const std::vector<std::uint8_t> shapes = {0, 0, 1, 0, 0, 0, 0, 0};
+    ASSERT_TRUE(laid_out_as(dock.process().pid(), shapes)) << dock.process().err();
+    ASSERT_TRUE(test::windows_of_class(L"ExplorerWClass").empty());
+    test::EndProgramsOfClasses launched({L"ExplorerWClass"});
+    const std::vector<DWORD> before = explorer_processes();
+    const auto started = [&] {
+        std::vector<DWORD> now = explorer_processes();
+        std::erase_if(now, [&](DWORD pid) { return std::find(before.begin(), before.end(), pid) != before.end(); });
+        return now;
+    };
+    // A second one may show no window of its own: it goes whether or not it has one.
+    const auto end_started = [&] {
+        launched.end_now();
+        for (DWORD pid : started()) {
+            UniqueHandle process(OpenProcess(SYNCHRONIZE | PROCESS_TERMINATE, FALSE, pid));
+            if (process.valid() && WaitForSingleObject(process.get(), 0) != WAIT_OBJECT_0)
+                TerminateProcess(process.get(), 1);
+        }
+        return wait_until([&] { return started().empty(); });
+    };
+    const POINT explorer = item_centre(shapes, 1);
+    const POINT desktop{960, 300};
+    const auto button = [](DWORD flags) {
+        INPUT in{};
+        in.type = INPUT_MOUSE;
+        in.mi.dwFlags = flags;
+        SendInput(1, &in, sizeof in);
+    };
+    // With the button held, as a hand slides it.
+    const auto slide = [&](POINT from, POINT to) {
+        for (int i = 1; i <= 20; ++i) {
+            SetCursorPos(from.x + (to.x - from.x) * i / 20, from.y + (to.y - from.y) * i / 20);
+            button(MOUSEEVENTF_MOVE);
+            Sleep(50);
+        }
+    };
+
+    struct Case {
+        const char* name;
+        std::size_t slot;
+    };
+    const Case cases[] = {{"Start", 0}, {"File Explorer's own item", 1}, {"the empty bar", 2}, {"a tray item", 3}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const POINT item = item_centre(shapes, c.slot);
+        test::glide_to(item);
+        button(MOUSEEVENTF_LEFTDOWN);
+        slide(item, desktop);
+        button(MOUSEEVENTF_LEFTUP);
+        button(MOUSEEVENTF_LEFTDOWN);
+        slide(desktop, explorer);
+        button(MOUSEEVENTF_LEFTUP);
+        SetCursorPos(desktop.x, desktop.y);
+        // Only to show that nothing starts: a click that should not be starts one well within this.
+        EXPECT_FALSE(wait_until([&] { return !started().empty(); }, std::chrono::seconds(3)))
+            << dock.process().err();
+        // Each case on its own: a File Explorer opened by mistake would turn the next one's click
+        // into its activation.
+        ASSERT_TRUE(end_started());
+    }
+
+    test::click_after_glide(explorer);
+    ASSERT_TRUE(wait_until([] { return !test::windows_of_class(L"ExplorerWClass").empty(); },
+                           std::chrono::seconds(60))) << dock.process().err();
+    EXPECT_EQ(started().size(), 1u) << dock.process().err();
+    EXPECT_TRUE(end_started());
+}
+
 // Which slot the dock's hit test takes at `along` on the bar, magnified by `amount` around it;
 // none in a gap.
 std::optional<std::size_t> slot_hit(const DockGeometry& g, float along, float amount) {

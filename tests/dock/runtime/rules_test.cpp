@@ -187,11 +187,6 @@ TEST(RunAppRules, WindowSlotHandle) {
     }
 }
 
-TEST(RunAppRules, ExplorerPath) {
-    EXPECT_EQ(explorer_path_from(std::string("C:\\WINDOWS")), "C:\\WINDOWS\\explorer.exe");
-    EXPECT_EQ(explorer_path_from(std::nullopt), "\\explorer.exe");
-}
-
 TEST(RunReloadRules, EqualityRules) {
     EXPECT_TRUE(text_lists_equal({"a", "b"}, {"a", "b"}));
     EXPECT_FALSE(text_lists_equal({"a", "b"}, {"b", "a"}));

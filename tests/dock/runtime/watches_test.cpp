@@ -3,6 +3,7 @@
 
 #include "runtime/app.h"
 #include "runtime/screen_space.h"
+#include "support/explorer_ids.h"
 
 namespace vm {
 namespace {
@@ -103,9 +104,13 @@ TEST(RunMonitor, PrimaryMonitorOfTheDisplay) {
     EXPECT_GT(m->scale, 0.0f);
 }
 
-TEST(RunExplorerId, LowerCasedFromWindir) {
-    SetEnvironmentVariableW(L"WINDIR", L"C:\\WINDOWS");
-    EXPECT_EQ(explorer_app_id(), "c:\\windows\\explorer.exe");
+// The settings program's text for File Explorer under every kind of WINDIR folder.
+TEST(RunExplorerId, TheSettingsProgramsIdForEveryWindir) {
+    for (const test::ExplorerIdCase& c : test::explorer_id_cases()) {
+        SCOPED_TRACE(c.name);
+        test::WindirAs windir(c.windir);
+        EXPECT_EQ(explorer_app_id(), c.id);
+    }
 }
 
 }  // namespace
