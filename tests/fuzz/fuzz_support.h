@@ -29,10 +29,10 @@ inline std::wstring ConsumeUnits(FuzzedDataProvider& p, std::size_t max_units) {
     return Utf16Units(p.ConsumeRandomLengthString(max_units * 2));
 }
 
-// Well-formed UTF-16 without NUL: surrogates only in pairs.
-inline std::wstring ConsumeCleanText(FuzzedDataProvider& p, std::size_t max_units) {
+// Well-formed UTF-16 without NUL made of any units: NULs dropped, a surrogate made a pair.
+inline std::wstring CleanText(const std::wstring& units) {
     std::wstring out;
-    for (wchar_t c : ConsumeUnits(p, max_units)) {
+    for (wchar_t c : units) {
         if (c == 0) continue;
         if (c >= 0xD800 && c <= 0xDFFF) {
             out += wchar_t(0xD800 | (c & 0x3FF));
@@ -42,6 +42,11 @@ inline std::wstring ConsumeCleanText(FuzzedDataProvider& p, std::size_t max_unit
         }
     }
     return out;
+}
+
+// Well-formed UTF-16 without NUL: surrogates only in pairs.
+inline std::wstring ConsumeCleanText(FuzzedDataProvider& p, std::size_t max_units) {
+    return CleanText(ConsumeUnits(p, max_units));
 }
 
 inline bool IsCleanText(const std::wstring& text) {

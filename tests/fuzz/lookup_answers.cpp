@@ -36,21 +36,6 @@ private:
     size_t size_, at_ = 0;
 };
 
-// Well-formed UTF-16 without NUL, as the lookup's text entry gives it.
-std::wstring CleanQuery(const std::wstring& units) {
-    std::wstring out;
-    for (wchar_t c : units) {
-        if (c == 0) continue;
-        if (c >= 0xD800 && c <= 0xDFFF) {
-            out += wchar_t(0xD800 | (c & 0x3FF));
-            out += wchar_t(0xDC00 | ((c >> 3) & 0x3FF));
-        } else {
-            out += c;
-        }
-    }
-    return out;
-}
-
 // The longest run of units drawn as one stack: a character and what extends it (a mark, or
 // anything after a zero-width joiner).
 size_t LongestCluster(const std::wstring& text) {
@@ -116,7 +101,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     Reader in(data, size);
     const int source = in.Byte() % 4;
     const size_t units = in.Byte() % 25;
-    std::wstring query = CleanQuery(Utf16Units(in.Bytes(units * 2)));
+    // Well-formed UTF-16 without NUL, as the lookup's text entry gives it.
+    std::wstring query = CleanText(Utf16Units(in.Bytes(units * 2)));
     if (query.empty()) query = L"word";
 
     int asked = 0;

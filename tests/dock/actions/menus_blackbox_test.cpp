@@ -635,6 +635,34 @@ std::vector<DWORD> explorer_processes() {
     return pids;
 }
 
+// The File Explorer processes started since it was made; they go with it.
+class StartedExplorers {
+public:
+    StartedExplorers() : before_(explorer_processes()) {}
+    ~StartedExplorers() { end(); }
+    StartedExplorers(const StartedExplorers&) = delete;
+    StartedExplorers& operator=(const StartedExplorers&) = delete;
+    std::vector<DWORD> now() const {
+        std::vector<DWORD> pids = explorer_processes();
+        std::erase_if(pids, [&](DWORD pid) { return std::find(before_.begin(), before_.end(), pid) != before_.end(); });
+        return pids;
+    }
+    // A second one may show no window of its own: it goes whether or not it has one.
+    bool end() {
+        windows_.end_now();
+        for (DWORD pid : now()) {
+            UniqueHandle process(OpenProcess(SYNCHRONIZE | PROCESS_TERMINATE, FALSE, pid));
+            if (process.valid() && WaitForSingleObject(process.get(), 0) != WAIT_OBJECT_0)
+                TerminateProcess(process.get(), 1);
+        }
+        return wait_until([&] { return now().empty(); });
+    }
+
+private:
+    test::EndProgramsOfClasses windows_{{L"ExplorerWClass"}};
+    std::vector<DWORD> before_;
+};
+
 // The button goes down over the empty desktop and comes up over the dock's File Explorer item, as
 // when a drag from another program ends there: the dock saw no press, so that release is no click.
 // A click of its own on the item afterwards opens one File Explorer: only one was started.
@@ -644,8 +672,7 @@ TEST(DockDropsBlackBox, AReleaseOverTheDockAfterAPressElsewhereOpensNothing) {
     const std::vector<std::uint8_t> shapes = {0, 0, 1, 0, 0, 0, 0, 0};
     ASSERT_TRUE(laid_out_as(dock.process().pid(), shapes)) << dock.process().err();
     ASSERT_TRUE(test::windows_of_class(L"ExplorerWClass").empty());
-    test::EndProgramsOfClasses launched({L"ExplorerWClass"});
-    const std::vector<DWORD> before = explorer_processes();
+    StartedExplorers started;
     const POINT explorer = item_centre(shapes, 1);
 
     const auto button = [](DWORD flags) {
@@ -667,15 +694,7 @@ TEST(DockDropsBlackBox, AReleaseOverTheDockAfterAPressElsewhereOpensNothing) {
     test::click_after_glide(explorer);
     ASSERT_TRUE(wait_until([] { return !test::windows_of_class(L"ExplorerWClass").empty(); },
                            std::chrono::seconds(60))) << dock.process().err();
-    std::vector<DWORD> started = explorer_processes();
-    std::erase_if(started, [&](DWORD pid) { return std::find(before.begin(), before.end(), pid) != before.end(); });
-    EXPECT_EQ(started.size(), 1u) << dock.process().err();
-    // A second one may show no window of its own: it goes whether or not it has one.
-    launched.end_now();
-    for (DWORD pid : started) {
-        UniqueHandle process(OpenProcess(SYNCHRONIZE | PROCESS_TERMINATE, FALSE, pid));
-        if (process.valid() && WaitForSingleObject(process.get(), 0) != WAIT_OBJECT_0) TerminateProcess(process.get(), 1);
-    }
+    EXPECT_EQ(started.now().size(), 1u) << dock.process().err();
 }
 
 // A press on an item that takes no capture, slid off the dock and let go over the desktop: the
@@ -688,23 +707,7 @@ TEST(DockDropsBlackBox, APressSlidOffTheDockMakesNoLaterReleaseAClick) {
     const std::vector<std::uint8_t> shapes = {0, 0, 1, 0, 0, 0, 0, 0};
     ASSERT_TRUE(laid_out_as(dock.process().pid(), shapes)) << dock.process().err();
     ASSERT_TRUE(test::windows_of_class(L"ExplorerWClass").empty());
-    test::EndProgramsOfClasses launched({L"ExplorerWClass"});
-    const std::vector<DWORD> before = explorer_processes();
-    const auto started = [&] {
-        std::vector<DWORD> now = explorer_processes();
-        std::erase_if(now, [&](DWORD pid) { return std::find(before.begin(), before.end(), pid) != before.end(); });
-        return now;
-    };
-    // A second one may show no window of its own: it goes whether or not it has one.
-    const auto end_started = [&] {
-        launched.end_now();
-        for (DWORD pid : started()) {
-            UniqueHandle process(OpenProcess(SYNCHRONIZE | PROCESS_TERMINATE, FALSE, pid));
-            if (process.valid() && WaitForSingleObject(process.get(), 0) != WAIT_OBJECT_0)
-                TerminateProcess(process.get(), 1);
-        }
-        return wait_until([&] { return started().empty(); });
-    };
+    StartedExplorers started;
     const POINT explorer = item_centre(shapes, 1);
     const POINT desktop{960, 300};
     const auto button = [](DWORD flags) {
@@ -739,18 +742,18 @@ TEST(DockDropsBlackBox, APressSlidOffTheDockMakesNoLaterReleaseAClick) {
         button(MOUSEEVENTF_LEFTUP);
         SetCursorPos(desktop.x, desktop.y);
         // Only to show that nothing starts: a click that should not be starts one well within this.
-        EXPECT_FALSE(wait_until([&] { return !started().empty(); }, std::chrono::seconds(3)))
+        EXPECT_FALSE(wait_until([&] { return !started.now().empty(); }, std::chrono::seconds(3)))
             << dock.process().err();
         // Each case on its own: a File Explorer opened by mistake would turn the next one's click
         // into its activation.
-        ASSERT_TRUE(end_started());
+        ASSERT_TRUE(started.end());
     }
 
     test::click_after_glide(explorer);
     ASSERT_TRUE(wait_until([] { return !test::windows_of_class(L"ExplorerWClass").empty(); },
                            std::chrono::seconds(60))) << dock.process().err();
-    EXPECT_EQ(started().size(), 1u) << dock.process().err();
-    EXPECT_TRUE(end_started());
+    EXPECT_EQ(started.now().size(), 1u) << dock.process().err();
+    EXPECT_TRUE(started.end());
 }
 
 // Which slot the dock's hit test takes at `along` on the bar, magnified by `amount` around it;
