@@ -21,6 +21,7 @@
 #include "base/win.h"
 #include "config/config.h"
 #include "dock/long_texts.h"
+#include "dock/screen_geometry.h"
 #include "support/dock_program.h"
 #include "support/dock_windows.h"
 #include "support/files.h"
@@ -41,15 +42,7 @@ using test::wait_until;
 using MenuDock = test::FolderDock;
 
 // The default dock on the 1920 x 1080 screen: Start, File Explorer, a separator, five tray items.
-DockGeometry default_geometry() {
-    const std::vector<std::uint8_t> shapes = {0, 0, 1, 0, 0, 0, 0, 0};
-    GeometryInput in;
-    in.monitor = {0, 0, 1920, 1080};
-    in.k = 77.0f / 48.0f;
-    const DockMetrics m = requested_metrics(48, 12, 9, 1);
-    in.metrics = fit_dock_metrics(shapes, m, in.k, 1920, 1080, 1);
-    return compute_geometry(shapes, in);
-}
+DockGeometry default_geometry() { return test::screen_dock_geometry({0, 0, 1, 0, 0, 0, 0, 0}); }
 
 
 // The pointer comes in from beside the spot and rests there before the button, as a user's does:
@@ -96,13 +89,7 @@ void press(WORD vk) {
     SendInput(2, in, sizeof(INPUT));
 }
 
-DockGeometry geometry_of(const std::vector<std::uint8_t>& shapes) {
-    GeometryInput in;
-    in.monitor = {0, 0, 1920, 1080};
-    in.k = 77.0f / 48.0f;
-    in.metrics = fit_dock_metrics(shapes, requested_metrics(48, 12, 9, 1), in.k, 1920, 1080, 1);
-    return compute_geometry(shapes, in);
-}
+DockGeometry geometry_of(const std::vector<std::uint8_t>& shapes) { return test::screen_dock_geometry(shapes); }
 // Start, File Explorer, one more app, the separator and the five tray items.
 const std::vector<std::uint8_t> kThreeApps = {0, 0, 0, 1, 0, 0, 0, 0, 0};
 // Start, File Explorer, two pins, the separator and the five tray items.
@@ -235,11 +222,7 @@ TEST(DockMenusBlackBox, UnpinFromTheItemMenu) {
     const std::vector<std::uint8_t> shapes = {0, 0, 0, 1, 0, 0, 0, 0, 0};
     // The pin stands where this bar puts it only once the bar is laid out so.
     ASSERT_TRUE(laid_out_as(dock.process().pid(), shapes)) << dock.process().err();
-    GeometryInput in;
-    in.monitor = {0, 0, 1920, 1080};
-    in.k = 77.0f / 48.0f;
-    in.metrics = fit_dock_metrics(shapes, requested_metrics(48, 12, 9, 1), in.k, 1920, 1080, 1);
-    const DockGeometry g = compute_geometry(shapes, in);
+    const DockGeometry g = geometry_of(shapes);
     const ItemRect& item = g.layout.items[2];
     const int x = g.bar_origin.x + int(item.x + item.width / 2), y = g.bar_origin.y + int(item.y + item.height / 2);
     ASSERT_TRUE(open_menu_for_keys(x, y));

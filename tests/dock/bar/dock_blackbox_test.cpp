@@ -17,6 +17,7 @@
 #include "support/temp_dir.h"
 #include "support/wait.h"
 #include "bar/layout.h"
+#include "dock/screen_geometry.h"
 #include "bar/placement.h"
 
 namespace vm {
@@ -75,17 +76,7 @@ ScreenRect rect_of(HWND h) {
 // What the dock's geometry gives for these slots and settings on a 1920 x 1080 screen.
 DockGeometry expected(const std::vector<std::uint8_t>& shapes, DockEdge edge, std::uint32_t gap,
                       bool auto_hide) {
-    GeometryInput in;
-    in.monitor = {0, 0, 1920, 1080};
-    in.edge = edge;
-    in.edge_gap = gap;
-    in.auto_hide = auto_hide;
-    in.k = 77.0f / 48.0f;
-    DockMetrics m = requested_metrics(48, 12, 9, 1);
-    const float along = is_vertical(edge) ? 1080.0f : 1920.0f;
-    const float across = is_vertical(edge) ? 1920.0f : 1080.0f;
-    in.metrics = fit_dock_metrics(shapes, m, in.k, along, across, 1);
-    return compute_geometry(shapes, in);
+    return test::screen_dock_geometry(shapes, {.edge = edge, .edge_gap = gap, .auto_hide = auto_hide});
 }
 
 // Start, File Explorer (always pinned), a separator and the five tray items.

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "bar/layout.h"
+#include "dock/screen_geometry.h"
 #include "imaging/png_fixture.h"
 #include "shell/dock_notify.h"
 #include "shell/program_icons.h"
@@ -51,14 +52,7 @@ using ItemsDock = test::FolderDock;
 
 // The default dock on the 1920 x 1080 screen: Start, File Explorer, a separator, five tray items.
 DockGeometry default_geometry(bool auto_hide = false) {
-    const std::vector<std::uint8_t> shapes = {0, 0, 1, 0, 0, 0, 0, 0};
-    GeometryInput in;
-    in.monitor = {0, 0, 1920, 1080};
-    in.auto_hide = auto_hide;
-    in.k = 77.0f / 48.0f;
-    const DockMetrics m = requested_metrics(48, 12, 9, 1);
-    in.metrics = fit_dock_metrics(shapes, m, in.k, 1920, 1080, 1);
-    return compute_geometry(shapes, in);
+    return test::screen_dock_geometry({0, 0, 1, 0, 0, 0, 0, 0}, {.auto_hide = auto_hide});
 }
 
 struct Box {
@@ -168,14 +162,7 @@ TEST(DockItemsBlackBox, AutoHideSlidesAwayAndBack) {
 }
 
 // Start, File Explorer (always first), one pinned app, then the separator and the tray.
-DockGeometry one_pin_geometry() {
-    const std::vector<std::uint8_t> shapes = {0, 0, 0, 1, 0, 0, 0, 0, 0};
-    GeometryInput in;
-    in.monitor = {0, 0, 1920, 1080};
-    in.k = 77.0f / 48.0f;
-    in.metrics = fit_dock_metrics(shapes, requested_metrics(48, 12, 9, 1), in.k, 1920, 1080, 1);
-    return compute_geometry(shapes, in);
-}
+DockGeometry one_pin_geometry() { return test::screen_dock_geometry({0, 0, 0, 1, 0, 0, 0, 0, 0}); }
 
 TEST(DockItemsBlackBox, LaunchedAppBouncesThenStops) {
     // The notepad the click starts belongs to the dock, not to the test.

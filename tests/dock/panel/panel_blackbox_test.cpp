@@ -11,6 +11,7 @@
 #include <string>
 
 #include "bar/layout.h"
+#include "dock/screen_geometry.h"
 #include "bar/placement.h"
 #include "support/dock_program.h"
 #include "support/files.h"
@@ -58,14 +59,7 @@ Found panel_of(DWORD pid) {
 // Start, File Explorer, a separator, then overflow, network, volume, notifications, quick settings.
 const std::vector<std::uint8_t> kShapes = {0, 0, 1, 0, 0, 0, 0, 0};
 
-DockGeometry geometry() {
-    GeometryInput in;
-    in.monitor = {0, 0, 1920, 1080};
-    in.edge = DockEdge::Bottom;
-    in.k = 77.0f / 48.0f;
-    in.metrics = fit_dock_metrics(kShapes, requested_metrics(48, 12, 9, 1), in.k, 1920.0f, 1080.0f, 1);
-    return compute_geometry(kShapes, in);
-}
+DockGeometry geometry() { return test::screen_dock_geometry(kShapes); }
 
 // At `across` of the bar's thickness from its top (0.5: the middle).
 POINT item_point(const DockGeometry& g, int index, float across) {

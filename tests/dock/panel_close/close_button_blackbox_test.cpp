@@ -8,6 +8,7 @@
 #include <filesystem>
 
 #include "bar/layout.h"
+#include "dock/screen_geometry.h"
 #include "support/dock_program.h"
 #include "support/dock_windows.h"
 #include "support/files.h"
@@ -29,14 +30,7 @@ public:
 
 // Start, File Explorer, the stand-in flyout's program (a plain window here, so the dock lists it),
 // a separator, then the overflow and four tray items.
-DockGeometry dock_with_flyout_program() {
-    const std::vector<std::uint8_t> shapes = {0, 0, 0, 1, 0, 0, 0, 0, 0};
-    GeometryInput in;
-    in.monitor = {0, 0, 1920, 1080};
-    in.k = 77.0f / 48.0f;
-    in.metrics = fit_dock_metrics(shapes, requested_metrics(48, 12, 9, 1), in.k, 1920, 1080, 1);
-    return compute_geometry(shapes, in);
-}
+DockGeometry dock_with_flyout_program() { return test::screen_dock_geometry({0, 0, 0, 1, 0, 0, 0, 0, 0}); }
 
 POINT overflow_item_centre() {
     const DockGeometry g = dock_with_flyout_program();

@@ -7,6 +7,7 @@
 #include <filesystem>
 
 #include "bar/layout.h"
+#include "dock/screen_geometry.h"
 #include "support/dock_program.h"
 #include "support/files.h"
 #include "support/input.h"
@@ -24,12 +25,7 @@ using PreviewsDock = test::FolderDock;
 
 // Start, File Explorer (always first), the pinned program, a separator, the tray.
 POINT pinned_item_centre() {
-    const std::vector<std::uint8_t> shapes = {0, 0, 0, 1, 0, 0, 0, 0, 0};
-    GeometryInput in;
-    in.monitor = {0, 0, 1920, 1080};
-    in.k = 77.0f / 48.0f;
-    in.metrics = fit_dock_metrics(shapes, requested_metrics(48, 12, 9, 1), in.k, 1920, 1080, 1);
-    const DockGeometry g = compute_geometry(shapes, in);
+    const DockGeometry g = test::screen_dock_geometry({0, 0, 0, 1, 0, 0, 0, 0, 0});
     const ItemRect& item = g.layout.items[2];
     return {g.bar_origin.x + int(item.x + item.width / 2), g.bar_origin.y + int(item.y + item.height / 2)};
 }

@@ -10,6 +10,7 @@
 #include <filesystem>
 
 #include "bar/layout.h"
+#include "dock/screen_geometry.h"
 #include "base/text.h"
 #include "config/config.h"
 #include "shell/system_flyouts.h"
@@ -29,14 +30,7 @@ using namespace std::chrono_literals;
 
 // The dock's geometry for these slots on the 1920 x 1080 test screen, default sizes.
 DockGeometry expected(const std::vector<std::uint8_t>& shapes, DockEdge edge = DockEdge::Bottom) {
-    GeometryInput in;
-    in.monitor = {0, 0, 1920, 1080};
-    in.edge = edge;
-    in.k = 77.0f / 48.0f;
-    const bool across = is_vertical(edge);
-    in.metrics = fit_dock_metrics(shapes, requested_metrics(48, 12, 9, 1), in.k, across ? 1080.0f : 1920.0f,
-                                  across ? 1920.0f : 1080.0f, 1);
-    return compute_geometry(shapes, in);
+    return test::screen_dock_geometry(shapes, {.edge = edge});
 }
 // Start, File Explorer, one more app, the separator and the five tray items.
 const std::vector<std::uint8_t> kThreeApps = {0, 0, 0, 1, 0, 0, 0, 0, 0};
