@@ -69,7 +69,7 @@ void LoadIslandSettings() {
     // Un-hide.
     bool publishedUnhide;
     {
-        std::lock_guard guard(SettingsMutex);
+        ReadOnlyHold hold(SettingsMutex);
         publishedUnhide = Global().unhideOnHover;
     }
     const bool hidden = AutoHiddenFlag.load() || ManuallyHiddenFlag.load();
