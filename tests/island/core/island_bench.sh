@@ -142,12 +142,16 @@ dump="$work/dump.json"
 export VELMORAN_TEST_LIVE_STATE="Z:${dump//\//\\}"
 # "passes busy_ns seconds" of the island's loop at this moment.
 loop_counters() {
-    rm -f "$dump"
-    "$run" "$build/testbin/island_test_peer.exe" dump > /dev/null 2>&1 || { echo "0 0 $(now)"; return; }
-    local p b
-    p=$(grep -o '"loopPasses":[0-9]*' "$dump" | cut -d: -f2)
-    b=$(grep -o '"loopBusyNs":[0-9]*' "$dump" | cut -d: -f2)
-    echo "${p:-0} ${b:-0} $(now)"
+    local p b try
+    for try in 1 2 3; do
+        rm -f "$dump"
+        "$run" "$build/testbin/island_test_peer.exe" dump > /dev/null 2>&1 || continue
+        p=$(grep -o '"loopPasses":[0-9]*' "$dump" | cut -d: -f2)
+        b=$(grep -o '"loopBusyNs":[0-9]*' "$dump" | cut -d: -f2)
+        [ -n "$p" ] && [ -n "$b" ] && { echo "$p $b $(now)"; return; }
+    done
+    echo "island_bench: the island's loop counters could not be read" >&2
+    echo "0 0 $(now)"
 }
 # Milliseconds per pass outside the wait, and passes per second, between two readings.
 pass_figures() {
