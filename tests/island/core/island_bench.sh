@@ -5,10 +5,14 @@
 #      threads (schedstat) and their voluntary context switches (wake-ups); the program itself
 #      prints presents per second and the intervals between frames (also at 144 Hz).
 #   2. The shipped velmoran-island.exe alone with its idle pill shown, and its floor
-#      island_wait_floor.exe (a thread that only waits 16 ms at a time on an event and all
-#      input), one after the other, three times: CPU of all threads (schedstat) plus the CPU of
-#      the prefix's wineserver, and voluntary context switches (wake-ups) per second, each run's
-#      ratio and the medians, with the machine's load before and after. Private memory
+#      island_wait_floor.exe (a thread that owns a shown layered window of the island's size and
+#      only waits 16 ms at a time on an event and all input), one after the other, three times:
+#      CPU of all threads (schedstat) plus the CPU of the prefix's wineserver, and voluntary
+#      context switches (wake-ups) per second, each run's ratio and the medians, with the
+#      machine's load before and after; and the pass time of each: the wall time per pass spent
+#      outside the wait, as each program sums it (the island's render loop counts it, read
+#      through its live-state dump before and after the window; the floor writes its own sum at
+#      its end), beside the passes per second. Private memory
 #      (Private_Clean + Private_Dirty) of the island beside island_reference_frame.exe (one
 #      Direct2D frame, then only GetMessage).
 # Everything runs in a prefix and on a display of its own (build/wine/island-bench, a private
@@ -21,7 +25,9 @@
 set -u
 root="$(cd "$(dirname "$0")/../../.." && pwd)"
 build="$(cd "${1:-$root/build}" && pwd)"
-[ -f "$build/testbin/island_wait_floor.exe" ] || { echo "island_bench: build first (scripts/build.sh)" >&2; exit 1; }
+for f in island_wait_floor.exe island_test_peer.exe; do
+    [ -f "$build/testbin/$f" ] || { echo "island_bench: build first (scripts/build.sh)" >&2; exit 1; }
+done
 export WINEPREFIX="$build/wine/island-bench" WINEDEBUG=-all
 export WINEDLLOVERRIDES="winemenubuilder.exe=d;mscoree=d;mshtml=d;winedbg.exe=d"
 # The island's web requests go to a closed loopback port: nothing reaches the network.
@@ -130,7 +136,30 @@ measure() {
 }
 stop_pid() { kill "$1" 2>/dev/null; for _ in $(seq 100); do [ -d "/proc/$1" ] || return 0; sleep 0.1; done; kill -9 "$1" 2>/dev/null; }
 
-ic=(); is=(); iw=(); fc=(); fs=(); fw=(); ip=0; rp=0
+# The island's loop counters come from its live-state dump (a test switch: only answered when
+# set), asked for right before and right after its measured window.
+dump="$work/dump.json"
+export VELMORAN_TEST_LIVE_STATE="Z:${dump//\//\\}"
+# "passes busy_ns seconds" of the island's loop at this moment.
+loop_counters() {
+    local p b try
+    for try in 1 2 3; do
+        rm -f "$dump"
+        "$run" "$build/testbin/island_test_peer.exe" dump > /dev/null 2>&1 || continue
+        p=$(grep -o '"loopPasses":[0-9]*' "$dump" | cut -d: -f2)
+        b=$(grep -o '"loopBusyNs":[0-9]*' "$dump" | cut -d: -f2)
+        [ -n "$p" ] && [ -n "$b" ] && { echo "$p $b $(now)"; return; }
+    done
+    echo "island_bench: the island's loop counters could not be read" >&2
+    echo "0 0 $(now)"
+}
+# Milliseconds per pass outside the wait, and passes per second, between two readings.
+pass_figures() {
+    awk -v p0="$1" -v b0="$2" -v t0="$3" -v p1="$4" -v b1="$5" -v t1="$6" \
+        'BEGIN {n = p1 - p0; if (n <= 0 || t1 <= t0) {print "- -"; exit} printf "%.4f %.1f\n", (b1 - b0) / n / 1e6, n / (t1 - t0)}'
+}
+
+ic=(); is=(); iw=(); fc=(); fs=(); fw=(); ipass=(); fpass=(); ip=0; rp=0
 for n in 1 2 3; do
     env -u VELMORAN_PARENT_PID "$run" cmd.exe /c "set APPDATA=$appdata&& $island_exe" > /dev/null 2>&1 &
     island_job=$!
@@ -149,11 +178,17 @@ for n in 1 2 3; do
     [ -d "/proc/$island" ] || { echo "the island ended at once (is another one running in this Wine prefix?)"; exit 1; }
     # The reference's memory is read beside the first island; it ends before the measuring.
     [ "$n" = 1 ] && { ip=$(private_kb "$island"); rp=$(private_kb "$ref"); stop_pid "$ref"; wait "$ref_job" 2>/dev/null; }
+    read -r p0 b0 t0 < <(loop_counters)
     read -r c s w < <(measure "$island" "$server")
+    read -r p1 b1 t1 < <(loop_counters)
     ic+=("$c"); is+=("$s"); iw+=("$w")
+    read -r ims irate < <(pass_figures "$p0" "$b0" "$t0" "$p1" "$b1" "$t1")
+    ipass+=("$ims")
     stop_pid "$island"; wait "$island_job" 2>/dev/null
 
-    "$run" "$build/testbin/island_wait_floor.exe" 60 > /dev/null 2>&1 &
+    # The floor counts its passes from its second second to its end, a little after the window.
+    rm -f "$work/floor.txt"
+    "$run" "$build/testbin/island_wait_floor.exe" $((window + 4)) 2 "Z:${work//\//\\}\\floor.txt" > /dev/null 2>&1 &
     floor_job=$!
     children+=("$floor_job")
     floor=$(wine_pid "$floor_job" island_wait_floor.exe) || { echo "the floor program did not start"; exit 1; }
@@ -161,9 +196,13 @@ for n in 1 2 3; do
     sleep 2
     read -r c s w < <(measure "$floor" "$server")
     fc+=("$c"); fs+=("$s"); fw+=("$w")
-    stop_pid "$floor"; wait "$floor_job" 2>/dev/null
+    wait "$floor_job" 2>/dev/null
+    read -r _ fp _ fb < "$work/floor.txt" 2>/dev/null || { fp=0; fb=0; }
+    read -r fms frate < <(pass_figures 0 0 0 "${fp:-0}" "${fb:-0}" $((window + 2)))
+    fpass+=("$fms")
     echo "run $n: island cpu ${ic[-1]} + wineserver ${is[-1]} ms/s, wake-ups/s ${iw[-1]};" \
          "floor cpu ${fc[-1]} + wineserver ${fs[-1]} ms/s, wake-ups/s ${fw[-1]}"
+    echo "       pass outside the wait: island $ims ms at $irate passes/s; floor $fms ms at $frate passes/s"
 done
 echo "load after: $(uptime)"
 mi=$(median "${ic[@]}"); ms=$(median "${is[@]}"); mw=$(median "${iw[@]}")
@@ -177,4 +216,5 @@ done
 echo "island idle pill     cpu $mi + wineserver $ms ms/s  wake-ups/s $mw  (median of 3)"
 echo "floor (16 ms wait)   cpu $mf + wineserver $mfs ms/s  wake-ups/s $mfw  (median of 3)"
 echo "island / floor       cpu + wineserver $(median "${ratios[@]}") x  wake-ups $(median "${wratios[@]}") x  (median of the 3 runs' ratios)"
+echo "pass outside the wait island $(median "${ipass[@]}") ms  floor $(median "${fpass[@]}") ms  (median of 3)"
 echo "private memory       island $((ip / 1024)) MB  reference $((rp / 1024)) MB  island above reference $(((ip - rp) / 1024)) MB"

@@ -3,7 +3,9 @@
 // under that program's file name): a topmost window in the screen's bottom-left corner, clear of
 // the island, that takes the foreground, until it is closed or after five minutes. Without
 // arguments it plays the island for the dock's supervisor: it records the VELMORAN_PARENT_PID it
-// got and every reload request it receives.
+// got and every reload request it receives. With "dump" it asks the running island for its
+// live-state dump (the island's test switch VELMORAN_TEST_LIVE_STATE names the file) and ends
+// with 0 once the island wrote it (the island benchmark reads the loop's counters from it).
 #include <windows.h>
 
 #include <cstdio>
@@ -45,6 +47,13 @@ int wmain(int argc, wchar_t** argv) {
         return 0;
     }
     if (argc >= 2 && std::wstring(argv[1]) == L"front") return RunFront();
+    if (argc >= 2 && std::wstring(argv[1]) == L"dump") {
+        HWND island = FindWindowW(L"Velmoran.NativeIsland", nullptr);
+        DWORD_PTR answer = 0;
+        const bool sent = island && SendMessageTimeoutW(island, RegisterWindowMessageW(L"Velmoran.TestDumpLiveState"), 0, 0,
+                                                        SMTO_ABORTIFHUNG, 5000, &answer);
+        return sent && answer == 1 ? 0 : 1;
+    }
     wchar_t appdata[MAX_PATH] = {}, parent[64] = {};
     GetEnvironmentVariableW(L"APPDATA", appdata, MAX_PATH);
     GetEnvironmentVariableW(L"VELMORAN_PARENT_PID", parent, 64);

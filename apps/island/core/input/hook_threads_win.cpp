@@ -12,12 +12,12 @@ HHOOK MouseHook = nullptr;
 std::atomic<std::uint64_t> LastMouseMove{0};
 
 bool CapsLockWanted() {
-    std::lock_guard guard(SettingsMutex);
+    ReadOnlyHold hold(SettingsMutex);
     return PublishedSettings().capsLock;
 }
 
 bool UnhideOnHover() {
-    std::lock_guard guard(SettingsMutex);
+    ReadOnlyHold hold(SettingsMutex);
     return PublishedSettings().unhideOnHover;
 }
 

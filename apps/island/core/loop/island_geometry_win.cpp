@@ -26,7 +26,7 @@ IslandRectI GetIslandWakeRect() {
     IslandSettings fields;
     {
         // Only the fields the rectangle needs; the lock is held for the copy alone.
-        std::lock_guard guard(SettingsMutex);
+        ReadOnlyHold hold(SettingsMutex);
         const IslandSettings& s = PublishedSettings();
         fields.position = s.position;
         fields.targetMonitor = s.targetMonitor;

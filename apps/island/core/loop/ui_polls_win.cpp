@@ -226,7 +226,7 @@ void UiPolls::SampleFrameRate() {
 }
 
 void UiPolls::KeepTopmost(HWND window, const IslandSettings& s, const UiPollFrame& f) {
-    if (!s.alwaysOnTop || !window || !IsWindowVisible(window) || IsSnippingToolForeground()) return;
+    if (!s.alwaysOnTop || !window || !IsWindowVisible(window)) return;
     if (!(GetWindowLongPtrW(window, GWL_EXSTYLE) & WS_EX_TOPMOST)) return;
     RECT wr{};
     GetWindowRect(window, &wr);
@@ -257,7 +257,9 @@ void UiPolls::KeepTopmost(HWND window, const IslandSettings& s, const UiPollFram
         above.push_back(std::move(a));
         if (!above.back().topmost) break;
     }
-    if (IslandCovered(r, above)) {
+    // Over a snipping tool's overlay the island keeps its place; asking which program is in
+    // front costs five server calls under Wine, so it is asked only when the island would move.
+    if (IslandCovered(r, above) && !IsSnippingToolForeground()) {
         SetWindowPos(window, HWND_TOPMOST, 0, 0, 0, 0, SWP_NOSIZE | SWP_NOMOVE | SWP_NOACTIVATE | SWP_NOOWNERZORDER);
         RestackBackdropWindows(window);
     }
@@ -266,7 +268,7 @@ void UiPolls::KeepTopmost(HWND window, const IslandSettings& s, const UiPollFram
 void UiPolls::FollowDpi(POINT cursor) {
     int target;
     {
-        std::lock_guard guard(SettingsMutex);
+        ReadOnlyHold hold(SettingsMutex);
         target = PublishedSettings().targetMonitor;
     }
     IslandMonitor found;

@@ -154,6 +154,10 @@ private:
     DWORD inputStamp_ = 0;
     POINT cursor_{};
     IslandSettings settings_;
+    std::uint64_t settingsSeen_ = 0;
+    // The live state as last copied, and the lock's release count then (none before the first).
+    bool liveCopied_ = false;
+    std::uint64_t liveSeen_ = 0;
     std::vector<ActivityKind> kinds_;
     // The local time, read again once the UTC second has moved on.
     SYSTEMTIME localTime_{};
@@ -171,14 +175,28 @@ private:
     bool measured_ = false;
     float idlePillWidth_ = 72, mediaClockSlot_ = 0;
     const SYSTEMTIME& LocalTimeNow();
-    void RefreshClock(const IslandSettings& s, bool settingsChanged);
+    void RefreshClock(const SYSTEMTIME& t, const IslandSettings& s, bool settingsChanged);
     void RefreshMeasures(const IslandSettings& s, double now, bool settingsChanged);
     DWORD Wait(DWORD ms, bool wakeOnInput) {
+        WaitBegins();
         const DWORD r = wakeOnInput ? MsgWaitForMultipleObjects(1, &StopEvent, FALSE, ms, QS_ALLINPUT)
                                     : WaitForSingleObject(StopEvent, ms);
+        WaitEnded();
         waitTimedOut_ = wakeOnInput && r == WAIT_TIMEOUT;
         LoopWakeCount.fetch_add(1, std::memory_order_relaxed);
         return r;
+    }
+    // The time between waits is the loop's own work, summed for the benchmark. The clock read
+    // as a wait ends also starts the next pass (each read is a system call under Wine).
+    Clock::time_point wokeAt_ = Clock::now();
+    bool justWoke_ = false;
+    void WaitBegins() {
+        LoopBusyNs.fetch_add(std::uint64_t(std::chrono::duration_cast<std::chrono::nanoseconds>(Clock::now() - wokeAt_).count()),
+                             std::memory_order_relaxed);
+    }
+    void WaitEnded() {
+        wokeAt_ = Clock::now();
+        justWoke_ = true;
     }
 };
 
@@ -193,8 +211,7 @@ const SYSTEMTIME& RenderLoop::LocalTimeNow() {
     return localTime_;
 }
 
-void RenderLoop::RefreshClock(const IslandSettings& s, bool settingsChanged) {
-    const SYSTEMTIME& t = LocalTimeNow();
+void RenderLoop::RefreshClock(const SYSTEMTIME& t, const IslandSettings& s, bool settingsChanged) {
     const long long key = ((t.wHour * 60LL + t.wMinute) * 60 + (s.showSeconds ? t.wSecond : 0)) * 8 +
                           (s.clockFollowsSystem ? 4 : 0) + (s.clock24h ? 2 : 0) + (s.showSeconds ? 1 : 0);
     if (key == clockKey_ && !settingsChanged) return;
@@ -236,7 +253,9 @@ bool RenderLoop::Pass() {
     const bool quiet = waitTimedOut_;
     waitTimedOut_ = false;
     if (!quiet && WaitForSingleObject(StopEvent, 0) == WAIT_OBJECT_0) return false;
-    const Clock::time_point passStart = Clock::now();
+    const Clock::time_point passStart = justWoke_ ? wokeAt_ : Clock::now();
+    justWoke_ = false;
+    bool dispatched = false;
     // 2. Messages; the show request restarts the bounce here, not in the window procedure.
     MSG msg;
     while (!quiet && PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
@@ -244,10 +263,12 @@ bool RenderLoop::Pass() {
             springs_.RestartShow();
             memory_.lastShowTime = SecondsSinceStart();
             RepaintFlag = true;
+            dispatched = true;
             continue;
         }
         TranslateMessage(&msg);
         DispatchMessageW(&msg);
+        dispatched = true;
     }
     // 3. The default output is followed while hidden too: a volume change on a new device
     // brings the island back.
@@ -305,12 +326,13 @@ bool RenderLoop::Pass() {
         RepaintFlag = true;
         deadline_ = lastFrameStart_ = Clock::now();
     }
-    const double now = SecondsSinceStart();
+    // A pass that handled nothing reads the clock once, as its wait ended.
+    const double now = dispatched || justShown ? SecondsSinceStart() : SecondsAt(passStart);
     ApplyTestSceneIfChanged(now);
     // The flag is taken before the settings are copied: a load published after this copy sets
     // it again for the next pass, so every published load gets drawn.
     const bool repaintWanted = RepaintFlag.exchange(false);
-    GetSettingsSnapshot(settings_);
+    RefreshSettingsSnapshot(settings_, settingsSeen_);
     const IslandSettings& settings = settings_;
     if (!springsInit_) {
         springs_.Init(settings.scale, settings.autoHideIdleSeconds == -1);
@@ -336,8 +358,18 @@ bool RenderLoop::Pass() {
     // 10. Frame step.
     bool timerFinished;
     {
-        std::lock_guard guard(LiveStateMutex);
-        timerFinished = StepLiveState(SharedLiveState(), snapshot_, now);
+        // Copied again only after someone else held the record; a step that wrote to it lets
+        // the next pass copy it.
+        LiveStateMutex.lock();
+        IslandLiveState& shared = SharedLiveState();
+        const bool copy = !liveCopied_ || LiveStateMutex.Releases() != liveSeen_;
+        if (!copy) snapshot_.volume.displayedLevel = shared.volume.displayedLevel;
+        bool changed = false;
+        timerFinished = StepLiveState(shared, snapshot_, now, copy, changed);
+        liveCopied_ = true;
+        liveSeen_ = LiveStateMutex.Releases();
+        if (changed) LiveStateMutex.unlock();
+        else LiveStateMutex.UnlockUnchanged();
     }
     if (timerFinished) SurfaceIsland();
     if (TextEntryActive && (!settings.quickLookup || !snapshot_.lookup.active || now >= snapshot_.lookup.endTime)) {
@@ -369,7 +401,10 @@ bool RenderLoop::Pass() {
     const IslandRectI hoverRect = IslandHoverRect(settings, work, float(springs_.DrawWidth()),
                                                   float(springs_.DrawHeight()), float(springs_.show.x));
     const bool hover = hoverRect.Contains(cursor.x, cursor.y) || TrayDragActive;
-    RefreshClock(settings, repaintWanted);
+    // One reading of the local time serves the clock's text and the repaint decision, so both
+    // agree at a minute's turn.
+    const SYSTEMTIME lt = LocalTimeNow();
+    RefreshClock(lt, settings, repaintWanted);
     RefreshMeasures(settings, now, repaintWanted);
     const std::wstring& clock = clockText_;
     FrameInputs& in = inputs_;
@@ -444,7 +479,6 @@ bool RenderLoop::Pass() {
     }
 
     // 13. Repaint decision.
-    const SYSTEMTIME& lt = LocalTimeNow();
     ContentSignature& sig = signature_;
     sig.thumbnailId = snapshot_.media.thumbnailId;
     sig.iconId = snapshot_.media.iconId;
@@ -629,14 +663,19 @@ bool RenderLoop::Pass() {
             dwmPaces_ = DwmFlushPaces();
             dwmTested_ = true;
         }
-        if (dwmPaces_ && SUCCEEDED(DwmFlush())) {
-            deadline_ = Clock::now();
-            return true;
+        if (dwmPaces_) {
+            WaitBegins();
+            const bool flushed = SUCCEEDED(DwmFlush());
+            WaitEnded();
+            if (flushed) {
+                deadline_ = Clock::now();
+                return true;
+            }
         }
     }
     if (wait == FrameWait::Still) {
         WaitStop(DWORD(StillWaitMs(animating, d.visibleWanted)), true);
-        deadline_ = Clock::now();
+        deadline_ = wokeAt_;
         return true;
     }
     // A painted frame keeps the grid of the frame rate, whether or not it animates.
@@ -646,10 +685,12 @@ bool RenderLoop::Pass() {
     deadline_ = Clock::time_point(std::chrono::duration_cast<Clock::duration>(Ns(w.deadline)));
     if (w.sleepMs > 0) WaitStop(DWORD(w.sleepMs), false);
     if (w.spin) {
+        WaitBegins();
         while (Clock::now() < deadline_) {
             if (WaitForSingleObject(StopEvent, 0) == WAIT_OBJECT_0) break;
             SwitchToThread();
         }
+        WaitEnded();
     }
     return true;
 }

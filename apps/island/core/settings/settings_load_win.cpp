@@ -24,8 +24,16 @@ SettingsLoadMemory& Memory() {
 IslandSettings& PublishedSettings() { return Global(); }
 
 void GetSettingsSnapshot(IslandSettings& out) {
-    std::lock_guard guard(SettingsMutex);
+    ReadOnlyHold hold(SettingsMutex);
     out = Global();
+}
+
+bool RefreshSettingsSnapshot(IslandSettings& out, std::uint64_t& seen) {
+    if (seen != 0 && SettingsMutex.Releases() == seen - 1) return false;
+    ReadOnlyHold hold(SettingsMutex);
+    out = Global();
+    seen = SettingsMutex.Releases() + 1;
+    return true;
 }
 
 IslandSettings GetSettingsSnapshot() {
@@ -61,7 +69,7 @@ void LoadIslandSettings() {
     // Un-hide.
     bool publishedUnhide;
     {
-        std::lock_guard guard(SettingsMutex);
+        ReadOnlyHold hold(SettingsMutex);
         publishedUnhide = Global().unhideOnHover;
     }
     const bool hidden = AutoHiddenFlag.load() || ManuallyHiddenFlag.load();

@@ -46,7 +46,13 @@ void CollectActivities(const FrameSnapshot& s, const IslandSettings& o, double n
 }
 
 bool StepLiveState(IslandLiveState& shared, FrameSnapshot& snapshot, double now) {
-    snapshot = shared;
+    bool changed = false;
+    return StepLiveState(shared, snapshot, now, true, changed);
+}
+
+bool StepLiveState(IslandLiveState& shared, FrameSnapshot& snapshot, double now, bool copy, bool& changedShared) {
+    if (copy) snapshot = shared;
+    changedShared = false;
     bool finished = false;
     FocusTimerState& t = shared.timer;
     if (t.active && t.running && now >= t.endTime) {
@@ -54,8 +60,13 @@ bool StepLiveState(IslandLiveState& shared, FrameSnapshot& snapshot, double now)
         t.done = true;
         t.doneUntil = now + 6;
         finished = true;
+        changedShared = true;
     }
-    if (t.done && now >= t.doneUntil) t.done = false;
+    if (t.done && now >= t.doneUntil) {
+        t.done = false;
+        changedShared = true;
+    }
+    // An expired activity ends in both records alike.
     auto sweep = [now](bool& sharedActive, double end, bool& copyActive) {
         if (sharedActive && now >= end) sharedActive = copyActive = false;
     };

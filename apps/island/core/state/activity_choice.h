@@ -19,6 +19,10 @@ void CollectActivities(const FrameSnapshot& snapshot, const IslandSettings& sett
 // Timer completion and the expiry sweep on the shared record, mirrored into the snapshot;
 // true when the timer has just finished (the caller surfaces the island).
 bool StepLiveState(IslandLiveState& shared, FrameSnapshot& snapshot, double now);
+// The same step over a snapshot that may already hold the shared record: `copy` false leaves
+// the snapshot as it is and applies the expiry to both. `changedShared` tells whether the step
+// wrote to the shared record anything the snapshot does not hold.
+bool StepLiveState(IslandLiveState& shared, FrameSnapshot& snapshot, double now, bool copy, bool& changedShared);
 
 // Ends the transient banners (the caller writes ProgressPercent = -1 under the same lock).
 void DismissTransients(IslandLiveState& state);

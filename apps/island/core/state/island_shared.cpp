@@ -36,8 +36,8 @@ HANDLE WeatherWakeEvent = nullptr;
 HANDLE MediaWakeEvent = nullptr;
 std::atomic<DWORD> KeyboardHookThreadId{0};
 std::atomic<DWORD> MouseHookThreadId{0};
-std::mutex SettingsMutex;
-std::mutex LiveStateMutex;
+CountedMutex SettingsMutex;
+CountedMutex LiveStateMutex;
 std::mutex TrayFileMutex;
 PointerStateWords PointerState;
 std::atomic<int> HoveredTransportButton{-1};
@@ -47,9 +47,17 @@ std::atomic<std::uint32_t> NextClickCount{0};
 std::atomic<bool> FullscreenSuppressed{false};
 std::atomic<bool> ShownOverFullscreen{false};
 
-double SecondsSinceStart() {
+namespace {
+std::chrono::steady_clock::time_point StartTime() {
     static const auto start = std::chrono::steady_clock::now();
-    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    return start;
+}
+}  // namespace
+
+double SecondsSinceStart() { return SecondsAt(std::chrono::steady_clock::now()); }
+
+double SecondsAt(std::chrono::steady_clock::time_point t) {
+    return std::chrono::duration<double>(t - StartTime()).count();
 }
 
 std::uint64_t NextImageId() {
@@ -86,6 +94,7 @@ DWORD GetParentProcessId() {
 
 std::atomic<std::uint64_t> PresentCount{0};
 std::atomic<std::uint64_t> LoopWakeCount{0};
+std::atomic<std::uint64_t> LoopBusyNs{0};
 std::atomic<std::int64_t> PresentTimesNs[kPresentTimeSlots];
 std::atomic<int> RefreshRateOverrideHz{0};
 

@@ -5,12 +5,14 @@
 #include <windows.h>
 
 #include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <memory>
 #include <mutex>
 #include <vector>
 
 #include "island_kinds.h"
+#include "state/counted_mutex.h"
 
 // Private messages of the island window.
 inline constexpr UINT WM_ISLAND_REPAINT = 0x8442;   // only sets RepaintFlag
@@ -22,6 +24,8 @@ inline constexpr UINT WM_ISLAND_BACKDROP = 0x8448;
 
 // Seconds of the steady clock since its first call; the time base of every expiry.
 double SecondsSinceStart();
+// The same time base at a steady-clock reading the caller already holds.
+double SecondsAt(std::chrono::steady_clock::time_point t);
 
 // Running state and quiet hours.
 extern std::atomic<bool> IslandRunning;
@@ -79,6 +83,8 @@ extern std::atomic<double> PagesAnimatingAt;
 extern std::atomic<std::uint64_t> PresentCount;
 // Waits the render loop has come back from, for the benchmark.
 extern std::atomic<std::uint64_t> LoopWakeCount;
+// Steady-clock nanoseconds the render loop spent outside its waits, for the benchmark.
+extern std::atomic<std::uint64_t> LoopBusyNs;
 // Steady-clock time in nanoseconds of the recent presents, at PresentCount modulo the slots
 // (the frame benchmark reads the intervals).
 inline constexpr std::size_t kPresentTimeSlots = 4096;
@@ -104,8 +110,10 @@ extern std::atomic<DWORD> KeyboardHookThreadId;
 extern std::atomic<DWORD> MouseHookThreadId;
 
 // Locks: never held together by the UI thread; TrayFileMutex is taken before LiveStateMutex.
-extern std::mutex SettingsMutex;
-extern std::mutex LiveStateMutex;
+// The settings and the live state count their releases: the UI thread copies each only after
+// someone else held it.
+extern CountedMutex SettingsMutex;
+extern CountedMutex LiveStateMutex;
 extern std::mutex TrayFileMutex;
 
 // Quick-lookup text entry is on.

@@ -143,6 +143,8 @@ std::string LiveStateToJson(const IslandLiveState& live, const UiStateDump& ui) 
             j.Field("lyricsLine", ui.lyricsLine);
             j.Field("lyricsLineUnits", ui.lyricsLineUnits);
             j.Field("lyricsLineAge", ui.lyricsLineAge);
+            j.Field("loopPasses", ui.loopPasses);
+            j.Field("loopBusyNs", ui.loopBusyNs);
         }
         {
             const MediaInfo& m = live.media;

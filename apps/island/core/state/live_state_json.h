@@ -1,6 +1,7 @@
 #pragma once
 // IslandLiveState as JSON for the test dump: every member and field, texts as UTF-8, images as
 // width, height, id and accent.
+#include <cstdint>
 #include <string>
 
 #include "state/live_state.h"
@@ -20,6 +21,8 @@ struct UiStateDump {
     std::wstring lyricsLine;
     int lyricsLineUnits = 0;
     double lyricsLineAge = -1;
+    // The render loop's waits so far and the time it spent outside them (the benchmark).
+    std::uint64_t loopPasses = 0, loopBusyNs = 0;
 };
 
 std::string LiveStateToJson(const IslandLiveState& live);

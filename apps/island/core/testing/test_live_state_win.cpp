@@ -83,6 +83,8 @@ LRESULT DumpLiveStateForTest() {
     ui.lookupText = LookupInput.text;
     ui.lookupCaret = LookupInput.caret;
     DescribeLines(ui);
+    ui.loopPasses = LoopWakeCount.load();
+    ui.loopBusyNs = LoopBusyNs.load();
     const std::string json = LiveStateToJson(copy, ui);
     const std::wstring temp = DumpPath() + L".tmp";
     HANDLE file = CreateFileW(temp.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "state/counted_mutex.h"
 #include "state/live_state.h"
 #include "media/media_source.h"
 
@@ -41,7 +42,7 @@ public:
 
 struct MediaPublished {
     IslandLiveState& live;
-    std::mutex& lock;
+    CountedMutex& lock;
 };
 
 void RunMediaCycle(MediaTracker& tracker, MediaSessionSource& source, MediaClock& clock, MediaCycleHost& host,

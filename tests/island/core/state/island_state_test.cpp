@@ -91,6 +91,89 @@ TEST(IslandActivityChoice, TimerFinishesSweepsAndDismiss) {
     EXPECT_FALSE(shared.volume.active || shared.progress.active || shared.battery.active);
 }
 
+// The render loop keeps its copy of the live state while nobody else held the lock; the step
+// then has to leave that copy as a fresh one would be, and to say when it wrote something the
+// copy lacks, so the next pass copies again.
+TEST(IslandActivityChoice, AKeptCopyStepsLikeAFreshOne) {
+    struct Case {
+        const char* name;
+        void (*setUp)(IslandLiveState&);
+    };
+    const Case cases[] = {
+        {"timer finishes, then its done banner ends",
+         [](IslandLiveState& l) {
+             l.timer.active = l.timer.running = true;
+             l.timer.endTime = 3.0;
+         }},
+        {"banners end at their own times",
+         [](IslandLiveState& l) {
+             l.clipboard.active = true;
+             l.clipboard.endTime = 2.0;
+             l.notification.active = true;
+             l.notification.endTime = 4.5;
+             l.volume.active = true;
+             l.volume.endTime = 1.0;
+             l.battery.active = true;
+             l.battery.endTime = 7.0;
+         }},
+        {"nothing to end", [](IslandLiveState&) {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        IslandLiveState freshShared, keptShared;
+        c.setUp(freshShared);
+        c.setUp(keptShared);
+        FrameSnapshot fresh, kept;
+        bool copyNext = true;
+        for (double now = 0.5; now < 14; now += 0.25) {
+            SCOPED_TRACE(now);
+            bool unused = false, changed = false;
+            const bool a = StepLiveState(freshShared, fresh, now, true, unused);
+            const bool b = StepLiveState(keptShared, kept, now, copyNext, changed);
+            copyNext = changed;
+            EXPECT_EQ(a, b);
+            EXPECT_EQ(CollectActivities(fresh, Defaults(), now), CollectActivities(kept, Defaults(), now));
+            EXPECT_EQ(fresh.timer.active, kept.timer.active);
+            EXPECT_EQ(fresh.timer.done, kept.timer.done);
+            EXPECT_EQ(fresh.clipboard.active, kept.clipboard.active);
+            EXPECT_EQ(fresh.notification.active, kept.notification.active);
+            EXPECT_EQ(fresh.battery.active, kept.battery.active);
+            // Once the step says nothing changed, the kept copy equals the shared record.
+            if (!changed) {
+                EXPECT_EQ(kept.timer.active, keptShared.timer.active);
+                EXPECT_EQ(kept.timer.done, keptShared.timer.done);
+            }
+        }
+    }
+}
+
+// The UI thread copies the settings again only after someone may have changed them: readers
+// leave the lock's count alone, a holder that writes does not.
+TEST(IslandSharedServices, SettingsAreCopiedAgainOnlyAfterAWriter) {
+    IslandSettings copy;
+    std::uint64_t seen = 0;
+    EXPECT_TRUE(RefreshSettingsSnapshot(copy, seen));  // the first call always copies
+    EXPECT_FALSE(RefreshSettingsSnapshot(copy, seen));
+    (void)GetSettingsSnapshot();
+    { ReadOnlyHold hold(SettingsMutex); }
+    EXPECT_FALSE(RefreshSettingsSnapshot(copy, seen));
+    float before;
+    {
+        std::lock_guard guard(SettingsMutex);
+        before = PublishedSettings().scale;
+        PublishedSettings().scale = before + 0.5f;
+    }
+    EXPECT_TRUE(RefreshSettingsSnapshot(copy, seen));
+    EXPECT_EQ(copy.scale, before + 0.5f);
+    EXPECT_FALSE(RefreshSettingsSnapshot(copy, seen));
+    {
+        std::lock_guard guard(SettingsMutex);
+        PublishedSettings().scale = before;
+    }
+    EXPECT_TRUE(RefreshSettingsSnapshot(copy, seen));
+    EXPECT_EQ(copy.scale, before);
+}
+
 TEST(IslandActivityChoice, Pages) {
     IslandSettings s = Defaults();
     s.weather = s.hardwareMonitor = s.fileTray = s.lyrics = false;

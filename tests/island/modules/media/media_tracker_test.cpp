@@ -40,7 +40,7 @@ protected:
     FakeClock clock;
     FakeHost host;
     IslandLiveState live;
-    std::mutex lock;
+    CountedMutex lock;
 };
 
 using Ids = std::vector<std::wstring>;
