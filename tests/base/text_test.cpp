@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <cstdint>
+
 #include "base/text.h"
 #include "base/text_cut.h"
 
@@ -49,4 +51,66 @@ TEST(Text, Utf8CutAgreesWithTheWideCut) {
         if (vm::utf8_to_wide(c.text).size() <= c.most && c.name != "50,000 marks") { EXPECT_EQ(cut, c.text); }
     }
     EXPECT_EQ(vm::cut_for_line_utf8(std::string(50000, 'a')), std::string(500, 'a') + "\xE2\x80\xA6");
+}
+
+// A limit near the largest size keeps what fits, like any other: no part of the text is lost
+// without the ellipsis, whatever the arithmetic on the limit.
+TEST(Text, CutTakesAnyLimit) {
+    std::string stack = "a";
+    for (int i = 0; i < 40; ++i) stack += "\xCC\x81";  // a letter with 40 marks: its cluster is cut
+    std::string stack_cut = "a";
+    for (std::size_t i = 0; i + 1 < vm::kClusterMostUnits; ++i) stack_cut += "\xCC\x81";
+    stack_cut += "\xE2\x80\xA6";
+    constexpr std::size_t kMost = SIZE_MAX;
+    struct Case { const char* name; std::size_t most; };
+    const Case limits[] = {
+        {"largest", kMost},
+        {"largest less one", kMost - 1},
+        {"largest less two", kMost - 2},
+        {"first whose bytes wrap", kMost / 3 - 1},
+        {"last whose bytes fit", kMost / 3 - 2},
+        {"half the largest", kMost / 2},
+    };
+    struct Text { std::string text, want; };
+    const Text texts[] = {
+        {"hello or", "hello or"},
+        {"\xF0\x9F\x98\x80 \xE6\x97\xA5\xE6\x9C\xAC", "\xF0\x9F\x98\x80 \xE6\x97\xA5\xE6\x9C\xAC"},
+        {stack + " tail", stack_cut},
+    };
+    for (const Case& c : limits) {
+        for (const Text& t : texts) {
+            SCOPED_TRACE(std::string(c.name) + ": " + t.text);
+            EXPECT_EQ(vm::cut_for_line_utf8(t.text, c.most), t.want);
+            EXPECT_EQ(vm::cut_for_line(vm::utf8_to_wide(t.text), c.most), vm::utf8_to_wide(t.want));
+        }
+    }
+}
+
+// The ellipsis starts a cluster of its own: a kept part that ends in a zero-width joiner loses
+// the joiner, else the "…" would join the cluster before it and could take it past the bound.
+TEST(Text, CutLeavesNoJoinerBeforeTheEllipsis) {
+    auto times = [](const std::wstring& piece, std::size_t n) {
+        std::wstring s;
+        for (std::size_t i = 0; i < n; ++i) s += piece;
+        return s;
+    };
+    const std::wstring zwj = L"\u200D", acute = L"\u0301", woman = L"\U0001F469", girl = L"\U0001F467";
+    struct Case { const char* name; std::wstring text; std::size_t most; std::wstring want; };
+    const Case cases[] = {
+        {"joined letters at the cluster bound", L"a" + times(zwj + L"b", 20), vm::kLineTextMostUnits,
+         L"a" + times(zwj + L"b", 15) + L"\u2026"},
+        {"marks and a joiner at the cluster bound", L"a" + times(acute, vm::kClusterMostUnits - 2) + zwj + L"b",
+         vm::kLineTextMostUnits, L"a" + times(acute, vm::kClusterMostUnits - 2) + L"\u2026"},
+        {"a family cut by the limit", woman + zwj + girl + L" x", 3, woman + L"\u2026"},
+        {"joiners in a row", L"a" + times(zwj, 5) + L"b", 4, L"a\u2026"},
+        {"nothing but joiners", times(zwj, 6), 4, L"\u2026"},
+        {"a joiner kept whole is left alone", L"ab" + zwj, 3, L"ab" + zwj},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::wstring cut = vm::cut_for_line(c.text, c.most);
+        EXPECT_EQ(cut, c.want);
+        EXPECT_EQ(vm::cut_for_line(cut, c.most), cut);
+        EXPECT_EQ(vm::cut_for_line_utf8(vm::wide_to_utf8(c.text), c.most), vm::wide_to_utf8(c.want));
+    }
 }

@@ -10,7 +10,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const std::string_view text(reinterpret_cast<const char*>(data), size);
     const auto backup = parse_banner_backup(text);
     if (!backup) return 0;
-    for (const auto& [key, value] : *backup) (void)banner_key_skipped(key);
+    // The restore writes back every key it reads: none that the hider leaves alone.
+    for (const auto& entry : *backup) FUZZ_CHECK(!banner_key_skipped(entry.first));
     const std::string written = format_banner_backup(*backup);
     const auto again = parse_banner_backup(written);
     FUZZ_CHECK(again.has_value() && *again == *backup);

@@ -33,6 +33,7 @@ public:
     bool running() { return !dock_->wait(std::chrono::milliseconds(0)); }
     std::string err() { return dock_->err(); }
     std::string config_text() const;
+    const std::filesystem::path& config_path() const { return config_; }
     const std::filesystem::path& local() const { return local_; }
     const TempDir& folder() const { return folder_; }
 

@@ -8,15 +8,17 @@
 
 namespace vm::test {
 
-Screenshot::Screenshot() {
-    width_ = GetSystemMetrics(SM_CXSCREEN);
-    height_ = GetSystemMetrics(SM_CYSCREEN);
+Screenshot::Screenshot() : Screenshot(0, 0, GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN)) {}
+
+Screenshot::Screenshot(int left, int top, int right, int bottom)
+    : left_(left), top_(top), width_(right > left ? right - left : 0), height_(bottom > top ? bottom - top : 0) {
+    if (width_ == 0 || height_ == 0) return;
     void* bits = nullptr;
     HDC screen = GetDC(nullptr);
     HDC mem = CreateCompatibleDC(screen);
     HBITMAP dib = vm::create_top_down_dib(screen, width_, height_, &bits);
     HGDIOBJ old = SelectObject(mem, dib);
-    BitBlt(mem, 0, 0, width_, height_, screen, 0, 0, SRCCOPY);
+    BitBlt(mem, 0, 0, width_, height_, screen, left_, top_, SRCCOPY);
     GdiFlush();
     if (bits)
         pixels_.assign(static_cast<std::uint32_t*>(bits), static_cast<std::uint32_t*>(bits) + size_t(width_) * height_);
@@ -27,6 +29,8 @@ Screenshot::Screenshot() {
 }
 
 Rgb Screenshot::at(int x, int y) const {
+    x -= left_;
+    y -= top_;
     if (x < 0 || y < 0 || x >= width_ || y >= height_ || pixels_.empty()) return {};
     std::uint32_t p = pixels_[size_t(y) * width_ + x];
     return {int((p >> 16) & 0xFF), int((p >> 8) & 0xFF), int(p & 0xFF)};

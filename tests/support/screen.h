@@ -13,14 +13,18 @@ struct Rgb {
 
 class Screenshot {
 public:
+    // The whole screen.
     Screenshot();
-    // Black outside the screen.
+    // Only this part of it (screen coordinates, right and bottom excluded): quick enough to
+    // sample every few milliseconds.
+    Screenshot(int left, int top, int right, int bottom);
+    // Screen coordinates; black outside what was read.
     Rgb at(int x, int y) const;
     int width() const { return width_; }
     int height() const { return height_; }
 
 private:
-    int width_ = 0, height_ = 0;
+    int left_ = 0, top_ = 0, width_ = 0, height_ = 0;
     std::vector<std::uint32_t> pixels_;
 };
 

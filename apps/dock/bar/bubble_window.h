@@ -36,11 +36,14 @@ public:
     // here, outside any present.
     void frame_built(HWND visual, const BubbleFrame& frame, FramePresents* presents,
                      const std::function<std::optional<BubblePicture>(const void* label)>& picture);
-    // The labels' pictures are gone (a new scene): each is drawn again when next shown.
+    // A new scene: its labels are new ones, each drawn when first shown. What the window shows
+    // stays until a frame of the new scene replaces it on the screen.
     void forget_pictures();
 
     HWND window() const { return window_; }
     bool shown() const { return shown_; }
+    // Pictures handed to the window (UpdateLayeredWindow) so far.
+    std::uint64_t pictures_given() const { return pictures_given_; }
 
 private:
     bool create();
@@ -58,11 +61,23 @@ private:
     bool shown_ = false;
     HWND visual_ = nullptr;
     BubbleFollower follower_;
-    // The label whose picture the window's bitmap holds, and the one drawn for a frame built.
-    const void* drawn_ = nullptr;
-    const void* pending_label_ = nullptr;
+    std::uint64_t scene_ = 1;
+    // A label of one scene.
+    struct LabelKey {
+        const void* label = nullptr;
+        std::uint64_t scene = 0;
+        bool operator==(const LabelKey&) const = default;
+    };
+    // The label whose picture the window's bitmap holds (and that picture), and the one drawn
+    // for a frame built.
+    LabelKey drawn_;
+    BubblePicture drawn_picture_;
+    LabelKey pending_label_;
     std::optional<BubblePicture> pending_;
     std::optional<BubblePlacement> placed_;
+    // The visual window was put back above everything: the bubble goes above it again.
+    bool restack_ = false;
+    std::uint64_t pictures_given_ = 0;
     // What a present still to come calls back through: gone with this object.
     std::shared_ptr<BubbleWindow*> self_ = std::make_shared<BubbleWindow*>(this);
 };

@@ -19,7 +19,7 @@ std::optional<BubblePlacement> bubble_placement(const BubbleFrame& f) {
     // Nothing of the bubble shows outside the visual window.
     const ScreenRect shown = intersect(bubble, f.visual_window);
     if (shown.empty()) return std::nullopt;
-    return BubblePlacement{f.label, shown, {shown.left - x, shown.top - y}, alpha};
+    return BubblePlacement{f.label, shown, {shown.left - x, shown.top - y}, alpha, f.scene};
 }
 
 }  // namespace vm

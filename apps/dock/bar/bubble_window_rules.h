@@ -21,6 +21,9 @@ struct BubbleFrame {
     float width = 0, height = 0;
     FloatPoint slide;           // the frame's root offset (the auto-hide slide)
     float opacity = 1;          // the frame's root opacity
+    // The scene the label belongs to: a label of a rebuilt scene is another label, even where
+    // its visual took the address of one that is gone.
+    std::uint64_t scene = 0;
 };
 
 struct BubblePlacement {
@@ -28,12 +31,15 @@ struct BubblePlacement {
     ScreenRect window;   // screen: the part of the bubble inside the visual window
     ScreenPoint from;    // that part's top-left corner in the label's picture
     std::uint8_t alpha = 255;
+    std::uint64_t scene = 0;
     bool operator==(const BubblePlacement&) const = default;
 };
 
 // None when no bubble shows: no label, nothing of it inside the visual window, or faded out.
 std::optional<BubblePlacement> bubble_placement(const BubbleFrame& f);
 
-using BubbleFollower = FrameFollower<BubbleFrame, bubble_placement>;
+// A bubble that was up when the dock hid would flash at its old place: once the visual window
+// shows again, the bubble waits for a frame presented after that.
+using BubbleFollower = FrameFollower<BubbleFrame, bubble_placement, AfterShow::AwaitNextFrame>;
 
 }  // namespace vm

@@ -48,31 +48,34 @@ void BubbleWindow::hide() {
     if (window_ && shown_) ShowWindow(window_, SW_HIDE);
     shown_ = false;
     placed_.reset();
+    restack_ = false;
 }
 
-void BubbleWindow::forget_pictures() {
-    drawn_ = nullptr;
-    pending_label_ = nullptr;
-    pending_.reset();
-}
+// The frame on the screen still shows the old scene's labels, and a frame built before this may
+// still wait for its present: the pictures of both stay, under the old scene's name. A label of
+// the new scene that looks the same is drawn once more, and the window is then left as it is.
+void BubbleWindow::forget_pictures() { ++scene_; }
 
 void BubbleWindow::window_changed(HWND visual, bool shown, const ScreenRect& rect) {
     visual_ = visual;
     follower_.window_changed(shown, rect);
     // The visual window may have been put back above everything: the bubble goes above it.
-    if (shown_ && window_ && visual_ && GetWindow(visual_, GW_HWNDPREV) != window_) placed_.reset();
+    if (shown_ && window_ && visual_ && GetWindow(visual_, GW_HWNDPREV) != window_) restack_ = true;
     sync();
 }
 
 void BubbleWindow::frame_built(HWND visual, const BubbleFrame& frame, FramePresents* presents,
                                const std::function<std::optional<BubblePicture>(const void*)>& picture) {
     visual_ = visual;
+    BubbleFrame f = frame;
+    f.scene = scene_;
     // A label not in the window's bitmap is drawn now, on the UI thread outside any present.
-    if (frame.label && frame.label != drawn_ && frame.label != pending_label_ && picture) {
-        pending_ = picture(frame.label);
-        pending_label_ = pending_ ? frame.label : nullptr;
+    const LabelKey key{f.label, scene_};
+    if (f.label && key != drawn_ && key != pending_label_ && picture) {
+        pending_ = picture(f.label);
+        pending_label_ = pending_ ? key : LabelKey{};
     }
-    if (follower_.built(frame)) after_frame_presented(presents, self_, &BubbleWindow::presented);
+    if (follower_.built(f)) after_frame_presented(presents, self_, &BubbleWindow::presented);
 }
 
 void BubbleWindow::presented() {
@@ -116,22 +119,38 @@ void BubbleWindow::sync() {
     }
     if (!window_ && !create()) return;
     const BubblePlacement& p = *want;
-    bool redraw = !placed_ || placed_->label != p.label || placed_->from != p.from || placed_->alpha != p.alpha ||
+    bool redraw = !placed_ || placed_->from != p.from || placed_->alpha != p.alpha ||
                   placed_->window.width() != p.window.width() || placed_->window.height() != p.window.height();
-    if (p.label != drawn_) {
-        if (p.label != pending_label_ || !pending_ || !draw(*pending_)) {
+    const LabelKey key{p.label, p.scene};
+    if (key != drawn_) {
+        if (key != pending_label_ || !pending_) {
             // No picture of this label: nothing is shown rather than another label's.
             hide();
             return;
         }
-        drawn_ = p.label;
-        redraw = true;
+        // The same picture (a rebuilt scene's label) leaves the window as it is.
+        const bool same = drawn_picture_.width > 0 && pending_->width == drawn_picture_.width &&
+                          pending_->height == drawn_picture_.height &&
+                          pending_->px == drawn_picture_.px;
+        if (!same) {
+            if (!draw(*pending_)) {
+                hide();
+                return;
+            }
+            redraw = true;
+        }
+        drawn_ = key;
+        drawn_picture_ = std::move(*pending_);
+        pending_.reset();
+        pending_label_ = {};
     }
     auto update = [&] {
         BLENDFUNCTION blend{AC_SRC_OVER, 0, p.alpha, AC_SRC_ALPHA};
         POINT at{p.window.left, p.window.top}, from{p.from.x, p.from.y};
         SIZE size{p.window.width(), p.window.height()};
-        return UpdateLayeredWindow(window_, nullptr, &at, &size, dc_, &from, 0, &blend, ULW_ALPHA) != FALSE;
+        if (!UpdateLayeredWindow(window_, nullptr, &at, &size, dc_, &from, 0, &blend, ULW_ALPHA)) return false;
+        ++pictures_given_;
+        return true;
     };
     if (redraw) {
         if (!update()) {
@@ -149,12 +168,14 @@ void BubbleWindow::sync() {
         // Wine drops what a hidden layered window was given once it shows it.
         update();
     }
-    if (!placed_) {
-        // Directly above the visual window: below whatever stands above it.
+    if (!placed_ || restack_) {
+        // Directly above the visual window: below whatever stands above it. Only the order
+        // changes; the pixels stay.
         HWND above = GetWindow(visual_, GW_HWNDPREV);
         if (above != window_)
             SetWindowPos(window_, above ? above : HWND_TOPMOST, 0, 0, 0, 0,
                          SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE | SWP_NOOWNERZORDER);
+        restack_ = false;
     }
     placed_ = p;
 }

@@ -37,18 +37,19 @@ std::string format_banner_backup(const BannerBackup& backup) {
 }
 
 // Any object whose values are null or whole numbers 0..4294967295; a repeated key keeps its last value.
+// Any program can write the file: a key the dock never hides is left out, so nothing puts it back.
 std::optional<BannerBackup> parse_banner_backup(std::string_view text) {
     auto parsed = json::parse(text);
     if (!parsed || !parsed->is_object()) return std::nullopt;
     BannerBackup out;
     for (const json::Member& m : parsed->members) {
-        if (m.value.is_null()) {
-            out[m.key] = std::nullopt;
-            continue;
+        std::optional<std::uint32_t> value;
+        if (!m.value.is_null()) {
+            const std::optional<std::uint64_t> n = m.value.is_integer() ? m.value.as_uint64() : std::nullopt;
+            if (!n || *n > 0xFFFFFFFFull) return std::nullopt;
+            value = static_cast<std::uint32_t>(*n);
         }
-        const std::optional<std::uint64_t> n = m.value.is_integer() ? m.value.as_uint64() : std::nullopt;
-        if (!n || *n > 0xFFFFFFFFull) return std::nullopt;
-        out[m.key] = static_cast<std::uint32_t>(*n);
+        if (!banner_key_skipped(m.key)) out[m.key] = value;
     }
     return out;
 }
@@ -60,7 +61,8 @@ std::wstring broken_banner_backup_name(const std::wstring& file, unsigned n) {
 }
 
 bool banner_key_skipped(std::string_view key) {
-    if (key.empty() || key.find('\\') != std::string_view::npos) return true;
+    // A NUL would end the key's registry name early, at another app's key or at a parent.
+    if (key.empty() || key.find_first_of(std::string_view("\\\0", 2)) != std::string_view::npos) return true;
     const std::string lower = ascii_lower(key);
     for (std::string_view p : kSkippedPrefixes)
         if (lower.rfind(p, 0) == 0) return true;

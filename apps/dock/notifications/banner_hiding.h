@@ -19,12 +19,13 @@ inline constexpr const wchar_t* kBannerBackupFile = L"windows-banners.json";
 
 // The file's text as it is written.
 std::string format_banner_backup(const BannerBackup& backup);
-// None when the text is not a JSON object of nulls and whole numbers 0..4294967295.
+// None when the text is not a JSON object of nulls and whole numbers 0..4294967295. Keys that
+// banner_key_skipped names are left out.
 std::optional<BannerBackup> parse_banner_backup(std::string_view text);
 // Where the n-th broken backup in a row is kept (n from 1): "<file>.invalid", then
 // "<file>.invalid.2", "<file>.invalid.3" ...
 std::wstring broken_banner_backup_name(const std::wstring& file, unsigned n);
-// Keys never touched: Windows' own apps, and names of nested keys.
+// Keys never touched: Windows' own apps, the empty key, names of nested keys and names with a NUL.
 bool banner_key_skipped(std::string_view key);
 
 // The registry as banner hiding uses it; tests replace it.

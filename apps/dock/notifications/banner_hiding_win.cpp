@@ -185,6 +185,10 @@ bool hide_keys(BannerState& s, const BannerBackup& candidates) {
 void restore_banner_backup(BannerState& s) {
     if (s.backup.empty()) return;
     for (auto it = s.backup.begin(); it != s.backup.end();) {
+        if (banner_key_skipped(it->first)) {
+            it = s.backup.erase(it);  // never hidden by the dock: not touched on the way back either
+            continue;
+        }
         auto now = s.registry.read_show_banner(it->first);
         if (now && *now == 0) {
             if (s.registry.write_show_banner(it->first, it->second)) it = s.backup.erase(it);

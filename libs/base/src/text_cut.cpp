@@ -1,6 +1,7 @@
 #include "base/text_cut.h"
 
 #include <algorithm>
+#include <limits>
 
 #include "base/text.h"
 
@@ -50,12 +51,17 @@ std::wstring cut_for_line(const std::wstring& text, std::size_t most) {
         i += units;
     }
     if (keep == text.size()) return text;
+    // A joiner would join the ellipsis to the cluster before it.
+    while (keep > 0 && text[keep - 1] == 0x200D) --keep;
     return text.substr(0, keep) + L"\u2026";
 }
 
 std::string cut_for_line_utf8(std::string_view text, std::size_t most) {
-    // A UTF-16 unit takes at most three bytes: this many bytes hold the units the cut looks at.
-    std::size_t end = std::min(text.size(), (most + 2) * 3);
+    // A UTF-16 unit takes at most three bytes: this many bytes hold the units the cut looks at
+    // (all of them for a limit whose count of bytes would not fit a size).
+    constexpr std::size_t kLargest = std::numeric_limits<std::size_t>::max();
+    const std::size_t span = most <= kLargest / 3 - 2 ? (most + 2) * 3 : kLargest;
+    std::size_t end = std::min(text.size(), span);
     if (end < text.size()) {
         // Back to the start of a sequence, so that the part decodes as it does within the whole.
         for (int k = 0; k < 3 && end > 0 && (static_cast<unsigned char>(text[end]) & 0xC0) == 0x80; ++k) --end;

@@ -434,5 +434,86 @@ TEST(DockBubbleWindow, ShowsTheLabelWhereThePresentedFrameHasIt) {
     presents.present();
 }
 
+// A rebuilt scene gives every label a new visual: the bubble keeps showing what it shows until a
+// frame of the new scene is presented, and a new label that looks the same leaves the window as
+// it is. A restack only restacks; once the visual window shows again after hiding, the bubble
+// waits for a frame presented after the show.
+TEST(DockBubbleWindow, KeepsItsPictureAcrossARebuiltSceneAndWaitsAfterAShow) {
+    const ScreenRect area{100, 900, 1100, 1080};
+    TopmostWindow visual(area);
+    // A label of the first scene and one of the rebuilt scenes; `green` changes how it looks.
+    static const int first = 0, first_again = 0;
+    bool green = false;
+    int drawn = 0;
+    auto picture = [&](const void*) -> std::optional<BubblePicture> {
+        ++drawn;
+        return green ? two_colour_picture(40, 20, 0xFF22AA44u, 0xFF22AA44u)
+                     : two_colour_picture(40, 20, 0xFF3366CCu, 0xFFCC6633u);
+    };
+    auto frame = [](const void* label, FloatPoint at) {
+        BubbleFrame f;
+        f.label = label;
+        f.at = at;
+        f.width = 40.0f;
+        f.height = 20.0f;
+        return f;
+    };
+    BubbleWindow bubble;
+    FakePresents presents;
+    bubble.window_changed(visual.get(), true, area);
+    bubble.frame_built(visual.get(), frame(&first, {300, 20}), &presents, picture);
+    presents.present();
+    HWND w = bubble.window();
+    ASSERT_TRUE(w);
+    ASSERT_TRUE(IsWindowVisible(w));
+    const std::uint64_t given = bubble.pictures_given();
+
+    // The scene is rebuilt and the visual window placed again: nothing changes on the screen.
+    bubble.forget_pictures();
+    bubble.window_changed(visual.get(), true, area);
+    EXPECT_TRUE(IsWindowVisible(w));
+    EXPECT_EQ(rect_of(w), (ScreenRect{400, 920, 440, 940}));
+    bubble.frame_built(visual.get(), frame(&first_again, {300, 20}), &presents, picture);
+    EXPECT_TRUE(IsWindowVisible(w));
+    presents.present();
+    EXPECT_TRUE(IsWindowVisible(w));
+    EXPECT_TRUE(screen_shows({405, 930}, RGB(0x33, 0x66, 0xCC)));
+    EXPECT_EQ(drawn, 2);
+    EXPECT_EQ(bubble.pictures_given(), given);
+
+    // Rebuilt again, with a label whose visual took the old one's address but looks different:
+    // drawn anew, and shown without the window ever hiding.
+    green = true;
+    bubble.forget_pictures();
+    bubble.window_changed(visual.get(), true, area);
+    EXPECT_TRUE(IsWindowVisible(w));
+    bubble.frame_built(visual.get(), frame(&first_again, {300, 20}), &presents, picture);
+    EXPECT_EQ(drawn, 3);
+    EXPECT_TRUE(IsWindowVisible(w));
+    EXPECT_TRUE(screen_shows({405, 930}, RGB(0x33, 0x66, 0xCC)));
+    presents.present();
+    EXPECT_TRUE(IsWindowVisible(w));
+    EXPECT_TRUE(screen_shows({405, 930}, RGB(0x22, 0xAA, 0x44)));
+
+    // The visual window put back above everything: the bubble goes above it, its picture kept.
+    const std::uint64_t given_before_restack = bubble.pictures_given();
+    SetWindowPos(visual.get(), HWND_TOPMOST, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+    bubble.window_changed(visual.get(), true, area);
+    EXPECT_EQ(GetWindow(visual.get(), GW_HWNDPREV), w);
+    EXPECT_EQ(bubble.pictures_given(), given_before_restack);
+
+    // Hidden with the visual window; shown again only with a frame presented after the show.
+    bubble.window_changed(visual.get(), false, area);
+    EXPECT_FALSE(IsWindowVisible(w));
+    bubble.window_changed(visual.get(), true, area);
+    EXPECT_FALSE(IsWindowVisible(w));
+    bubble.frame_built(visual.get(), frame(&first_again, {320, 20}), &presents, picture);
+    EXPECT_FALSE(IsWindowVisible(w));
+    presents.present();
+    EXPECT_TRUE(IsWindowVisible(w));
+    EXPECT_EQ(rect_of(w), (ScreenRect{420, 920, 460, 940}));
+    EXPECT_EQ(GetWindow(visual.get(), GW_HWNDPREV), w);
+}
+
 }  // namespace
 }  // namespace vm

@@ -5,12 +5,19 @@
 
 #include <windows.h>
 
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <cstdio>
 #include <filesystem>
 #include <functional>
 #include <string>
+#include <thread>
+#include <vector>
 
 #include "bar/layout.h"
 #include "imaging/png_fixture.h"
+#include "shell/dock_notify.h"
 #include "shell/program_icons.h"
 #include "shell/program_icons_record.h"
 #include "support/dock_program.h"
@@ -160,19 +167,23 @@ TEST(DockItemsBlackBox, AutoHideSlidesAwayAndBack) {
     EXPECT_TRUE(wait_until([&] { return !dock_shown(g); }));
 }
 
+// Start, File Explorer (always first), one pinned app, then the separator and the tray.
+DockGeometry one_pin_geometry() {
+    const std::vector<std::uint8_t> shapes = {0, 0, 0, 1, 0, 0, 0, 0, 0};
+    GeometryInput in;
+    in.monitor = {0, 0, 1920, 1080};
+    in.k = 77.0f / 48.0f;
+    in.metrics = fit_dock_metrics(shapes, requested_metrics(48, 12, 9, 1), in.k, 1920, 1080, 1);
+    return compute_geometry(shapes, in);
+}
+
 TEST(DockItemsBlackBox, LaunchedAppBouncesThenStops) {
     // The notepad the click starts belongs to the dock, not to the test.
     test::EndProgramsOfClasses launched({L"Notepad"});
     const std::string notepad = utf8(test::system_program(L"notepad.exe"));
     ItemsDock dock(R"({"islandEnabled": false, "pinned": [)" + json_text(notepad) + "]}");
     ASSERT_TRUE(dock.started());
-    // Start, File Explorer (always first), the pinned Notepad, then the separator and the tray.
-    const std::vector<std::uint8_t> shapes = {0, 0, 0, 1, 0, 0, 0, 0, 0};
-    GeometryInput in;
-    in.monitor = {0, 0, 1920, 1080};
-    in.k = 77.0f / 48.0f;
-    in.metrics = fit_dock_metrics(shapes, requested_metrics(48, 12, 9, 1), in.k, 1920, 1080, 1);
-    const DockGeometry g = compute_geometry(shapes, in);
+    const DockGeometry g = one_pin_geometry();
     ASSERT_TRUE(wait_until([&] { return dock_shown(g); }, std::chrono::seconds(60)));
     const Box slot = slot_box(g, 2);
     const int cx = (slot.left + slot.right) / 2, cy = (slot.top + slot.bottom) / 2;
@@ -184,6 +195,104 @@ TEST(DockItemsBlackBox, LaunchedAppBouncesThenStops) {
     EXPECT_TRUE(wait_until([&] { return count_pixels(Screenshot(), above_icon, not_black) == 0; },
                            std::chrono::seconds(30)));
     EXPECT_TRUE(wait_until([] { return FindWindowW(L"Notepad", nullptr) != nullptr; })) << dock.err();
+}
+
+// The screen's bubble band read every few milliseconds on a thread of its own: the bright
+// pixels of each reading (the bubble's text).
+class BubbleWatch {
+public:
+    explicit BubbleWatch(Box band) : band_(band), thread_([this] { run(); }) {}
+    ~BubbleWatch() { stop(); }
+    BubbleWatch(const BubbleWatch&) = delete;
+    BubbleWatch& operator=(const BubbleWatch&) = delete;
+    void stop() {
+        stop_ = true;
+        if (thread_.joinable()) thread_.join();
+    }
+    // Call after stop().
+    int fewest() const { return counts_.empty() ? -1 : *std::min_element(counts_.begin(), counts_.end()); }
+    std::size_t samples() const { return counts_.size(); }
+    long long longest_gap_ms() const { return longest_gap_ms_; }
+
+private:
+    void run() {
+        auto last = std::chrono::steady_clock::now();
+        while (!stop_) {
+            const Screenshot s(band_.left, band_.top, band_.right, band_.bottom);
+            counts_.push_back(count_pixels(s, band_, bright));
+            const auto now = std::chrono::steady_clock::now();
+            longest_gap_ms_ = std::max<long long>(
+                longest_gap_ms_, std::chrono::duration_cast<std::chrono::milliseconds>(now - last).count());
+            last = now;
+            Sleep(2);
+        }
+    }
+    Box band_;
+    std::atomic<bool> stop_{false};
+    std::vector<int> counts_;
+    long long longest_gap_ms_ = 0;
+    std::thread thread_;
+};
+
+// The pointer rests on a pinned app and the bubble shows its name. The click that starts it
+// makes the item a running one, which builds the dock's scene anew; a settings change that
+// shows nothing new (an icon for an app that is not on the dock) builds it anew too. The bubble
+// shows in every reading of the screen throughout.
+TEST(DockItemsBlackBox, TheNameBubbleStaysWhileTheSceneIsRebuilt) {
+    test::EndProgramsOfClasses launched({L"Notepad"});
+    const std::string notepad = utf8(test::system_program(L"notepad.exe"));
+    const std::string config =
+        R"({"islandEnabled": false, "bounceOnOpen": false, "pinned": [)" + json_text(notepad) + "]";
+    ItemsDock dock(config + "}");
+    ASSERT_TRUE(dock.started());
+    const DockGeometry g = one_pin_geometry();
+    ASSERT_TRUE(wait_until([&] { return dock_shown(g); }, std::chrono::seconds(60)));
+    const Box slot = slot_box(g, 2);
+    const int cx = (slot.left + slot.right) / 2, cy = (slot.top + slot.bottom) / 2;
+    const Box band{cx - 150, g.bar_origin.y - 75, cx + 150, g.bar_origin.y - 30};
+    test::glide_to({cx, cy});
+    // The bubble has faded in once two readings in a row find the same text.
+    int shown = 0;
+    ASSERT_TRUE(wait_until([&] {
+        SetCursorPos(cx, cy);
+        const int before = count_pixels(Screenshot(band.left, band.top, band.right, band.bottom), band, bright);
+        Sleep(100);
+        shown = count_pixels(Screenshot(band.left, band.top, band.right, band.bottom), band, bright);
+        return shown > 20 && shown == before;
+    })) << dock.err();
+
+    // The running dot comes with the new scene, in the bar's strip below the magnified icons.
+    const int bar_bottom = g.bar_origin.y + static_cast<int>(g.layout.thickness);
+    const Box strip{slot.left - 60, bar_bottom - 12, slot.right + 60, bar_bottom - 1};
+    auto marks = [&] {
+        const Screenshot s(strip.left, strip.top, strip.right, strip.bottom);
+        return count_pixels(s, strip, [](test::Rgb c) { return !test::near_colour(c, {0x2C, 0x2C, 0x2E}, 12); });
+    };
+    const int marks_before = marks();
+    {
+        BubbleWatch watch(band);
+        Sleep(200);
+        test::send_buttons();
+        EXPECT_TRUE(wait_until([] { return FindWindowW(L"Notepad", nullptr) != nullptr; })) << dock.err();
+        EXPECT_TRUE(wait_until([&] { return marks() > marks_before; }, std::chrono::seconds(10)));
+        Sleep(1000);
+        watch.stop();
+        std::fprintf(stderr, "click: %zu readings, longest gap %lld ms, fewest bright pixels %d of %d\n",
+                     watch.samples(), watch.longest_gap_ms(), watch.fewest(), shown);
+        EXPECT_GE(watch.fewest(), shown / 2);
+    }
+    {
+        BubbleWatch watch(band);
+        Sleep(200);
+        test::write_file(dock.config_path().wstring(),
+                         config + R"(, "iconOverrides": {"c:\\absent\\app.exe": "c:\\absent\\icon.png"}})");
+        EXPECT_EQ(notify_dock_config_changed(kDockWindowClass), 0u);
+        Sleep(3000);
+        watch.stop();
+        std::fprintf(stderr, "reload: %zu readings, longest gap %lld ms, fewest bright pixels %d of %d\n",
+                     watch.samples(), watch.longest_gap_ms(), watch.fewest(), shown);
+        EXPECT_GE(watch.fewest(), shown / 2);
+    }
 }
 
 std::string solid_png(std::uint32_t side) {

@@ -52,7 +52,7 @@ protected:
         forget_banner_backup();
     }
     static constexpr const wchar_t* kApps[] = {L"VmTest.Plain", L"VmTest.On", L"VmTest.Off", L"Windows.SystemToast.VmTest",
-                                               L"VmTest.Changed"};
+                                               L"VmTest.Changed", L"VmTest.Nul", L"VmTest.Parent"};
     UserFolders folders;
 };
 
@@ -86,6 +86,30 @@ TEST_F(NotificationBanners, HidingAndRestoringInTheRegistry) {
     EXPECT_EQ(banner(L"VmTest.On"), std::optional<DWORD>(1));
     EXPECT_EQ(banner(L"VmTest.Off"), std::optional<DWORD>(0));
     EXPECT_EQ(banner(L"VmTest.Changed"), std::optional<DWORD>(1));
+    EXPECT_FALSE(file_exists(backup_file(folders)));
+}
+
+// A backup another program wrote: keys the dock never hides are not written back, not even
+// the app a NUL would cut the key's name down to, nor a nested key; nor does a notification's
+// app id with a NUL hide that app.
+TEST_F(NotificationBanners, RestoreWritesOnlyKeysTheDockHides) {
+    set_banner(L"VmTest.On", 0);
+    set_banner(L"VmTest.Nul", 0);
+    set_banner(L"VmTest.Parent\\Child", 0);
+    set_banner(L"Windows.SystemToast.VmTest", 0);
+    ASSERT_TRUE(write_file(backup_file(folders),
+                           R"({"VmTest.On": 1, "VmTest.Nul\u0000x": null, "VmTest.Parent\\Child": 1,)"
+                           R"( "Windows.SystemToast.VmTest": 1})"));
+    restore_all_banners();
+    EXPECT_EQ(banner(L"VmTest.On"), std::optional<DWORD>(1));
+    EXPECT_EQ(banner(L"VmTest.Nul"), std::optional<DWORD>(0));
+    EXPECT_EQ(banner(L"VmTest.Parent\\Child"), std::optional<DWORD>(0));
+    EXPECT_EQ(banner(L"Windows.SystemToast.VmTest"), std::optional<DWORD>(0));
+    EXPECT_FALSE(file_exists(backup_file(folders)));
+
+    set_banner(L"VmTest.Nul", 1);
+    hide_new_app_banners(std::string("VmTest.Nul\0x", 12));
+    EXPECT_EQ(banner(L"VmTest.Nul"), std::optional<DWORD>(1));
     EXPECT_FALSE(file_exists(backup_file(folders)));
 }
 
@@ -135,6 +159,18 @@ TEST_F(NotificationBanners, BackupIsWrittenFirstAndFailedWritesLeaveIt) {
     hide_new_app_banners("Windows.SystemToast.X");
     EXPECT_EQ(reg.values["D.app"], std::optional<std::uint32_t>(0));
     EXPECT_NE(read_file(backup_file(folders)).value_or("").find("\"D.app\": 1"), std::string::npos);
+}
+
+// The empty key too would name the settings key itself.
+TEST_F(NotificationBanners, RestoreWritesNoKeyTheDockNeverHides) {
+    FakeRegistry reg;
+    reg.values = {{"", 0}, {"A.app", 0}, {std::string("A.app\0x", 7), 0}, {"P\\C", 0}, {"Windows.Defender.X", 0}};
+    set_banner_registry(reg.make());
+    ASSERT_TRUE(write_file(backup_file(folders), R"({"": 1, "A.app": 1, "A.app\u0000x": 2, "P\\C": 3,)"
+                                                 R"( "Windows.Defender.X": 4})"));
+    restore_all_banners();
+    EXPECT_EQ(reg.writes, (std::vector<std::string>{"A.app=1"}));
+    EXPECT_FALSE(file_exists(backup_file(folders)));
 }
 
 TEST_F(NotificationBanners, NothingChangesWhenTheBackupCannotBeSaved) {

@@ -392,11 +392,17 @@ TEST(NotificationBannerFile, ExactLayoutAndByteOrder) {
     b["b.app"] = 1;
     b["a.app"] = std::nullopt;
     b["B.app"] = 4294967295u;
-    b[std::string("q\"\\\b\t\n\f\r\x01\x1f\xC3\xA9", 12)] = 0;
+    const std::string escaped("q\"\\\b\t\n\f\r\x01\x1f\xC3\xA9", 12);
+    b[escaped] = 0;
     const std::string want = "{\n  \"B.app\": 4294967295,\n  \"a.app\": null,\n  \"b.app\": 1,\n"
                              "  \"q\\\"\\\\\\b\\t\\n\\f\\r\\u0001\\u001f\xC3\xA9\": 0\n}";
     EXPECT_EQ(format_banner_backup(b), want);
-    EXPECT_EQ(parse_banner_backup(want), b);
+    // Read back, all but the key with a backslash: a nested key's name, never hidden.
+    BannerBackup read = b;
+    read.erase(escaped);
+    EXPECT_EQ(parse_banner_backup(want), read);
+    const std::string plain("q\"\b\t\n\f\r\x01\x1f\xC3\xA9", 11);
+    EXPECT_EQ(parse_banner_backup(format_banner_backup({{plain, 0}})), (BannerBackup{{plain, 0}}));
     EXPECT_EQ(format_banner_backup({}), "{\n\n}");
 }
 
@@ -420,9 +426,29 @@ TEST(NotificationBannerFile, SkippedKeys) {
     } cases[] = {
         {"Windows.SystemToast.Calendar", true}, {"WINDOWS.SYSTEMTOAST.X", true}, {"Microsoft.Windows.Cortana_x", true},
         {"windows.immersivecontrolpanel_cw5n1h2txyewy!x", true}, {"Parent\\Child", true}, {"", true},
-        {"Contoso.Mail", false}, {"Windows.SystemToas", false},
+        {"Contoso.Mail", false}, {"Windows.SystemToas", false}, {std::string_view("Contoso\0Mail", 12), true},
     };
     for (const auto& c : cases) EXPECT_EQ(banner_key_skipped(c.key), c.skipped) << c.key;
+}
+
+// Any program of the user's can write the file: a key the dock would never have hidden is left
+// out as it is read, and the other apps in it are still put back.
+TEST(NotificationBannerFile, KeysNeverHiddenAreLeftOut) {
+    struct Case {
+        const char* name;
+        std::string_view text;
+        BannerBackup want;
+    } cases[] = {
+        {"every refused kind", R"({"": 1, "Contoso.Mail": 1, "Parent\\Child": 1, "Windows.SystemToast.Calendar": null,)"
+                               R"( "MICROSOFT.WINDOWS.CORTANA_x": 0, "Contoso\u0000Mail": 2, "x": null})",
+         {{"Contoso.Mail", 1}, {"x", std::nullopt}}},
+        {"nothing left", R"({"\u0000": 1, "\\": null})", {}},
+        {"a key that differs only by a NUL", R"({"a": 1, "a\u0000": 2})", {{"a", 1}}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(parse_banner_backup(c.text), std::optional<BannerBackup>(c.want));
+    }
 }
 
 }  // namespace

@@ -29,8 +29,11 @@ std::wstring TreatHtml(const std::string& raw) {
 
 std::wstring Term(const std::wstring& term) { return WidenAscii(UrlEncode(term)); }
 
+// The opening quote is a character of its own: marks at the start of the example would stack
+// on it, past the bound the example's cut kept them to.
 std::wstring Quoted(const std::wstring& example, size_t limit) {
-    return example.empty() ? std::wstring() : L"\u201C" + TruncateAtWord(example, limit) + L"\u201D";
+    if (example.empty()) return {};
+    return vm::cut_for_line(L"\u201C" + TruncateAtWord(example, limit), kNoLimit) + L"\u201D";
 }
 
 bool IsArrayGap(char c) { return c == ' ' || c == ',' || c == '\n' || c == '\r' || c == '\t'; }
@@ -150,7 +153,8 @@ bool ReadWiktionary(const std::string& body, const std::wstring& title, LookupRe
         if (definitions.size() > 1) joined += std::to_wstring(i + 1) + L". ";
         joined += TruncateAtWord(definitions[i], 170);
     }
-    card.definition = TruncateAtWord(joined, 360);
+    // A sense that starts with marks would stack them on the space before it.
+    card.definition = TruncateAtWord(vm::cut_for_line(joined, kNoLimit), 360);
     card.example = Quoted(example, 200);
     card.source = L"Wiktionary";
     return true;

@@ -19,7 +19,8 @@ constexpr std::size_t kClusterMostUnits = 32;
 bool extends_cluster(char32_t c);
 // `text` when it has at most `most` units and no cluster of more than kClusterMostUnits, else
 // its first `most` units or the part before the unit that makes a cluster too long (a
-// surrogate pair is not split), and "\u2026".
+// surrogate pair is not split, zero-width joiners at its end are left out so that the ellipsis
+// joins no cluster), and "\u2026". Any `most` is taken, the largest size included.
 std::wstring cut_for_line(const std::wstring& text, std::size_t most = kLineTextMostUnits);
 // The same cut of a UTF-8 text, counted in the same UTF-16 units; a text that needs no cut comes
 // back byte for byte. Only the part that can be kept is decoded, so a text of any length costs

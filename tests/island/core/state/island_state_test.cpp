@@ -352,7 +352,7 @@ TEST(IslandTextRules, LongLinesAreCutAndOnlyTheirShownGlyphsDrawn) {
          L"a" + times(acute, kClusterMostUnits - 1) + L"b"},                         // just short enough
         {L"x" + times(L"e" + times(acute, 20), 10), kLineTextMostUnits, L"x" + times(L"e" + times(acute, 20), 10)},
         {times(family + tone, 30), kLineTextMostUnits, times(family + tone, 30)},   // emoji stay whole
-        {L"a" + times(zwj + L"b", 20), kLineTextMostUnits, L"a" + times(zwj + L"b", 15) + zwj + L"\u2026"},
+        {L"a" + times(zwj + L"b", 20), kLineTextMostUnits, L"a" + times(zwj + L"b", 15) + L"\u2026"},  // no joiner left
         {L"a" + times(tone, 16) + tone, kLineTextMostUnits, L"a" + times(tone, 15) + L"\u2026"},  // pairs stay whole
         {L"\u05D0\u05B8\u05D1\u05BC", kLineTextMostUnits, L"\u05D0\u05B8\u05D1\u05BC"},  // Hebrew points
     };

@@ -155,6 +155,28 @@ TEST(LookupProviders, DictionaryEntriesGiveThePhoneticOrItsFallback) {
     }
 }
 
+// A card's texts are cut where they enter, marks included; the quote before an example and the
+// number before a sense are the card's own characters, and marks at the start of the text must
+// not stack on them past the bound.
+TEST(LookupProviders, MarksAtTheStartOfAnExampleOrASenseStayWithinTheClusterBound) {
+    std::string marks;
+    for (int i = 0; i < 32; ++i) marks += "\\u0301";
+    const std::wstring kept = L"\u201C" + std::wstring(31, L'\u0301') + L"\u2026";
+    WebBench bench;
+    bench.answer(kDict, "/api/v2/entries/en/cat",
+                 Reply(200, R"([{"word":"cat","meanings":[{"partOfSpeech":"noun","definitions":[{"definition":"A cat.","example":")" +
+                                marks + R"(x"}]}]}])"));
+    bench.answer(kWikt, "/api/rest_v1/page/definition/cat",
+                 Reply(200, R"({"en":[{"partOfSpeech":"Noun","definitions":[{"definition":"One."},{"definition":")" + marks +
+                                R"(x"}]}]})"));
+    const LookupAnswer dictionary = LookupDictionary(L"cat", Through(bench));
+    ASSERT_EQ(dictionary.first, LookupOutcome::Found);
+    EXPECT_EQ(dictionary.second.example, kept + L"\u201D");
+    const LookupAnswer wiktionary = LookupWiktionary(L"cat", Through(bench));
+    ASSERT_EQ(wiktionary.first, LookupOutcome::Found);
+    EXPECT_EQ(wiktionary.second.definition, L"1. One.\n2. " + std::wstring(31, L'\u0301') + L"\u2026");
+}
+
 TEST(LookupProviders, WikipediaSummariesKeepTheirFirstSentences) {
     WebBench bench;
     bench.answer(kWiki, "/api/rest_v1/page/summary/Ice_Cream",
