@@ -145,6 +145,8 @@ windows_missing() {
   local log="$1" why
   why="$(tr -d '\r' <"$log" | awk '/^missing/ {sub(/^missing /, ""); print; exit}')"
   if [ -n "$why" ]; then echo "$why"
+  elif ! tr -d '\r' <"$log" | grep -q '^ready'; then
+    echo "the launcher was not ready after 200 s ($(tr -d '\r' <"$log" | grep -c . ) lines from it)"
   elif ! tr -d '\r' <"$log" | grep -q '^visual' || ! tr -d '\r' <"$log" | grep -q '^bar'; then
     echo "the launcher printed no dock windows ($(tr -d '\r' <"$log" | grep -c . ) lines from it)"
   fi
@@ -308,7 +310,7 @@ trace_pass() {
   rm -f "$out/stop"
   WINEDEBUG="$trace_channels" wine "$launch" dock "$(winepath -w "$out/stop")" >"$log" 2>"$err" &
   local launcher=$!
-  for _ in $(seq 1200); do grep -q '^ready' "$log" && break; sleep 0.1; done
+  for _ in $(seq 2000); do grep -q '^ready' "$log" && break; sleep 0.1; done
   sleep "$settle"
   vis=($(tr -d '\r' <"$log" | awk '/^visual/ {print $2, $3, $4, $5}'))
   bar=($(tr -d '\r' <"$log" | awk '/^bar/ {print $2, $3, $4, $5}'))
@@ -357,7 +359,9 @@ measure() {
   rm -f "$out/stop"
   wine "$launch" "$kind" "$(winepath -w "$out/stop")" >"$log" 2>"${log%.log}.err" &
   local launcher=$!
-  for _ in $(seq 1200); do grep -q '^ready' "$log" && break; sleep 0.1; done
+  # The launcher says "ready" once it found the dock's windows placed, or said why not: up to
+  # a minute for the first frame and two more for the windows.
+  for _ in $(seq 2000); do grep -q '^ready' "$log" && break; sleep 0.1; done
   first="$(tr -d '\r' <"$log" | awk '/^first_frame_ms/ {print $2}')"
   sleep "$settle"
   local main=() all=() guard=() island=()

@@ -3,9 +3,9 @@
 //   wide_bench_launch.exe dock|plain|<program path> <stop file>
 // "dock" is velmoran.exe with scratch user folders (island on), "plain" the plain window. For
 // those two it prints "first_frame_ms <ms>": from the start of the process to the first change of
-// the bottom rows of the screen, where both draw. Then "ready"; for the dock also "visual <left>
-// <top> <width> <height>" (its picture's window) and "bar <left> <top> <right> <bottom>" (its input
-// window at rest), or "missing <why>" when it did not find them. Each time "<stop file>.frames"
+// the bottom rows of the screen, where both draw. For the dock then "visual <left> <top> <width>
+// <height>" (its picture's window) and "bar <left> <top> <right> <bottom>" (its input window at
+// rest), or "missing <why>" when it did not find them. Then "ready". Each time "<stop file>.frames"
 // appears it prints "frames <n> <ms>" (the bar's frames on the screen so far, asked through the
 // dock's VELMORAN_TEST_FRAME_COUNT switch, and the launcher's clock) and "windows <visual> <bubble>"
 // (the handles of the visual window and of the name bubble's window, 0x0 while it has none, as
@@ -133,7 +133,6 @@ int main(int argc, char** argv) {
                       (code == STILL_ACTIVE ? "the dock running" : "the dock ended with " + std::to_string(code));
         }
     }
-    std::printf("ready\n");
     if (visual && input) {
         RECT v{}, b{};
         // The first frame places the windows, the input window after the picture's: wait until
@@ -152,6 +151,8 @@ int main(int argc, char** argv) {
                       ", input " + std::to_string(b.right - b.left) + "x" + std::to_string(b.bottom - b.top) + ")";
     }
     if (!missing.empty()) std::printf("missing %s\n", missing.c_str());
+    // The dock's lines come before it: a script that waits for it reads them all.
+    std::printf("ready\n");
     std::fflush(stdout);
     const UINT frames_message = RegisterWindowMessageW(L"Velmoran.TestFramesShown");
     const std::wstring frames_file = stop_file + L".frames";
