@@ -94,6 +94,27 @@ pids_of() {
     echo "${p#/proc/}"
   done
 }
+# Processes of this build's dock or island still running in this prefix (from an earlier run, or
+# a dock a guard brought back): they would be counted as this run's dock, or keep its dock from
+# starting at all. Waits up to 30 s for them to end, then ends them; says so either way (fills
+# leftover, empty when there were none).
+end_leftovers() {
+  local left=($(pids_of 'bin\velmoran')) p what=""
+  leftover=""
+  [ ${#left[@]} -eq 0 ] && return
+  for p in "${left[@]}"; do what+=" $p ($( { tr '\0' ' ' <"/proc/$p/cmdline"; } 2>/dev/null | sed 's/ *$//; s/.*\\//'))"; done
+  for _ in $(seq 300); do
+    left=($(pids_of 'bin\velmoran'))
+    [ ${#left[@]} -eq 0 ] && break
+    sleep 0.1
+  done
+  if [ ${#left[@]} -eq 0 ]; then leftover="still running before the dock started, ended within 30 s:$what"
+  else
+    kill "${left[@]}" 2>/dev/null
+    leftover="still running before the dock started, ended by the benchmark after 30 s:$what"
+  fi
+  echo "dock-wide-bench: $leftover" >&2
+}
 # CPU nanoseconds and voluntary context switches of every thread of the given processes; private kB.
 cpu_ns() { local p f a s=0; for p in "$@"; do for f in /proc/"$p"/task/*/schedstat; do read -r a _ <"$f" 2>/dev/null && s=$((s + a)); done; done; echo "$s"; }
 vcsw() { local p; for p in "$@"; do cat /proc/"$p"/task/*/status 2>/dev/null; done | awk '/^voluntary_ctxt_switches/ {s += $2} END {print s + 0}'; }
@@ -409,8 +430,9 @@ fmt_ratio() { awk -v a="$1" -v b="$2" 'BEGIN {if (b > 0) printf "%.2f", a / b; e
 declare -a p_first p_cpu p_wake p_mem d_first d_cpu d_wake d_mem d_dock d_guard d_island r_mem loads
 declare -a u_totals u_ratios o_totals b_totals w_totals m_cpus m_mains m_islands m_wss m_wakes m_main_wakes \
   m_island_wakes m_rates f_cpus f_wss f_wakes f_rates ratios threads_of traced_of
-# Runs started again, with why.
+# Runs started again, with why; processes of an earlier run found still running.
 restarts=()
+leftovers=()
 failed_runs=()
 tries=3
 have_d2d=0
@@ -427,6 +449,8 @@ for ((r = 1; r <= runs; r++)); do
   # count unsaid, and one that never finds it fails the whole benchmark.
   why=""
   for ((k = 1; k <= tries; k++)); do
+    end_leftovers
+    [ -n "$leftover" ] && leftovers+=("run $r, try $k: $leftover")
     measure dock
     why="$m_why"
     if [ -z "$why" ] && [ "$do_magnify" = 1 ] && [ -n "$m_size" ] && awk -v r="$m_rate" 'BEGIN {exit !(r <= 1)}'; then
@@ -491,6 +515,10 @@ done
 
 echo
 echo "load (1, 5, 15 min) before: $load_before; after: $(cut -d' ' -f1-3 /proc/loadavg)"
+if [ ${#leftovers[@]} -gt 0 ]; then
+  echo "processes of an earlier run found still running (${#leftovers[@]}):"
+  printf '  %s\n' "${leftovers[@]}"
+fi
 if [ ${#restarts[@]} -gt 0 ]; then
   echo "runs started again (${#restarts[@]}):"
   printf '  %s\n' "${restarts[@]}"
