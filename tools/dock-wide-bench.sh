@@ -1,7 +1,10 @@
 #!/bin/bash
-# The dock-wide benchmark, run by hand (it asserts nothing): the dock's idle wake-ups and CPU, the
-# private memory of dock + guard + island, and the time from start to the dock's first frame, each
-# beside a plain window idling in GetMessage in the same prefix, as the median of several runs.
+# The dock-wide benchmark, run by hand: the dock's idle wake-ups and CPU, the private memory of
+# dock + guard + island, and the time from start to the dock's first frame, each beside a plain
+# window idling in GetMessage in the same prefix, in each of several runs. Every run is printed
+# and the worst one is judged; a run that finds no dock to measure says why and is started again
+# (three tries, then the run counts as failed). It exits 1 when the worst magnifying run misses
+# its goal.
 # Figures come from the Linux processes that run the programs (/proc: CPU time from schedstat,
 # voluntary context switches, Private_* of smaps_rollup), which agree with the system's own
 # accounting where GetProcessTimes under Wine does not.
@@ -9,15 +12,18 @@
 # every 2 s at 60 moves a second while the CPU of the dock's processes and of the prefix's
 # wineserver is read, with the bar's frames on screen per second; then its floor, the bare present
 # loop present_floor.exe at the dock's own visual-window size and present rate, alone in the same
-# prefix while the pointer sweeps over it the same way, showing what a magnifying dock shows (a bar and a row of rounded icons a sweeping bump
-# grows, the rest transparent, only changed icons presented); and the ratio of the two (dock +
-# wineserver over floor + wineserver). Beside it the same loop with a fixed outline (a band moving
-# along an opaque picture) and with a band whose transparent outline jumps every frame, and the icons
-# floor with a name bubble above the bump's peak moving with it ("icons bubble"), with the dock's
-# ratio against it too. Last, in a
-# pass of its own with Wine's event trace on (tracing costs CPU, so no CPU figure comes from it),
-# the X exposes per frame the dock, the icons floor and the bubble floor meet while swept: each one makes Wine rescan
-# and reshape the whole surface of the window on its thread.
+# prefix while the pointer sweeps over it the same way, showing what a magnifying dock shows (a bar
+# and a row of rounded icons a sweeping bump grows, the rest transparent, only changed icons
+# presented); and the ratio of the two (dock + wineserver over floor + wineserver). Beside it the
+# same loop with a fixed outline (a band moving along an opaque picture) and with a band whose
+# transparent outline jumps every frame, and the icons floor with a name bubble above the bump's
+# peak moving with it ("icons bubble"), with the dock's ratio against it too. Last in each run, a
+# pass of its own with Wine's traces on (tracing costs CPU, so no CPU figure comes from it): per
+# frame, the X exposes the dock's windows meet while swept (each one makes Wine rescan and reshape
+# the whole surface of the window on its thread), the restacks Wine asks X for and the
+# SetWindowPos calls of the visual window and of the name bubble's window, and the bubble's
+# pictures shown; and the exposes and restacks per present of the icons floor and the bubble
+# floor.
 #   tools/dock-wide-bench.sh            (after scripts/build.sh)
 # Environment: VELMORAN_BENCH_RUNS (3), VELMORAN_BENCH_IDLE (seconds measured, 20),
 # VELMORAN_BENCH_SETTLE (seconds left for start-up work first, 8), VELMORAN_BENCH_D2D (the program
@@ -78,7 +84,7 @@ pids_of() {
     p="${f%/cmdline}"
     [ -O "$p" ] || continue
     # Only this prefix's processes: another build's dock may run its tests meanwhile.
-    tr '\0' '\n' <"$p/environ" 2>/dev/null | grep -qxF "WINEPREFIX=$WINEPREFIX" || continue
+    { tr '\0' '\n' <"$p/environ"; } 2>/dev/null | grep -qxF "WINEPREFIX=$WINEPREFIX" || continue
     cmd="$( { tr '\0' ' ' <"$f"; } 2>/dev/null )" || continue
     case "$cmd" in *wide_bench_launch*) continue ;; esac
     case "$cmd" in *"$scope"*"$1"*) ;; *) continue ;; esac
@@ -87,6 +93,27 @@ pids_of() {
     fi
     echo "${p#/proc/}"
   done
+}
+# Processes of this build's dock or island still running in this prefix (from an earlier run, or
+# a dock a guard brought back): they would be counted as this run's dock, or keep its dock from
+# starting at all. Waits up to 30 s for them to end, then ends them; says so either way (fills
+# leftover, empty when there were none).
+end_leftovers() {
+  local left=($(pids_of 'bin\velmoran')) p what=""
+  leftover=""
+  [ ${#left[@]} -eq 0 ] && return
+  for p in "${left[@]}"; do what+=" $p ($( { tr '\0' ' ' <"/proc/$p/cmdline"; } 2>/dev/null | sed 's/ *$//; s/.*\\//'))"; done
+  for _ in $(seq 300); do
+    left=($(pids_of 'bin\velmoran'))
+    [ ${#left[@]} -eq 0 ] && break
+    sleep 0.1
+  done
+  if [ ${#left[@]} -eq 0 ]; then leftover="still running before the dock started, ended within 30 s:$what"
+  else
+    kill "${left[@]}" 2>/dev/null
+    leftover="still running before the dock started, ended by the benchmark after 30 s:$what"
+  fi
+  echo "dock-wide-bench: $leftover" >&2
 }
 # CPU nanoseconds and voluntary context switches of every thread of the given processes; private kB.
 cpu_ns() { local p f a s=0; for p in "$@"; do for f in /proc/"$p"/task/*/schedstat; do read -r a _ <"$f" 2>/dev/null && s=$((s + a)); done; done; echo "$s"; }
@@ -99,7 +126,8 @@ wineserver_pid() {
     p="${f%/comm}"
     case "$(cat "$f" 2>/dev/null)" in wineserver*) ;; *) continue ;; esac
     [ -O "$p" ] || continue
-    tr '\0' '\n' <"$p/environ" 2>/dev/null | grep -qxF "WINEPREFIX=$WINEPREFIX" && echo "${p#/proc/}"
+    # A process gone meanwhile is not this prefix's.
+    { tr '\0' '\n' <"$p/environ"; } 2>/dev/null | grep -qxF "WINEPREFIX=$WINEPREFIX" && echo "${p#/proc/}"
   done
 }
 # Per thread of the given processes: "tid cpu_ns switches name", one a line.
@@ -133,20 +161,35 @@ sweep_pointer() {
   xdotool "${args[@]}" >/dev/null 2>&1
 }
 
-# Magnifying, while the dock of measure() runs: fills m_cpu (dock processes, ms per s), m_main (the
-# dock's own process), m_ws (wineserver), m_wake (per s, dock processes), m_rate (frames on screen
-# per s), m_size ("left top width height" of the visual window), m_sweep (the pointer's "x0 x1 y")
-# and m_threads.
+# Why the launcher in log $1 gave no dock windows to sweep (empty when it gave them).
+windows_missing() {
+  local log="$1" why
+  why="$(tr -d '\r' <"$log" | awk '/^missing/ {sub(/^missing /, ""); print; exit}')"
+  if [ -n "$why" ]; then echo "$why"
+  elif ! tr -d '\r' <"$log" | grep -q '^ready'; then
+    echo "the launcher was not ready after 200 s ($(tr -d '\r' <"$log" | grep -c . ) lines from it)"
+  elif ! tr -d '\r' <"$log" | grep -q '^visual' || ! tr -d '\r' <"$log" | grep -q '^bar'; then
+    echo "the launcher printed no dock windows ($(tr -d '\r' <"$log" | grep -c . ) lines from it)"
+  fi
+}
+
+# Magnifying, while the dock of measure() runs (its processes in mg_main, mg_guard, mg_island):
+# fills m_cpu (dock processes, ms per s), m_main (the dock's own process), m_island (the island's),
+# m_ws (wineserver), m_wake (per s, dock processes), m_main_wake, m_island_wake, m_rate (frames on
+# screen per s), m_size ("left top width height" of the visual window; empty with m_why saying why
+# when there was nothing to sweep), m_sweep (the pointer's "x0 x1 y") and m_threads.
 measure_magnify() {
-  local log="$1"; shift
-  local all=("$@") ws vis bar
-  m_sweep=""
+  local log="$1"
+  local all=("${mg_main[@]}" "${mg_guard[@]}" "${mg_island[@]}") ws vis bar
+  m_sweep="" m_why=""
   ws=($(wineserver_pid))
   vis=($(tr -d '\r' <"$log" | awk '/^visual/ {print $2, $3, $4, $5}'))
   bar=($(tr -d '\r' <"$log" | awk '/^bar/ {print $2, $3, $4, $5}'))
   if [ ${#vis[@]} -ne 4 ] || [ ${#bar[@]} -ne 4 ] || [ ${#ws[@]} -eq 0 ]; then
-    echo "dock-wide-bench: magnify: no dock windows or wineserver found" >&2
-    m_cpu=0 m_main=0 m_ws=0 m_wake=0 m_rate=0 m_size="" m_threads=""
+    m_why="$(windows_missing "$log")"
+    [ ${#ws[@]} -eq 0 ] && m_why="${m_why:+$m_why; }no wineserver of this prefix found"
+    echo "dock-wide-bench: magnify: nothing to sweep: $m_why" >&2
+    m_cpu=0 m_main=0 m_island=0 m_ws=0 m_wake=0 m_main_wake=0 m_island_wake=0 m_rate=0 m_size="" m_threads=""
     return
   fi
   m_size="${vis[*]}"
@@ -156,13 +199,15 @@ measure_magnify() {
   sweep_pointer "$x0" "$x1" "$y" $((sweep + 4)) &
   local mover=$!
   sleep 2  # the icons grow and the first pass settles
-  local main=("${all[0]}") c0 m0 w0 s0 v0 t0 f0 c1 m1 w1 s1 v1 t1 f1 th0 th1
+  local main=("${mg_main[@]}") island=("${mg_island[@]}") c0 m0 i0 s0 v0 vm0 vi0 t0 f0 c1 m1 i1 s1 v1 vm1 vi1 t1 f1 th0 th1
   # The frames are counted on the launcher's clock, so its answer may take its time.
   read -r f0 fms0 <<<"$(frames_now "$log")"
   th0="$(thread_table "${main[@]}")"
-  c0=$(cpu_ns "${all[@]}"); m0=$(cpu_ns "${main[@]}"); s0=$(cpu_ns "${ws[@]}"); v0=$(vcsw "${all[@]}"); t0=$(date +%s%N)
+  c0=$(cpu_ns "${all[@]}"); m0=$(cpu_ns "${main[@]}"); i0=$(cpu_ns "${island[@]}"); s0=$(cpu_ns "${ws[@]}")
+  v0=$(vcsw "${all[@]}"); vm0=$(vcsw "${main[@]}"); vi0=$(vcsw "${island[@]}"); t0=$(date +%s%N)
   sleep "$sweep"
-  c1=$(cpu_ns "${all[@]}"); m1=$(cpu_ns "${main[@]}"); s1=$(cpu_ns "${ws[@]}"); v1=$(vcsw "${all[@]}"); t1=$(date +%s%N)
+  c1=$(cpu_ns "${all[@]}"); m1=$(cpu_ns "${main[@]}"); i1=$(cpu_ns "${island[@]}"); s1=$(cpu_ns "${ws[@]}")
+  v1=$(vcsw "${all[@]}"); vm1=$(vcsw "${main[@]}"); vi1=$(vcsw "${island[@]}"); t1=$(date +%s%N)
   th1="$(thread_table "${main[@]}")"
   read -r f1 fms1 <<<"$(frames_now "$log")"
   wait "$mover"
@@ -170,7 +215,10 @@ measure_magnify() {
   m_cpu=$(awk -v c=$((c1 - c0)) -v t=$dt 'BEGIN {printf "%.1f", c / t * 1000}')
   m_main=$(awk -v c=$((m1 - m0)) -v t=$dt 'BEGIN {printf "%.1f", c / t * 1000}')
   m_ws=$(awk -v c=$((s1 - s0)) -v t=$dt 'BEGIN {printf "%.1f", c / t * 1000}')
+  m_island=$(awk -v c=$((i1 - i0)) -v t=$dt 'BEGIN {printf "%.1f", c / t * 1000}')
   m_wake=$(awk -v v=$((v1 - v0)) -v t=$dt 'BEGIN {printf "%.0f", v / t * 1e9}')
+  m_main_wake=$(awk -v v=$((vm1 - vm0)) -v t=$dt 'BEGIN {printf "%.0f", v / t * 1e9}')
+  m_island_wake=$(awk -v v=$((vi1 - vi0)) -v t=$dt 'BEGIN {printf "%.0f", v / t * 1e9}')
   m_rate=$(awk -v f=$((f1 - f0)) -v a="$fms0" -v b="$fms1" 'BEGIN {if (b > a) printf "%.1f", f / (b - a) * 1000; else print 0}')
   # The dock's busiest threads over the sweep: ms of CPU and switches per second.
   m_threads="$(join <(sort <<<"$th0") <(sort <<<"$th1") | awk -v t=$dt \
@@ -214,41 +262,76 @@ measure_floor() {
   f_rate=$(tr -d '\r' <"$log" | awk '/^presents/ {n = $2} /^seconds/ {s = $2} END {if (s > 0) printf "%.1f", n / s; else print 0}')
 }
 
-# X exposes per frame, from Wine's event trace (+event: one "Expose for hwnd/window" line each)
-# in a pass of its own, since tracing costs CPU: the dock swept as in measure_magnify (fills
-# x_dock), then the icons floor at the dock's size and rate, swept the same way (fills x_floor).
-# Each expose of a layered window makes Wine rescan and reshape its whole surface on the window's
-# thread.
-# The exposes per frame of one floor picture ($@: its mode words), swept as the dock was in
-# expose_pass (x0, x1, y and secs from there).
-floor_exposes() {
-  local flog="$out/xfloor.log" ferr="$out/xfloor.err" n0 n1
+# The traced pass, a pass of its own since tracing costs CPU (no CPU figure comes from it): the
+# dock swept as in measure_magnify, then the icons floor and the bubble floor at the dock's size
+# and rate, swept the same way, each with Wine's traces on. They count what each window asks of
+# X and meets from it, as Wine itself sees it: +event prints an "Expose for hwnd/window" line per
+# X expose (each makes Wine rescan and reshape the whole surface of a layered window on its
+# thread), +x11drv a "sync_window_position win <hwnd>/<X window> ... changes=<mask>" line per
+# configure request it sends X (a restack when the mask holds CWStackMode, 0x40), +win an
+# "NtUserSetWindowPos hwnd <hwnd>," line per SetWindowPos call and an "NtUserUpdateLayeredWindow
+# window <hwnd>" line per picture shown.
+trace_channels="-all,+event,+x11drv,+win"
+# "exposes restacks setwindowpos pictures" in lines $2+1..$3 of trace $1, of window $4 (all when
+# empty).
+trace_counts() {
+  tr -d '\r' <"$1" | awk -v a="$2" -v b="$3" -v h="${4:-}" '
+    NR <= a || NR > b { next }
+    index($0, " Expose for hwnd/window ") { if (h == "" || index($0, "window " h "/")) e++; next }
+    index($0, ":sync_window_position win ") {
+      if (h != "" && !index($0, "win " h "/")) next
+      if (match($0, /changes=[0-9a-f]+/)) {
+        m = substr($0, RSTART + 8, RLENGTH - 8)
+        c = length(m) > 1 ? substr(m, length(m) - 1, 1) : "0"
+        if (index("4567cdef", c)) r++
+      }
+      next
+    }
+    index($0, ":NtUserSetWindowPos hwnd ") { if (h == "" || index($0, "hwnd " h ",")) w++; next }
+    index($0, ":NtUserUpdateLayeredWindow window ") { if (h == "" || index($0, "window " h " ")) u++; next }
+    END { print e + 0, r + 0, w + 0, u + 0 }'
+}
+lines_of() { tr -d '\r' <"$1" 2>/dev/null | wc -l; }
+per_frame() { awk -v n="$1" -v f="$2" 'BEGIN {if (f > 0) printf "%.2f", n / f; else print "n/a"}'; }
+
+# The exposes and restacks per present of one floor picture ($@: its mode words), swept as the
+# dock was in trace_pass (vis, x0, x1, y, secs and the rate from there): "exposes restacks".
+floor_traced() {
+  local flog="$out/xfloor.log" ferr="$out/xfloor.err" n0 n1 presents
   rm -f "$out/floor_stop"
-  WINEDEBUG=-all,+event wine "$(winepath -w "$floor")" "${vis[@]}" "$(median "${m_rates[@]}")" "$(winepath -w "$out/floor_stop")" "$@" >"$flog" 2>"$ferr" &
+  WINEDEBUG="$trace_channels" wine "$(winepath -w "$floor")" "${vis[@]}" "$rate" "$(winepath -w "$out/floor_stop")" "$@" >"$flog" 2>"$ferr" &
   local runner=$!
   sweep_pointer "$x0" "$x1" "$y" $((secs + 2)) &
   local mover=$!
   sleep 2
-  n0=$(count_exposes "$ferr")
+  n0=$(lines_of "$ferr")
   sleep "$secs"
-  n1=$(count_exposes "$ferr")
+  n1=$(lines_of "$ferr")
   wait "$mover"
   touch "$out/floor_stop"
   wait "$runner"
   # The floor presents on a fixed grid at the rate asked: its presents over the counted seconds.
-  tr -d '\r' <"$flog" | awk -v n=$((n1 - n0)) -v s="$secs" '/^presents/ {p = $2} /^seconds/ {t = $2} END {if (p > 0 && t > 0) printf "%.2f", n / (p / t * s); else print "n/a"}'
+  presents=$(tr -d '\r' <"$flog" | awk -v s="$secs" '/^presents/ {p = $2} /^seconds/ {t = $2} END {if (p > 0 && t > 0) printf "%.0f", p / t * s; else print 0}')
+  read -r e r _ _ <<<"$(trace_counts "$ferr" "$n0" "$n1")"
+  echo "$(per_frame "$e" "$presents") $(per_frame "$r" "$presents")"
 }
 
-expose_pass() {
-  local log="$out/xdock.log" err="$out/xdock.err" n0 n1 f0 f1 fms0 fms1 vis bar x0 x1 y secs
-  x_dock=n/a x_floor=n/a x_bubble=n/a
-  count_exposes() { grep -a -c ' Expose for hwnd' "$1" 2>/dev/null || true; }
+# Fills, per frame of the dock: x_dock (X exposes, all its windows), x_visual and x_bub (those of
+# the visual window and of the bubble's), x_vr and x_vw (the visual window's restacks and
+# SetWindowPos calls), x_br, x_bw and x_bu (the bubble's restacks, SetWindowPos calls and pictures
+# shown), x_frames (the frames counted); per present of a floor: x_floor and x_floor_r (the icons
+# floor's exposes and restacks), x_bubble (the bubble floor's exposes). The dock's frame rate is
+# $1 (the floors' rate).
+trace_pass() {
+  local log="$out/xdock.log" err="$out/xdock.err" n0 n1 f0 f1 fms0 fms1 vis bar x0 x1 y secs rate="$1" h
+  x_dock=n/a x_visual=n/a x_bub=n/a x_vr=n/a x_vw=n/a x_br=n/a x_bw=n/a x_bu=n/a x_frames=0
+  x_floor=n/a x_floor_r=n/a x_bubble=n/a
   command -v xdotool >/dev/null && xdotool mousemove 120 480 >/dev/null 2>&1
   : >"$log"
   rm -f "$out/stop"
-  WINEDEBUG=-all,+event wine "$launch" dock "$(winepath -w "$out/stop")" >"$log" 2>"$err" &
+  WINEDEBUG="$trace_channels" wine "$launch" dock "$(winepath -w "$out/stop")" >"$log" 2>"$err" &
   local launcher=$!
-  for _ in $(seq 1200); do grep -q '^ready' "$log" && break; sleep 0.1; done
+  for _ in $(seq 2000); do grep -q '^ready' "$log" && break; sleep 0.1; done
   sleep "$settle"
   vis=($(tr -d '\r' <"$log" | awk '/^visual/ {print $2, $3, $4, $5}'))
   bar=($(tr -d '\r' <"$log" | awk '/^bar/ {print $2, $3, $4, $5}'))
@@ -257,30 +340,49 @@ expose_pass() {
     sweep_pointer "$x0" "$x1" "$y" $((secs + 4)) &
     local mover=$!
     sleep 2
-    read -r f0 fms0 <<<"$(frames_now "$log")"; n0=$(count_exposes "$err")
+    read -r f0 fms0 <<<"$(frames_now "$log")"; n0=$(lines_of "$err")
     sleep "$secs"
-    read -r f1 fms1 <<<"$(frames_now "$log")"; n1=$(count_exposes "$err")
+    read -r f1 fms1 <<<"$(frames_now "$log")"; n1=$(lines_of "$err")
     wait "$mover"
-    x_dock=$(awk -v n=$((n1 - n0)) -v f=$((f1 - f0)) 'BEGIN {if (f > 0) printf "%.2f", n / f; else print "n/a"}')
+    local f=$((f1 - f0)) e r w u
+    x_frames=$f
+    read -r e _ _ _ <<<"$(trace_counts "$err" "$n0" "$n1")"; x_dock=$(per_frame "$e" "$f")
+    # The handles as the launcher saw them at the end of the count (the bubble's window comes
+    # with the first name shown).
+    read -r hv hb <<<"$(tr -d '\r' <"$log" | awk '/^windows/ {v = $2; b = $3} END {print v, b}')"
+    if [ -n "${hv:-}" ] && [ "$hv" != 0x0 ]; then
+      read -r e r w _ <<<"$(trace_counts "$err" "$n0" "$n1" "$hv")"
+      x_visual=$(per_frame "$e" "$f") x_vr=$(per_frame "$r" "$f") x_vw=$(per_frame "$w" "$f")
+    fi
+    if [ -n "${hb:-}" ] && [ "$hb" != 0x0 ]; then
+      read -r e r w u <<<"$(trace_counts "$err" "$n0" "$n1" "$hb")"
+      x_bub=$(per_frame "$e" "$f") x_br=$(per_frame "$r" "$f") x_bw=$(per_frame "$w" "$f") x_bu=$(per_frame "$u" "$f")
+    fi
+  else
+    echo "dock-wide-bench: traced pass: nothing to sweep: $(windows_missing "$log")" >&2
   fi
   touch "$out/stop"
   wait "$launcher"
   [ ${#vis[@]} -eq 4 ] && [ -n "${x0:-}" ] || return
-  x_floor="$(floor_exposes icons)"
-  x_bubble="$(floor_exposes icons bubble)"
+  read -r x_floor x_floor_r <<<"$(floor_traced icons)"
+  read -r x_bubble _ <<<"$(floor_traced icons bubble)"
 }
 
 # One run of one program: fills first, cpu (ms per s), wake (per s), mem (kB of each role).
 measure() {
   local kind="$1" log="$out/${1##*\\}.log"
   : >"$log"
+  # Nothing of an earlier run stands for this one's.
+  m_size="" m_why="" m_sweep=""
   # Idle is the dock at rest: the pointer a run's sweep left on the bar goes away from the dock
   # and the island's wake area first.
   command -v xdotool >/dev/null && xdotool mousemove 120 480 >/dev/null 2>&1
   rm -f "$out/stop"
   wine "$launch" "$kind" "$(winepath -w "$out/stop")" >"$log" 2>"${log%.log}.err" &
   local launcher=$!
-  for _ in $(seq 1200); do grep -q '^ready' "$log" && break; sleep 0.1; done
+  # The launcher says "ready" once it found the dock's windows placed, or said why not: up to
+  # a minute for the first frame and two more for the windows.
+  for _ in $(seq 2000); do grep -q '^ready' "$log" && break; sleep 0.1; done
   first="$(tr -d '\r' <"$log" | awk '/^first_frame_ms/ {print $2}')"
   sleep "$settle"
   local main=() all=() guard=() island=()
@@ -291,7 +393,8 @@ measure() {
     *) local keep="$scope"; scope="$(winepath -w "$(dirname "$d2d")" 2>/dev/null)"; main=($(pids_of "${d2d##*/}")); scope="$keep"; all=("${main[@]}") ;;
   esac
   if [ ${#main[@]} -eq 0 ]; then
-    echo "dock-wide-bench: $kind: no process found" >&2
+    m_why="no process of it found $settle s after the launcher's ready"
+    echo "dock-wide-bench: $kind: $m_why" >&2
     cpu=0 wake=0 mem=0 mem_roles=""
     touch "$out/stop"
     wait "$launcher"
@@ -309,36 +412,65 @@ measure() {
   mem=$(priv_kb "${all[@]}")
   mem_roles=""
   [ "$kind" = dock ] && mem_roles="$(priv_kb "${main[@]}") $(priv_kb "${guard[@]}") $(priv_kb "${island[@]}")"
-  [ "$kind" = dock ] && [ "$do_magnify" = 1 ] && measure_magnify "$log" "${main[@]}" "${guard[@]}" "${island[@]}"
+  mg_main=("${main[@]}") mg_guard=("${guard[@]}") mg_island=("${island[@]}")
+  [ "$kind" = dock ] && [ "$do_magnify" = 1 ] && measure_magnify "$log"
   touch "$out/stop"
   wait "$launcher"
 }
 
-median() { printf '%s\n' "$@" | sort -g | awk '{a[NR] = $1} END {if (NR == 0) print "n/a"; else print a[int((NR + 1) / 2)]}'; }
+# The worst of the figures given: the largest (the smallest with "-" first), n/a when there is none.
+worst() {
+  local dir=max
+  [ "${1:-}" = - ] && { dir=min; shift; }
+  printf '%s\n' "$@" | grep -E '^-?[0-9.]+$' | sort -g | awk -v d="$dir" '{a[NR] = $1} END {if (NR == 0) print "n/a"; else print (d == "min" ? a[1] : a[NR])}'
+}
+fmt_ratio() { awk -v a="$1" -v b="$2" 'BEGIN {if (b > 0) printf "%.2f", a / b; else print "n/a"}'; }
 
-declare -a p_first p_cpu p_wake p_mem d_first d_cpu d_wake d_mem d_dock d_guard d_island r_mem
-declare -a u_totals u_ratios o_totals b_totals m_cpus m_mains m_wss m_wakes m_rates f_cpus f_wss f_wakes f_rates ratios
-w_totals=()  # only with VELMORAN_BENCH_BUBBLE_WINDOW
+# Every figure of every run, one array each (index: run - 1).
+declare -a p_first p_cpu p_wake p_mem d_first d_cpu d_wake d_mem d_dock d_guard d_island r_mem loads
+declare -a u_totals u_ratios o_totals b_totals w_totals m_cpus m_mains m_islands m_wss m_wakes m_main_wakes \
+  m_island_wakes m_rates f_cpus f_wss f_wakes f_rates ratios threads_of traced_of
+# Runs started again, with why; processes of an earlier run found still running.
+restarts=()
+leftovers=()
+failed_runs=()
+tries=3
 have_d2d=0
 [ -f "$d2d" ] && [ "$do_idle" = 1 ] && have_d2d=1
 load_before="$(cut -d' ' -f1-3 /proc/loadavg)"
 for ((r = 1; r <= runs; r++)); do
-  echo "dock-wide-bench: run $r of $runs" >&2
+  loads[r - 1]="$(cut -d' ' -f1 /proc/loadavg)"
+  echo "dock-wide-bench: run $r of $runs (load $(cut -d' ' -f1-3 /proc/loadavg))" >&2
   if [ "$do_idle" = 1 ]; then
     measure plain
     p_first+=("$first"); p_cpu+=("$cpu"); p_wake+=("$wake"); p_mem+=("$mem")
   fi
-  measure dock
+  # A run that finds no dock to measure says why and is started again: it never drops out of the
+  # count unsaid, and one that never finds it fails the whole benchmark.
+  why=""
+  for ((k = 1; k <= tries; k++)); do
+    end_leftovers
+    [ -n "$leftover" ] && leftovers+=("run $r, try $k: $leftover")
+    measure dock
+    why="$m_why"
+    if [ -z "$why" ] && [ "$do_magnify" = 1 ] && [ -n "$m_size" ] && awk -v r="$m_rate" 'BEGIN {exit !(r <= 1)}'; then
+      why="the dock showed no frame while the pointer swept the bar ($m_cpu ms/s)"
+    fi
+    [ -z "$why" ] && break
+    restarts+=("run $r, try $k: $why")
+    if [ "$k" -lt "$tries" ]; then echo "dock-wide-bench: run $r: $why; started again" >&2
+    else echo "dock-wide-bench: run $r: $why, $tries times; counted as failed" >&2; fi
+  done
   d_first+=("$first"); d_cpu+=("$cpu"); d_wake+=("$wake"); d_mem+=("$mem")
   read -r a b c <<<"$mem_roles"
   d_dock+=("${a:-0}"); d_guard+=("${b:-0}"); d_island+=("${c:-0}")
-  if [ "$do_magnify" = 1 ] && [ -n "$m_size" ] && awk -v r="$m_rate" 'BEGIN {exit !(r <= 1)}'; then
-    # A dock that showed no frame while swept did not magnify: its tiny ratio would pass for the
-    # best run of all in the median.
-    echo "dock-wide-bench: run $r: the dock showed no frame while the pointer swept the bar ($m_cpu ms/s); left out" >&2
-    m_size=""
-  fi
-  if [ "$do_magnify" = 1 ] && [ -n "$m_size" ]; then
+  if [ -n "$why" ]; then
+    failed_runs+=("$r")
+    m_cpus+=(n/a); m_mains+=(n/a); m_islands+=(n/a); m_wss+=(n/a); m_wakes+=(n/a); m_main_wakes+=(n/a)
+    m_island_wakes+=(n/a); m_rates+=(n/a); f_cpus+=(n/a); f_wss+=(n/a); f_wakes+=(n/a); f_rates+=(n/a)
+    ratios+=(n/a); u_totals+=(n/a); u_ratios+=(n/a); o_totals+=(n/a); b_totals+=(n/a); w_totals+=(n/a)
+    threads_of+=(""); traced_of+=("")
+  elif [ "$do_magnify" = 1 ]; then
     read -r vl vt vw vh <<<"$m_size"
     frate=$(awk -v r="$m_rate" 'BEGIN {printf "%.1f", r}')
     measure_floor "$vl" "$vt" "$vw" "$vh" "$frate" outline
@@ -351,14 +483,23 @@ for ((r = 1; r <= runs; r++)); do
     if [ -n "${VELMORAN_BENCH_BUBBLE_WINDOW:-}" ]; then
       measure_floor "$vl" "$vt" "$vw" "$vh" "$frate" "icons bubble-window"
       w_totals+=("$(awk -v a="$f_cpu" -v b="$f_ws" 'BEGIN {printf "%.1f", a + b}')")
+    else
+      w_totals+=(n/a)
     fi
     measure_floor "$vl" "$vt" "$vw" "$vh" "$frate" icons
-    m_cpus+=("$m_cpu"); m_mains+=("$m_main"); m_wss+=("$m_ws"); m_wakes+=("$m_wake"); m_rates+=("$m_rate")
+    m_cpus+=("$m_cpu"); m_mains+=("$m_main"); m_islands+=("$m_island"); m_wss+=("$m_ws"); m_wakes+=("$m_wake")
+    m_main_wakes+=("$m_main_wake"); m_island_wakes+=("$m_island_wake"); m_rates+=("$m_rate")
     f_cpus+=("$f_cpu"); f_wss+=("$f_ws"); f_wakes+=("$f_wake"); f_rates+=("$f_rate")
     ratios+=("$(awk -v a="$m_cpu" -v b="$m_ws" -v c="$f_cpu" -v d="$f_ws" 'BEGIN {if (c + d > 0) printf "%.2f", (a + b) / (c + d); else print 0}')")
-    echo "dock-wide-bench: magnifying $m_cpu ms/s (dock alone $m_main) + wineserver $m_ws, $m_wake wake-ups/s, $m_rate frames/s on ${vw}x${vh}; floor (icons) $f_cpu + $f_ws, $f_wake wake-ups/s, $f_rate presents/s; x ${ratios[-1]}; with a name bubble ${u_totals[-1]}, x ${u_ratios[-1]}${w_totals:+ (its bubble in a window of its own ${w_totals[-1]})}; fixed-outline floor ${b_totals[-1]}, jumping-outline floor ${o_totals[-1]}" >&2
+    threads_of+=("$m_threads")
+    echo "dock-wide-bench: run $r: magnifying $m_cpu ms/s (dock alone $m_main, island $m_island) + wineserver $m_ws, $m_wake wake-ups/s (dock alone $m_main_wake, island $m_island_wake), $m_rate frames/s on ${vw}x${vh}; floor (icons) $f_cpu + $f_ws, $f_wake wake-ups/s, $f_rate presents/s; x ${ratios[-1]}; with a name bubble ${u_totals[-1]}, x ${u_ratios[-1]}${VELMORAN_BENCH_BUBBLE_WINDOW:+ (its bubble in a window of its own ${w_totals[-1]})}; fixed-outline floor ${b_totals[-1]}, jumping-outline floor ${o_totals[-1]}" >&2
     echo "dock-wide-bench: the dock's busiest threads (tid, ms/s, switches/s, name):" >&2
     sed 's/^/  /' <<<"$m_threads" >&2
+    # Each run's own traced pass, at its own rate: a run that falls into a costly state shows
+    # what its windows asked of X then.
+    trace_pass "$frate"
+    traced_of+=("$x_dock $x_visual $x_bub $x_vr $x_vw $x_br $x_bw $x_bu $x_floor $x_floor_r $x_bubble")
+    echo "dock-wide-bench: run $r, traced ($x_frames frames): X exposes per frame $x_dock (visual window $x_visual, bubble $x_bub); restacks per frame visual window $x_vr, bubble $x_br; SetWindowPos calls per frame visual window $x_vw, bubble $x_bw; bubble pictures shown per frame $x_bu; per present: icons floor exposes $x_floor, restacks $x_floor_r, bubble floor exposes $x_bubble" >&2
   fi
   if [ "$have_d2d" = 1 ]; then
     # Two processes that each draw one Direct2D frame, side by side.
@@ -372,58 +513,70 @@ for ((r = 1; r <= runs; r++)); do
   fi
 done
 
-x_dock=n/a x_floor=n/a x_bubble=n/a
-if [ "$do_magnify" = 1 ] && [ ${#ratios[@]} -gt 0 ]; then
-  echo "dock-wide-bench: exposes per frame (a traced pass)" >&2
-  expose_pass
-fi
-
-mb() { awk -v k="$1" 'BEGIN {if (k == "n/a") print "n/a"; else printf "%.1f", k / 1024}'; }
-pf=$(median "${p_first[@]}"); df=$(median "${d_first[@]}")
-pc=$(median "${p_cpu[@]}"); dc=$(median "${d_cpu[@]}")
-pw=$(median "${p_wake[@]}"); dw=$(median "${d_wake[@]}")
-dm=$(median "${d_mem[@]}"); pm=$(median "${p_mem[@]}")
-rm_=$([ "$have_d2d" = 1 ] && median "${r_mem[@]}" || echo n/a)
-above_cpu=$(awk -v a="$dc" -v b="$pc" 'BEGIN {printf "%.3f", a - b}')
-above_wake=$(awk -v a="$dw" -v b="$pw" 'BEGIN {printf "%.2f", a - b}')
-ratio=$(awk -v a="$df" -v b="$pf" 'BEGIN {if (b > 0 && a > 0) printf "%.2f", a / b; else print "n/a"}')
-above_mem=$([ "$rm_" = n/a ] && echo n/a || awk -v a="$dm" -v b="$rm_" 'BEGIN {printf "%.1f", (a - b) / 1024}')
-
 echo
 echo "load (1, 5, 15 min) before: $load_before; after: $(cut -d' ' -f1-3 /proc/loadavg)"
-if [ "$do_magnify" = 1 ] && [ ${#ratios[@]} -gt 0 ]; then
-  echo "magnifying, median of ${#ratios[@]} runs ($sweep s each; pointer end to end and back every 2 s, 60 moves a second), visual window ${vw}x${vh}"
-  echo "floor: present_floor.exe icons, a bar and rounded icons magnified by a bump sweeping as the pointer does"
-  printf '%-52s %12s %12s %14s  %s\n' "figure" "floor" "dock" "dock / floor" "goal"
-  mc=$(median "${m_cpus[@]}"); mw=$(median "${m_wss[@]}"); fc=$(median "${f_cpus[@]}"); fw=$(median "${f_wss[@]}")
-  printf '%-52s %12s %12s\n' "CPU ms per s of the programs (dock: all its processes)" "$fc" "$mc"
-  printf '%-52s %12s %12s\n' "  of which the dock's own process" "" "$(median "${m_mains[@]}")"
-  printf '%-52s %12s %12s\n' "CPU ms per s of the prefix's wineserver" "$fw" "$mw"
-  printf '%-52s %12s %12s\n' "wake-ups per s (voluntary switches, all threads)" "$(median "${f_wakes[@]}")" "$(median "${m_wakes[@]}")"
-  printf '%-52s %12s %12s %14s  %s\n' "presents per s (dock: frames on screen)" "$(median "${f_rates[@]}")" "$(median "${m_rates[@]}")" "" ">= 50"
-  printf '%-52s %12s %12s %14s  %s\n' "CPU ms per s, programs + wineserver" \
-    "$(awk -v a="$fc" -v b="$fw" 'BEGIN {printf "%.1f", a + b}')" "$(awk -v a="$mc" -v b="$mw" 'BEGIN {printf "%.1f", a + b}')" \
-    "x $(median "${ratios[@]}")" "<= 1.25x the floor (median of the runs' ratios)"
-  printf '%-52s %12s %12s\n' "X exposes per frame (a pass with Wine's event trace)" "$x_floor" "$x_dock"
-  printf '%-52s %12s %12s %14s\n' "floor with a name bubble: CPU, programs + wineserver" "$(median "${u_totals[@]}")" "" \
-    "x $(median "${u_ratios[@]}")"
-  printf '%-52s %12s\n' "  its X exposes per frame" "$x_bubble"
-  [ ${#w_totals[@]} -gt 0 ] && printf '%-52s %12s\n' "  the bubble in a window of its own: CPU" "$(median "${w_totals[@]}")"
-  printf '%-52s %12s\n' "  floor with a fixed outline (a band over a picture)" "$(median "${b_totals[@]}")"
-  printf '%-52s %12s\n' "  floor whose outline jumps (a band, the rest clear)" "$(median "${o_totals[@]}")"
+if [ ${#leftovers[@]} -gt 0 ]; then
+  echo "processes of an earlier run found still running (${#leftovers[@]}):"
+  printf '  %s\n' "${leftovers[@]}"
 fi
-[ "$do_idle" = 1 ] || exit 0
+if [ ${#restarts[@]} -gt 0 ]; then
+  echo "runs started again (${#restarts[@]}):"
+  printf '  %s\n' "${restarts[@]}"
+fi
+verdict=0
+if [ "$do_magnify" = 1 ]; then
+  echo "magnifying, every run ($sweep s each; pointer end to end and back every 2 s, 60 moves a second), visual window ${vw:-?}x${vh:-?}"
+  echo "floor: present_floor.exe icons, a bar and rounded icons magnified by a bump sweeping as the pointer does, at the run's rate"
+  echo "CPU in ms per s (programs + the prefix's wineserver); wake-ups per s (voluntary switches, all threads); goal: >= 50 frames/s and <= 1.25x the floor in every run"
+  printf '%-4s %6s %22s %9s %8s %22s %9s %7s %11s %11s %10s\n' run load "dock (dock, island)" wake-ups frames/s "floor (icons)" wake-ups ratio "bubble fl." "fixed out." "jump out."
+  for ((i = 0; i < runs; i++)); do
+    if [ "${m_rates[i]}" = n/a ]; then
+      printf '%-4s %6s  failed: %s\n' $((i + 1)) "${loads[i]}" "no dock to measure in $tries tries"
+      continue
+    fi
+    printf '%-4s %6s %22s %9s %8s %22s %9s %7s %11s %11s %10s\n' $((i + 1)) "${loads[i]}" \
+      "${m_cpus[i]}+${m_wss[i]} (${m_mains[i]}, ${m_islands[i]})" "${m_wakes[i]}" "${m_rates[i]}" \
+      "${f_cpus[i]}+${f_wss[i]}" "${f_wakes[i]}" "x ${ratios[i]}" "x ${u_ratios[i]}" "${b_totals[i]}" "${o_totals[i]}"
+  done
+  echo "traced pass of each run (Wine's +event, +x11drv and +win traces), per frame of the dock / per present of a floor:"
+  printf '%-4s %10s %8s %8s %10s %10s %10s %10s %10s %10s %10s %10s\n' run "exposes" visual bubble "vis. rest." "vis. SWP" "bub. rest." "bub. SWP" "bub. pict." "floor exp." "floor rest." "bub.fl.exp."
+  for ((i = 0; i < runs; i++)); do
+    [ -n "${traced_of[i]}" ] || continue
+    read -r t1 t2 t3 t4 t5 t6 t7 t8 t9 t10 t11 <<<"${traced_of[i]}"
+    printf '%-4s %10s %8s %8s %10s %10s %10s %10s %10s %10s %10s %10s\n' $((i + 1)) "$t1" "$t2" "$t3" "$t4" "$t5" "$t6" "$t7" "$t8" "$t9" "$t10" "$t11"
+  done
+  wr=$(worst - "${m_rates[@]}"); wx=$(worst "${ratios[@]}")
+  if [ ${#failed_runs[@]} -gt 0 ] || [ "$wr" = n/a ]; then
+    echo "worst run: ${#failed_runs[@]} of $runs runs found no dock to measure (runs ${failed_runs[*]}): FAILED"
+    verdict=1
+  else
+    pass=$(awk -v r="$wr" -v x="$wx" 'BEGIN {print (r >= 50 && x <= 1.25) ? "met" : "NOT met"}')
+    echo "worst run: $wr frames/s (goal >= 50), x $wx the floor (goal <= 1.25): $pass"
+    [ "$pass" = met ] || verdict=1
+  fi
+fi
+[ "$do_idle" = 1 ] || exit "$verdict"
+mb() { awk -v k="$1" 'BEGIN {if (k == "n/a") print "n/a"; else printf "%.1f", k / 1024}'; }
 echo
-echo "dock-wide figures, median of $runs runs ($idle s idle each, after $settle s of start-up), Wine $(wine --version 2>/dev/null)"
-printf '%-52s %12s %12s %14s  %s\n' "figure" "plain window" "dock" "dock - plain" "goal"
-printf '%-52s %12s %12s %14s  %s\n' "idle wake-ups per s (voluntary switches, all threads)" "$pw" "$dw" "$above_wake" "<= 2 per s"
-printf '%-52s %12s %12s %14s  %s\n' "idle CPU ms per s" "$pc" "$dc" "$above_cpu" "< 0.3 above the plain window"
-printf '%-52s %12s %12s %14s  %s\n' "start to first frame ms" "$pf" "$df" "x $ratio" "< 2x the plain window"
-printf '%-52s %12s %12s\n' "private MB (plain; dock + guard + island)" "$(mb "$pm")" "$(mb "$dm")"
-printf '%-52s %12s %12s %12s\n' "  of which dock / guard / island" "$(mb "$(median "${d_dock[@]}")")" \
-  "$(mb "$(median "${d_guard[@]}")")" "$(mb "$(median "${d_island[@]}")")"
-if [ "$rm_" = n/a ]; then
+echo "dock-wide figures, every run ($idle s idle each, after $settle s of start-up), Wine $(wine --version 2>/dev/null)"
+printf '%-4s %14s %14s %14s %14s %14s %14s %12s %10s\n' run "wake-ups plain" "wake-ups dock" "CPU plain" "CPU dock" "first plain" "first dock" "private MB" "2 x D2D MB"
+above_wakes=() above_cpus=() first_ratios=() above_mems=()
+for ((i = 0; i < runs; i++)); do
+  rm_i=$([ "$have_d2d" = 1 ] && echo "${r_mem[i]:-n/a}" || echo n/a)
+  printf '%-4s %14s %14s %14s %14s %14s %14s %12s %10s\n' $((i + 1)) "${p_wake[i]}" "${d_wake[i]}" "${p_cpu[i]}" "${d_cpu[i]}" \
+    "${p_first[i]}" "${d_first[i]}" "$(mb "${d_mem[i]}") ($(mb "${d_dock[i]}")/$(mb "${d_guard[i]}")/$(mb "${d_island[i]}"))" "$(mb "$rm_i")"
+  above_wakes+=("$(awk -v a="${d_wake[i]}" -v b="${p_wake[i]}" 'BEGIN {printf "%.2f", a - b}')")
+  above_cpus+=("$(awk -v a="${d_cpu[i]}" -v b="${p_cpu[i]}" 'BEGIN {printf "%.3f", a - b}')")
+  first_ratios+=("$(awk -v a="${d_first[i]}" -v b="${p_first[i]}" 'BEGIN {if (b > 0 && a > 0) printf "%.2f", a / b; else print "n/a"}')")
+  [ "$rm_i" != n/a ] && above_mems+=("$(awk -v a="${d_mem[i]}" -v b="$rm_i" 'BEGIN {printf "%.1f", (a - b) / 1024}')")
+done
+echo "worst run:"
+printf '%-52s %14s  %s\n' "idle wake-ups per s above the plain window" "$(worst "${above_wakes[@]}")" "goal: dock <= 2 per s (dock alone: $(worst "${d_wake[@]}"))"
+printf '%-52s %14s  %s\n' "idle CPU ms per s above the plain window" "$(worst "${above_cpus[@]}")" "< 0.3"
+printf '%-52s %14s  %s\n' "start to first frame, dock / plain window" "x $(worst "${first_ratios[@]}")" "< 2x"
+if [ ${#above_mems[@]} -eq 0 ]; then
   echo "private MB of two one-Direct2D-frame processes: n/a ($d2d not built); goal: dock + guard + island under 60 MB above them"
 else
-  printf '%-52s %12s %12s %14s  %s\n' "private MB above two one-Direct2D-frame processes" "$(mb "$rm_")" "$(mb "$dm")" "$above_mem" "< 60 MB"
+  printf '%-52s %14s  %s\n' "private MB above two one-Direct2D-frame processes" "$(worst "${above_mems[@]}")" "< 60 MB"
 fi
+exit "$verdict"

@@ -3,13 +3,16 @@
 //   wide_bench_launch.exe dock|plain|<program path> <stop file>
 // "dock" is velmoran.exe with scratch user folders (island on), "plain" the plain window. For
 // those two it prints "first_frame_ms <ms>": from the start of the process to the first change of
-// the bottom rows of the screen, where both draw. Then "ready"; for the dock also "visual <left>
-// <top> <width> <height>" (its picture's window) and "bar <left> <top> <right> <bottom>" (its input
-// window at rest). Each time "<stop file>.frames" appears it prints "frames <n> <ms>" (the bar's
-// frames on the screen so far, asked through the dock's VELMORAN_TEST_FRAME_COUNT switch, and the
-// launcher's clock) and removes it. Once <stop file> exists (or after ten minutes) it closes the
-// program.
+// the bottom rows of the screen, where both draw. For the dock then "visual <left> <top> <width>
+// <height>" (its picture's window) and "bar <left> <top> <right> <bottom>" (its input window at
+// rest), or "missing <why>" when it did not find them. Then "ready". Each time "<stop file>.frames"
+// appears it prints "frames <n> <ms>" (the bar's frames on the screen so far, asked through the
+// dock's VELMORAN_TEST_FRAME_COUNT switch, and the launcher's clock) and "windows <visual> <bubble>"
+// (the handles of the visual window and of the name bubble's window, 0x0 while it has none, as
+// Wine's traces print them) and removes it. Once <stop file> exists (or after ten minutes) it
+// closes the program.
 #include <algorithm>
+#include <cstdint>
 #include <cstdio>
 #include <memory>
 #include <string>
@@ -76,6 +79,11 @@ void close_windows_of(DWORD pid) {
         reinterpret_cast<LPARAM>(&target));
 }
 
+// A window handle as Wine's traces print it.
+unsigned long long handle_number(HWND h) {
+    return static_cast<unsigned long long>(reinterpret_cast<std::uintptr_t>(h));
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -111,24 +119,40 @@ int main(int argc, char** argv) {
         std::printf("first_frame_ms %.1f\n", first);
     }
     HWND visual = nullptr, input = nullptr;
+    std::string missing;
     if (dock) {
-        wait_until([&] { return windows_of_class(L"VelmoranWindow", program->pid()).size() == 2; });
-        for (const WindowInfo& w : windows_of_class(L"VelmoranWindow", program->pid()))
-            (w.ex_style & WS_EX_LAYERED ? visual : input) = w.hwnd;
+        const bool found =
+            wait_until([&] { return windows_of_class(L"VelmoranWindow", program->pid()).size() == 2; });
+        const auto windows = windows_of_class(L"VelmoranWindow", program->pid());
+        if (found)
+            for (const WindowInfo& w : windows) (w.ex_style & WS_EX_LAYERED ? visual : input) = w.hwnd;
+        if (!visual || !input) {
+            DWORD code = 0;
+            GetExitCodeProcess(program->process(), &code);
+            missing = std::to_string(windows.size()) + " windows of the dock's class after 60 s, " +
+                      (code == STILL_ACTIVE ? "the dock running" : "the dock ended with " + std::to_string(code));
+        }
     }
-    std::printf("ready\n");
     if (visual && input) {
         RECT v{}, b{};
         // The first frame places the windows, the input window after the picture's: wait until
         // both have their size (an input window read too early gave an empty bar, and a sweep
         // that missed the dock).
-        wait_until([&] {
+        const bool placed = wait_until([&] {
             return GetWindowRect(visual, &v) && v.right > v.left && IsWindowVisible(visual) && GetWindowRect(input, &b) &&
                    b.right > b.left && b.bottom > b.top;
         });
-        std::printf("visual %ld %ld %ld %ld\nbar %ld %ld %ld %ld\n", v.left, v.top, v.right - v.left, v.bottom - v.top,
-                    b.left, b.top, b.right, b.bottom);
+        if (placed)
+            std::printf("visual %ld %ld %ld %ld\nbar %ld %ld %ld %ld\n", v.left, v.top, v.right - v.left,
+                        v.bottom - v.top, b.left, b.top, b.right, b.bottom);
+        else
+            missing = "the dock's windows not placed after 60 s (visual " + std::to_string(v.right - v.left) + "x" +
+                      std::to_string(v.bottom - v.top) + (IsWindowVisible(visual) ? " shown" : " hidden") +
+                      ", input " + std::to_string(b.right - b.left) + "x" + std::to_string(b.bottom - b.top) + ")";
     }
+    if (!missing.empty()) std::printf("missing %s\n", missing.c_str());
+    // The dock's lines come before it: a script that waits for it reads them all.
+    std::printf("ready\n");
     std::fflush(stdout);
     const UINT frames_message = RegisterWindowMessageW(L"Velmoran.TestFramesShown");
     const std::wstring frames_file = stop_file + L".frames";
@@ -138,6 +162,9 @@ int main(int argc, char** argv) {
             DWORD_PTR n = 0;
             SendMessageTimeoutW(input, frames_message, 0, 0, SMTO_ABORTIFHUNG | SMTO_BLOCK, 2000, &n);
             std::printf("frames %llu %.1f\n", static_cast<unsigned long long>(n), now_ms());
+            const auto bubble = windows_of_class(L"VelmoranNameBubble", program->pid());
+            std::printf("windows 0x%llx 0x%llx\n", handle_number(visual),
+                        handle_number(bubble.empty() ? nullptr : bubble.front().hwnd));
             std::fflush(stdout);
             DeleteFileW(frames_file.c_str());
         }
