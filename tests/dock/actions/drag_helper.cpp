@@ -4,7 +4,8 @@
 // the target offered an effect at <to>, the pointer jumps to <x> <y> and the source drops there at
 // its very next check, before the target had a chance to answer for that point)
 // Ends with 100 + the effect the target answered when the drop happened, 1 when the drag was
-// cancelled, 2 or 3 on bad arguments or no OLE. Every change of the offered effect goes to stderr.
+// cancelled, 2 or 3 on bad arguments or no OLE, 4 when its own press never came. Every change of
+// the offered effect goes to stderr.
 #include <windows.h>
 #include <ole2.h>
 #include <shellapi.h>
@@ -109,11 +110,28 @@ int main() {
     HWND own = CreateWindowExW(WS_EX_TOPMOST | WS_EX_TOOLWINDOW, wc.lpszClassName, L"src", WS_POPUP | WS_VISIBLE,
                                fx - 20, fy - 20, 40, 40, nullptr, nullptr, wc.hInstance, nullptr);
     SetForegroundWindow(own);
-    SetCursorPos(fx, fy);
-    mouse(MOUSEEVENTF_LEFTDOWN);
-    for (MSG msg; GetMessageW(&msg, nullptr, 0, 0);) {
-        DispatchMessageW(&msg);
-        if (msg.message == WM_LBUTTONDOWN) break;
+    // On a loaded machine X may show the window only after the press was sent: that press went to
+    // whatever lay there before. It comes up again and goes down once more until the window has it.
+    bool pressed = false;
+    for (int tries = 0; tries < 40 && !pressed; ++tries) {
+        if (tries > 0) mouse(MOUSEEVENTF_LEFTUP);
+        SetCursorPos(fx, fy);
+        mouse(MOUSEEVENTF_LEFTDOWN);
+        const ULONGLONG until = GetTickCount64() + 500;
+        for (ULONGLONG now = GetTickCount64(); !pressed && now < until; now = GetTickCount64()) {
+            MsgWaitForMultipleObjects(0, nullptr, FALSE, static_cast<DWORD>(until - now), QS_ALLINPUT);
+            for (MSG msg; PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE);) {
+                DispatchMessageW(&msg);
+                if (msg.message == WM_LBUTTONDOWN && msg.hwnd == own) {
+                    pressed = true;
+                    break;
+                }
+            }
+        }
+    }
+    if (!pressed) {
+        std::fprintf(stderr, "the press never reached the source window\n");
+        return 4;
     }
     std::thread mover([&] {
         // The pointer walks to the target in small steps, rests there, then lets go.
