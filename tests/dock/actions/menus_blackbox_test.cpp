@@ -646,6 +646,22 @@ private:
     std::vector<DWORD> before_;
 };
 
+void mouse_button(DWORD flags) {
+    INPUT in{};
+    in.type = INPUT_MOUSE;
+    in.mi.dwFlags = flags;
+    SendInput(1, &in, sizeof in);
+}
+
+// With the button held, as a hand slides it.
+void slide_held(POINT from, POINT to) {
+    for (int i = 1; i <= 20; ++i) {
+        SetCursorPos(from.x + (to.x - from.x) * i / 20, from.y + (to.y - from.y) * i / 20);
+        mouse_button(MOUSEEVENTF_MOVE);
+        Sleep(50);
+    }
+}
+
 // The button goes down over the empty desktop and comes up over the dock's File Explorer item, as
 // when a drag from another program ends there: the dock saw no press, so that release is no click.
 // A click of its own on the item afterwards opens one File Explorer: only one was started.
@@ -658,20 +674,10 @@ TEST(DockDropsBlackBox, AReleaseOverTheDockAfterAPressElsewhereOpensNothing) {
     StartedExplorers started;
     const POINT explorer = item_centre(shapes, 1);
 
-    const auto button = [](DWORD flags) {
-        INPUT in{};
-        in.type = INPUT_MOUSE;
-        in.mi.dwFlags = flags;
-        SendInput(1, &in, sizeof in);
-    };
     SetCursorPos(960, 300);
-    button(MOUSEEVENTF_LEFTDOWN);
-    for (int i = 1; i <= 20; ++i) {
-        SetCursorPos(960 + (explorer.x - 960) * i / 20, 300 + (explorer.y - 300) * i / 20);
-        button(MOUSEEVENTF_MOVE);
-        Sleep(50);
-    }
-    button(MOUSEEVENTF_LEFTUP);
+    mouse_button(MOUSEEVENTF_LEFTDOWN);
+    slide_held({960, 300}, explorer);
+    mouse_button(MOUSEEVENTF_LEFTUP);
     SetCursorPos(960, 300);
 
     test::click_after_glide(explorer);
@@ -693,20 +699,6 @@ TEST(DockDropsBlackBox, APressSlidOffTheDockMakesNoLaterReleaseAClick) {
     StartedExplorers started;
     const POINT explorer = item_centre(shapes, 1);
     const POINT desktop{960, 300};
-    const auto button = [](DWORD flags) {
-        INPUT in{};
-        in.type = INPUT_MOUSE;
-        in.mi.dwFlags = flags;
-        SendInput(1, &in, sizeof in);
-    };
-    // With the button held, as a hand slides it.
-    const auto slide = [&](POINT from, POINT to) {
-        for (int i = 1; i <= 20; ++i) {
-            SetCursorPos(from.x + (to.x - from.x) * i / 20, from.y + (to.y - from.y) * i / 20);
-            button(MOUSEEVENTF_MOVE);
-            Sleep(50);
-        }
-    };
 
     struct Case {
         const char* name;
@@ -717,12 +709,12 @@ TEST(DockDropsBlackBox, APressSlidOffTheDockMakesNoLaterReleaseAClick) {
         SCOPED_TRACE(c.name);
         const POINT item = item_centre(shapes, c.slot);
         test::glide_to(item);
-        button(MOUSEEVENTF_LEFTDOWN);
-        slide(item, desktop);
-        button(MOUSEEVENTF_LEFTUP);
-        button(MOUSEEVENTF_LEFTDOWN);
-        slide(desktop, explorer);
-        button(MOUSEEVENTF_LEFTUP);
+        mouse_button(MOUSEEVENTF_LEFTDOWN);
+        slide_held(item, desktop);
+        mouse_button(MOUSEEVENTF_LEFTUP);
+        mouse_button(MOUSEEVENTF_LEFTDOWN);
+        slide_held(desktop, explorer);
+        mouse_button(MOUSEEVENTF_LEFTUP);
         SetCursorPos(desktop.x, desktop.y);
         // Only to show that nothing starts: a click that should not be starts one well within this.
         EXPECT_FALSE(wait_until([&] { return !started.now().empty(); }, std::chrono::seconds(3)))
