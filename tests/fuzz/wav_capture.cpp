@@ -82,18 +82,6 @@ void CheckKept(const std::vector<float>& kept, const std::vector<std::uint8_t>& 
         FUZZ_CHECK(SameValue(kept[i], ModelFrame(file.data() + offset + i * f.blockAlign, f)));
 }
 
-bool SameSignature(const SongSignature& a, const SongSignature& b) {
-    if (a.consumed != b.consumed) return false;
-    for (int band = 0; band < 4; ++band) {
-        if (a.bands[band].size() != b.bands[band].size()) return false;
-        for (std::size_t i = 0; i < a.bands[band].size(); ++i) {
-            const SongPeak &x = a.bands[band][i], &y = b.bands[band][i];
-            if (x.pass != y.pass || x.magnitude != y.magnitude || x.bin != y.bin) return false;
-        }
-    }
-    return true;
-}
-
 // Another recording, loud in every bin: a ring slot it wrote and the next run did not zero would
 // hold more than that run's own spectra there.
 std::vector<std::int16_t> LoudNoise(std::size_t count) {
@@ -197,7 +185,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (signature.PeakCount() > 0) {
         (void)BuildSongSignature(LoudNoise((ringsFilled ? 8 : 300) * 128));
         ringsFilled = true;
-        FUZZ_CHECK(SameSignature(BuildSongSignature(samples), signature));
+        FUZZ_CHECK(BuildSongSignature(samples) == signature);
     }
     return 0;
 }

@@ -10,12 +10,14 @@ struct SongPeak {
     std::uint32_t pass = 0;
     std::uint16_t magnitude = 0;
     std::uint16_t bin = 0;  // corrected frequency bin, 64 per FFT bin
+    bool operator==(const SongPeak&) const = default;
 };
 
 struct SongSignature {
     std::vector<SongPeak> bands[4];
     std::uint32_t consumed = 0;  // samples analysed, a multiple of 128
     std::size_t PeakCount() const;
+    bool operator==(const SongSignature&) const = default;
 };
 
 // The band of a corrected bin, or -1 outside 250..5500 Hz.

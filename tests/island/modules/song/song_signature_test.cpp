@@ -150,17 +150,6 @@ TEST(SongSignature, MatchesTheReferenceOnGeneratedRecordings) {
 // The rings are kept between signatures: what a long, loud recording leaves in them must not
 // reach the next one, whether shorter than the rings or as long.
 TEST(SongSignature, ARecordingGivesTheSameSignatureAfterAnother) {
-    auto same = [](const SongSignature& a, const SongSignature& b) {
-        if (a.consumed != b.consumed) return false;
-        for (int band = 0; band < 4; ++band) {
-            if (a.bands[band].size() != b.bands[band].size()) return false;
-            for (std::size_t i = 0; i < a.bands[band].size(); ++i) {
-                const SongPeak &x = a.bands[band][i], &y = b.bands[band][i];
-                if (x.pass != y.pass || x.magnitude != y.magnitude || x.bin != y.bin) return false;
-            }
-        }
-        return true;
-    };
     std::vector<std::int16_t> loud = Melody(16000 * 5, 11);
     for (std::int16_t& v : loud) v = std::int16_t(std::clamp(v * 4, -32768, 32767));
     for (std::size_t n : {std::size_t(16000), std::size_t(16000 * 3)}) {
@@ -169,7 +158,7 @@ TEST(SongSignature, ARecordingGivesTheSameSignatureAfterAnother) {
         const SongSignature first = BuildSongSignature(samples);
         EXPECT_GT(first.PeakCount(), 0u);
         (void)BuildSongSignature(loud);
-        EXPECT_TRUE(same(BuildSongSignature(samples), first));
+        EXPECT_TRUE(BuildSongSignature(samples) == first);
     }
 }
 
