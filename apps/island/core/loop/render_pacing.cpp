@@ -29,10 +29,20 @@ IslandRectI UnionRect(const IslandRectI& a, const IslandRectI& b) {
 
 std::uint8_t WindowAlpha(float opacity) { return std::uint8_t(std::clamp(opacity, 0.35f, 1.0f) * 255.0f); }
 
+bool CursorPoll::StampWouldBeDue(bool hovered, double now) const {
+    return hovered || now - changedAt < kAfterInput || now - stampReadAt >= kStampAway || now < stampReadAt;
+}
+
 bool CursorPoll::StampDue(bool hovered, double now) {
-    const bool due = hovered || now - changedAt < kAfterInput || now - stampReadAt >= kStampAway || now < stampReadAt;
+    const bool due = StampWouldBeDue(hovered, now);
     if (due) stampReadAt = now;
     return due;
+}
+
+bool RestingPasses::MayRest(const RestWatch& now, bool stampDue) {
+    if (!resting || light >= kLightPasses || stampDue || !(now == watched)) return false;
+    ++light;
+    return true;
 }
 
 bool CursorPoll::Due(bool stampKnown, std::uint64_t inputStamp, double now) {

@@ -29,7 +29,41 @@ struct CursorPoll {
     std::uint64_t stamp = 0;
     double changedAt = -1e9, readAt = -1e9, stampReadAt = -1e9;
     bool StampDue(bool hovered, double now);
+    // StampDue's answer, leaving the poll as it is.
+    bool StampWouldBeDue(bool hovered, double now) const;
     bool Due(bool stampKnown, std::uint64_t inputStamp, double now);
+};
+
+// What a resting island's passes compare: the release counts of the live state and of the
+// settings, and the flags and values other threads set.
+struct RestWatch {
+    std::uint64_t liveSeen = 0, settingsSeen = 0;
+    std::uint32_t flags = 0;
+    double visibleUntil = 0;
+    int pillOpacityOverride = 0, refreshOverride = 0;
+    bool operator==(const RestWatch&) const = default;
+};
+// A still island's pass after a wait that timed out: when a full pass ended at rest and nothing
+// it watches changed since, the pass only waits again. The input stamp falling due (every 0.1 s
+// away from the island) makes a full pass, so hover answers as fast, and at most five passes
+// in a row rest: what time alone changes (the clock's minute, an activity's end, a poll falling
+// due) is seen within a tenth of a second. Per-second content never rests.
+struct RestingPasses {
+    static constexpr int kLightPasses = 5;
+    bool resting = false;
+    int light = 0;
+    int waitMs = 16;
+    RestWatch watched;
+    // A full pass starts: nothing rests until it says how it ended.
+    void FullPassBegins() { resting = false; }
+    void FullPassRests(const RestWatch& w, int ms) {
+        resting = true;
+        light = 0;
+        watched = w;
+        waitMs = ms;
+    }
+    // True when this pass may only wait again (counted as one of the light passes in a row).
+    bool MayRest(const RestWatch& now, bool stampDue);
 };
 
 // Content that moves by itself, repainted every frame (at most 60 a second).

@@ -8,6 +8,7 @@
 
 #include <chrono>
 #include <cmath>
+#include <iterator>
 
 #include "state/activity_choice.h"
 #include "state/frame_state.h"
@@ -150,6 +151,21 @@ private:
     // The window's click-through state as last read or set (-1 before the first pass).
     int clickThroughKnown_ = -1;
     CursorPoll cursorPoll_;
+    RestingPasses rest_;
+    // What other threads may have changed, as a resting pass compares it.
+    static RestWatch Watch() {
+        RestWatch w;
+        w.liveSeen = LiveStateMutex.Releases();
+        w.settingsSeen = SettingsMutex.Releases();
+        const bool flags[] = {RepaintFlag,         AutoHiddenFlag,   ManuallyHiddenFlag, PinnedExpandedFlag,
+                              ExpandedByClick,     AudioDeviceChanged, TrayDragActive,   PagesAnimating,
+                              GameOverlayPinnedFlag, TextEntryActive, FullscreenSuppressed, ShownOverFullscreen};
+        for (size_t i = 0; i < std::size(flags); ++i) w.flags |= std::uint32_t(flags[i]) << i;
+        w.visibleUntil = VisibleUntil;
+        w.pillOpacityOverride = PillOpacityOverrideValue;
+        w.refreshOverride = RefreshRateOverrideHz;
+        return w;
+    }
     bool stampKnown_ = false;
     DWORD inputStamp_ = 0;
     POINT cursor_{};
@@ -255,6 +271,14 @@ bool RenderLoop::Pass() {
     if (!quiet && WaitForSingleObject(StopEvent, 0) == WAIT_OBJECT_0) return false;
     const Clock::time_point passStart = justWoke_ ? wokeAt_ : Clock::now();
     justWoke_ = false;
+    // A resting island whose wait timed out and which nothing changed only waits again.
+    if (quiet && rest_.MayRest(Watch(), cursorPoll_.StampWouldBeDue(lastHover_, SecondsAt(passStart)))) {
+        lastFrameStart_ = passStart;
+        WaitStop(DWORD(rest_.waitMs), true);
+        deadline_ = wokeAt_;
+        return true;
+    }
+    rest_.FullPassBegins();
     bool dispatched = false;
     // 2. Messages; the show request restarts the bounce here, not in the window procedure.
     MSG msg;
@@ -674,7 +698,14 @@ bool RenderLoop::Pass() {
         }
     }
     if (wait == FrameWait::Still) {
-        WaitStop(DWORD(StillWaitMs(animating, d.visibleWanted)), true);
+        const int stillMs = StillWaitMs(animating, d.visibleWanted);
+        // At rest: nothing moves, no second is counted on screen, and nothing arrived while this
+        // pass ran.
+        if (!animating && !lively && !hover && !justShown && sig.second < 0 && !RepaintFlag && !AudioDeviceChanged &&
+            LiveStateMutex.Releases() == liveSeen_ && !SettingsChangedSince(settingsSeen_)) {
+            rest_.FullPassRests(Watch(), stillMs);
+        }
+        WaitStop(DWORD(stillMs), true);
         deadline_ = wokeAt_;
         return true;
     }

@@ -28,8 +28,10 @@ void GetSettingsSnapshot(IslandSettings& out) {
     out = Global();
 }
 
+bool SettingsChangedSince(std::uint64_t seen) { return seen == 0 || SettingsMutex.Releases() != seen - 1; }
+
 bool RefreshSettingsSnapshot(IslandSettings& out, std::uint64_t& seen) {
-    if (seen != 0 && SettingsMutex.Releases() == seen - 1) return false;
+    if (!SettingsChangedSince(seen)) return false;
     ReadOnlyHold hold(SettingsMutex);
     out = Global();
     seen = SettingsMutex.Releases() + 1;

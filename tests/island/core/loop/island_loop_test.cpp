@@ -192,6 +192,49 @@ TEST(IslandPacing, InputStampIsReadEveryPassOnlyOverTheIslandOrAfterInput) {
     poll.Due(true, 41, 1.5);               // the stamp moved: every pass for a moment
     EXPECT_EQ(run(false, 1.5, 1.596), 6);
     EXPECT_TRUE(poll.StampDue(false, 0.2));  // the clock went back: read
+    // Asking whether it is due leaves the poll as it is.
+    CursorPoll fresh;
+    EXPECT_TRUE(fresh.StampWouldBeDue(false, 0.0));
+    EXPECT_TRUE(fresh.StampWouldBeDue(false, 0.0));
+    EXPECT_TRUE(fresh.StampDue(false, 0.0));
+    EXPECT_FALSE(fresh.StampWouldBeDue(false, 0.05));
+    EXPECT_TRUE(fresh.StampWouldBeDue(true, 0.05));
+    EXPECT_TRUE(fresh.StampWouldBeDue(false, 0.1));
+}
+
+TEST(IslandPacing, ARestingIslandOnlyWaitsWhileNothingItWatchesChanged) {
+    RestWatch seen;
+    seen.liveSeen = 40;
+    seen.settingsSeen = 7;
+    seen.visibleUntil = 12.5;
+    auto changed = [&](auto edit) { RestWatch w = seen; edit(w); return w; };
+    struct Case { const char* name; RestWatch now; bool stampDue; bool rests; };
+    const Case cases[] = {
+        {"nothing changed", seen, false, true},
+        {"the input stamp is due", seen, true, false},
+        {"the live state was written", changed([](RestWatch& w) { ++w.liveSeen; }), false, false},
+        {"settings were published", changed([](RestWatch& w) { ++w.settingsSeen; }), false, false},
+        {"a flag was set", changed([](RestWatch& w) { w.flags |= 1; }), false, false},
+        {"shown for longer", changed([](RestWatch& w) { w.visibleUntil = 20; }), false, false},
+        {"an opacity override", changed([](RestWatch& w) { w.pillOpacityOverride = 50; }), false, false},
+        {"a refresh rate override", changed([](RestWatch& w) { w.refreshOverride = 144; }), false, false},
+    };
+    for (const Case& c : cases) {
+        RestingPasses rest;
+        rest.FullPassRests(seen, 16);
+        EXPECT_EQ(rest.MayRest(c.now, c.stampDue), c.rests) << c.name;
+    }
+    // At most five passes in a row rest; the sixth is a full one, which may rest again.
+    RestingPasses rest;
+    EXPECT_FALSE(rest.MayRest(seen, false));  // no full pass has ended at rest yet
+    rest.FullPassRests(seen, 50);
+    EXPECT_EQ(rest.waitMs, 50);
+    for (int i = 0; i < 5; ++i) EXPECT_TRUE(rest.MayRest(seen, false)) << i;
+    EXPECT_FALSE(rest.MayRest(seen, false));
+    rest.FullPassBegins();
+    EXPECT_FALSE(rest.MayRest(seen, false));  // a full pass that did not end at rest
+    rest.FullPassRests(seen, 16);
+    EXPECT_TRUE(rest.MayRest(seen, false));
 }
 
 TEST(IslandPacing, ContinuousContentIsWhatMovesByItselfNotTheOpenTextEntry) {
