@@ -224,10 +224,17 @@ class SystemSource final : public MediaSessionSource {
 public:
     bool Manager() override {
         if (manager_) return true;
+        // A class the system does not register (Wine has none) does not appear while the
+        // island runs: it is asked for once, not every cycle. A manager the class fails to give
+        // is asked for again next cycle.
+        if (classMissing_) return false;
         ComPtr<IManagerStatics> statics;
-        if (FAILED(vm::winrt::activation_factory(L"Windows.Media.Control.GlobalSystemMediaTransportControlsSessionManager",
-                                                 IID_ManagerStatics, reinterpret_cast<void**>(statics.GetAddressOf()))))
+        const HRESULT hr = vm::winrt::activation_factory(L"Windows.Media.Control.GlobalSystemMediaTransportControlsSessionManager",
+                                                         IID_ManagerStatics, reinterpret_cast<void**>(statics.GetAddressOf()));
+        if (FAILED(hr)) {
+            classMissing_ = hr == REGDB_E_CLASSNOTREG;
             return false;
+        }
         ComPtr<IManager> manager;
         if (!Await([&](IAsyncOperation** op) { return statics->RequestAsync(op); }, IID_ManagerCompleted,
                    manager.GetAddressOf()))
@@ -258,6 +265,7 @@ public:
 
 private:
     ComPtr<IManager> manager_;
+    bool classMissing_ = false;
 };
 
 }  // namespace
