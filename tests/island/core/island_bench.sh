@@ -4,15 +4,18 @@
 #   1. island_frame_benchmark.exe: at each of its "@begin"/"@end" phase marks, the CPU of all
 #      threads (schedstat) and their voluntary context switches (wake-ups); the program itself
 #      prints presents per second and the intervals between frames (also at 144 Hz).
-#   2. The shipped velmoran-island.exe alone with its idle pill shown, and its floor
+#   2. The shipped velmoran-island.exe alone with its idle pill shown, its floor
 #      island_wait_floor.exe (a thread that owns a shown layered window of the island's size and
-#      only waits 16 ms at a time on an event and all input), one after the other, three times:
+#      only waits 16 ms at a time on an event and all input), and the same floor making the bare
+#      system calls of the island's polls at the island's intervals ("polls": what the still
+#      island must ask of the system, with none of its own logic), one after the other, three times:
 #      CPU of all threads (schedstat) plus the CPU of the prefix's wineserver, and voluntary
-#      context switches (wake-ups) per second, each run's ratio and the medians, with the
+#      context switches (wake-ups) per second, each run's ratios (island / floor, island / polls
+#      floor, polls floor / floor) and the medians, with the
 #      machine's load before and after; and the pass time of each: the wall time per pass spent
 #      outside the wait, as each program sums it (the island's render loop counts it, read
 #      through its live-state dump before and after the window; the floor writes its own sum at
-#      its end), beside the passes per second. Private memory
+#      its end, the polls floor too), beside the passes per second. Private memory
 #      (Private_Clean + Private_Dirty) of the island beside island_reference_frame.exe (one
 #      Direct2D frame, then only GetMessage).
 # Everything runs in a prefix and on a display of its own (build/wine/island-bench, a private
@@ -159,7 +162,7 @@ pass_figures() {
         'BEGIN {n = p1 - p0; if (n <= 0 || t1 <= t0) {print "- -"; exit} printf "%.4f %.1f\n", (b1 - b0) / n / 1e6, n / (t1 - t0)}'
 }
 
-ic=(); is=(); iw=(); fc=(); fs=(); fw=(); ipass=(); fpass=(); ip=0; rp=0
+ic=(); is=(); iw=(); fc=(); fs=(); fw=(); pc=(); ps_=(); pw=(); ipass=(); fpass=(); qpass=(); ip=0; rp=0
 for n in 1 2 3; do
     env -u VELMORAN_PARENT_PID "$run" cmd.exe /c "set APPDATA=$appdata&& $island_exe" > /dev/null 2>&1 &
     island_job=$!
@@ -187,7 +190,7 @@ for n in 1 2 3; do
     stop_pid "$island"; wait "$island_job" 2>/dev/null
 
     # The floor counts its passes from its second second to its end, a little after the window.
-    rm -f "$work/floor.txt"
+    rm -f "$work/floor.txt" "$work/polls.txt"
     "$run" "$build/testbin/island_wait_floor.exe" $((window + 4)) 2 "Z:${work//\//\\}\\floor.txt" > /dev/null 2>&1 &
     floor_job=$!
     children+=("$floor_job")
@@ -200,21 +203,47 @@ for n in 1 2 3; do
     read -r _ fp _ fb < "$work/floor.txt" 2>/dev/null || { fp=0; fb=0; }
     read -r fms frate < <(pass_figures 0 0 0 "${fp:-0}" "${fb:-0}" $((window + 2)))
     fpass+=("$fms")
+
+    # The floor with the polls, started as the island is (its APPDATA, so the progress file it
+    # looks at is the island's).
+    polls_exe="Z:${build//\//\\}\\testbin\\island_wait_floor.exe"
+    env -u VELMORAN_PARENT_PID "$run" cmd.exe /c "set APPDATA=$appdata&& $polls_exe $((window + 4)) 2 Z:${work//\//\\}\\polls.txt polls" > /dev/null 2>&1 &
+    polls_job=$!
+    children+=("$polls_job")
+    pollsp=$(pid_by_path "$polls_exe") || { echo "the polls floor did not start"; exit 1; }
+    children+=("$pollsp")
+    sleep 2
+    read -r c s w < <(measure "$pollsp" "$server")
+    pc+=("$c"); ps_+=("$s"); pw+=("$w")
+    wait "$polls_job" 2>/dev/null
+    for _ in $(seq 50); do [ -s "$work/polls.txt" ] && break; sleep 0.1; done
+    read -r _ qp _ qb < "$work/polls.txt" 2>/dev/null || { qp=0; qb=0; }
+    read -r qms qrate < <(pass_figures 0 0 0 "${qp:-0}" "${qb:-0}" $((window + 2)))
+    qpass+=("$qms")
     echo "run $n: island cpu ${ic[-1]} + wineserver ${is[-1]} ms/s, wake-ups/s ${iw[-1]};" \
-         "floor cpu ${fc[-1]} + wineserver ${fs[-1]} ms/s, wake-ups/s ${fw[-1]}"
-    echo "       pass outside the wait: island $ims ms at $irate passes/s; floor $fms ms at $frate passes/s"
+         "floor cpu ${fc[-1]} + wineserver ${fs[-1]} ms/s, wake-ups/s ${fw[-1]};" \
+         "polls floor cpu ${pc[-1]} + wineserver ${ps_[-1]} ms/s, wake-ups/s ${pw[-1]}"
+    echo "       pass outside the wait: island $ims ms at $irate passes/s; floor $fms ms at $frate passes/s;" \
+         "polls floor $qms ms at $qrate passes/s"
+    echo "       island / floor $(awk -v a="${ic[-1]}" -v b="${is[-1]}" -v c="${fc[-1]}" -v d="${fs[-1]}" 'BEGIN {printf "%.2f", (a + b) / (c + d)}') x;" \
+         "island / polls floor $(awk -v a="${ic[-1]}" -v b="${is[-1]}" -v c="${pc[-1]}" -v d="${ps_[-1]}" 'BEGIN {printf "%.2f", (a + b) / (c + d)}') x;" \
+         "polls floor / floor $(awk -v a="${pc[-1]}" -v b="${ps_[-1]}" -v c="${fc[-1]}" -v d="${fs[-1]}" 'BEGIN {printf "%.2f", (a + b) / (c + d)}') x"
 done
 echo "load after: $(uptime)"
 mi=$(median "${ic[@]}"); ms=$(median "${is[@]}"); mw=$(median "${iw[@]}")
 mf=$(median "${fc[@]}"); mfs=$(median "${fs[@]}"); mfw=$(median "${fw[@]}")
 # The ratio of each run pairs the island with the floor measured right after it.
-ratios=(); wratios=()
+ratios=(); wratios=(); pratios=(); ppratios=()
 for n in 0 1 2; do
     ratios+=("$(awk -v a="${ic[$n]}" -v b="${is[$n]}" -v c="${fc[$n]}" -v d="${fs[$n]}" 'BEGIN {printf "%.2f", (a + b) / (c + d)}')")
     wratios+=("$(awk -v a="${iw[$n]}" -v b="${fw[$n]}" 'BEGIN {printf "%.2f", a / b}')")
+    pratios+=("$(awk -v a="${ic[$n]}" -v b="${is[$n]}" -v c="${pc[$n]}" -v d="${ps_[$n]}" 'BEGIN {printf "%.2f", (a + b) / (c + d)}')")
+    ppratios+=("$(awk -v a="${pc[$n]}" -v b="${ps_[$n]}" -v c="${fc[$n]}" -v d="${fs[$n]}" 'BEGIN {printf "%.2f", (a + b) / (c + d)}')")
 done
 echo "island idle pill     cpu $mi + wineserver $ms ms/s  wake-ups/s $mw  (median of 3)"
 echo "floor (16 ms wait)   cpu $mf + wineserver $mfs ms/s  wake-ups/s $mfw  (median of 3)"
+echo "polls floor          cpu $(median "${pc[@]}") + wineserver $(median "${ps_[@]}") ms/s  wake-ups/s $(median "${pw[@]}")  (median of 3)"
 echo "island / floor       cpu + wineserver $(median "${ratios[@]}") x  wake-ups $(median "${wratios[@]}") x  (median of the 3 runs' ratios)"
-echo "pass outside the wait island $(median "${ipass[@]}") ms  floor $(median "${fpass[@]}") ms  (median of 3)"
+echo "island / polls floor cpu + wineserver $(median "${pratios[@]}") x;  polls floor / floor $(median "${ppratios[@]}") x  (medians)"
+echo "pass outside the wait island $(median "${ipass[@]}") ms  floor $(median "${fpass[@]}") ms  polls floor $(median "${qpass[@]}") ms  (median of 3)"
 echo "private memory       island $((ip / 1024)) MB  reference $((rp / 1024)) MB  island above reference $(((ip - rp) / 1024)) MB"
