@@ -646,6 +646,16 @@ private:
     std::vector<DWORD> before_;
 };
 
+// Start, File Explorer's own item, then the tray: the dock the File Explorer drop tests use.
+const std::vector<std::uint8_t> kExplorerDockShapes = {0, 0, 1, 0, 0, 0, 0, 0};
+
+// That dock laid out, with no File Explorer running yet.
+void expect_explorer_dock(MenuDock& dock) {
+    ASSERT_TRUE(dock.started());
+    ASSERT_TRUE(laid_out_as(dock.process().pid(), kExplorerDockShapes)) << dock.process().err();
+    ASSERT_TRUE(test::windows_of_class(L"ExplorerWClass").empty());
+}
+
 void mouse_button(DWORD flags) {
     INPUT in{};
     in.type = INPUT_MOUSE;
@@ -667,11 +677,9 @@ void slide_held(POINT from, POINT to) {
 // A click of its own on the item afterwards opens one File Explorer: only one was started.
 TEST(DockDropsBlackBox, AReleaseOverTheDockAfterAPressElsewhereOpensNothing) {
     MenuDock dock(R"({"islandEnabled": false})");
-    ASSERT_TRUE(dock.started());
-    const std::vector<std::uint8_t> shapes = {0, 0, 1, 0, 0, 0, 0, 0};
-    ASSERT_TRUE(laid_out_as(dock.process().pid(), shapes)) << dock.process().err();
-    ASSERT_TRUE(test::windows_of_class(L"ExplorerWClass").empty());
+    ASSERT_NO_FATAL_FAILURE(expect_explorer_dock(dock));
     StartedExplorers started;
+    const std::vector<std::uint8_t>& shapes = kExplorerDockShapes;
     const POINT explorer = item_centre(shapes, 1);
 
     SetCursorPos(960, 300);
@@ -692,11 +700,9 @@ TEST(DockDropsBlackBox, AReleaseOverTheDockAfterAPressElsewhereOpensNothing) {
 // dock. A click of its own on the item still opens File Explorer.
 TEST(DockDropsBlackBox, APressSlidOffTheDockMakesNoLaterReleaseAClick) {
     MenuDock dock(R"({"islandEnabled": false})");
-    ASSERT_TRUE(dock.started());
-    const std::vector<std::uint8_t> shapes = {0, 0, 1, 0, 0, 0, 0, 0};
-    ASSERT_TRUE(laid_out_as(dock.process().pid(), shapes)) << dock.process().err();
-    ASSERT_TRUE(test::windows_of_class(L"ExplorerWClass").empty());
+    ASSERT_NO_FATAL_FAILURE(expect_explorer_dock(dock));
     StartedExplorers started;
+    const std::vector<std::uint8_t>& shapes = kExplorerDockShapes;
     const POINT explorer = item_centre(shapes, 1);
     const POINT desktop{960, 300};
 

@@ -164,15 +164,22 @@ TEST(DockItemsBlackBox, AutoHideSlidesAwayAndBack) {
 // Start, File Explorer (always first), one pinned app, then the separator and the tray.
 DockGeometry one_pin_geometry() { return test::screen_dock_geometry({0, 0, 0, 1, 0, 0, 0, 0, 0}); }
 
+// The dock with one pinned app once it shows: its geometry and the pinned item's slot.
+void expect_one_pin_dock_shown(ItemsDock& dock, DockGeometry& g, Box& pin) {
+    ASSERT_TRUE(dock.started());
+    g = one_pin_geometry();
+    ASSERT_TRUE(wait_until([&] { return dock_shown(g); }, std::chrono::seconds(60)));
+    pin = slot_box(g, 2);
+}
+
 TEST(DockItemsBlackBox, LaunchedAppBouncesThenStops) {
     // The notepad the click starts belongs to the dock, not to the test.
     test::EndProgramsOfClasses launched({L"Notepad"});
     const std::string notepad = utf8(test::system_program(L"notepad.exe"));
     ItemsDock dock(R"({"islandEnabled": false, "pinned": [)" + json_text(notepad) + "]}");
-    ASSERT_TRUE(dock.started());
-    const DockGeometry g = one_pin_geometry();
-    ASSERT_TRUE(wait_until([&] { return dock_shown(g); }, std::chrono::seconds(60)));
-    const Box slot = slot_box(g, 2);
+    DockGeometry g;
+    Box slot{};
+    ASSERT_NO_FATAL_FAILURE(expect_one_pin_dock_shown(dock, g, slot));
     const int cx = (slot.left + slot.right) / 2, cy = (slot.top + slot.bottom) / 2;
     const Box above_icon{cx - 6, g.bar_origin.y - 12, cx + 6, g.bar_origin.y - 2};
     test::click_after_glide({cx, cy});
@@ -231,10 +238,9 @@ TEST(DockItemsBlackBox, TheNameBubbleStaysWhileTheSceneIsRebuilt) {
     const std::string config =
         R"({"islandEnabled": false, "bounceOnOpen": false, "pinned": [)" + json_text(notepad) + "]";
     ItemsDock dock(config + "}");
-    ASSERT_TRUE(dock.started());
-    const DockGeometry g = one_pin_geometry();
-    ASSERT_TRUE(wait_until([&] { return dock_shown(g); }, std::chrono::seconds(60)));
-    const Box slot = slot_box(g, 2);
+    DockGeometry g;
+    Box slot{};
+    ASSERT_NO_FATAL_FAILURE(expect_one_pin_dock_shown(dock, g, slot));
     const int cx = (slot.left + slot.right) / 2, cy = (slot.top + slot.bottom) / 2;
     const Box band{cx - 150, g.bar_origin.y - 75, cx + 150, g.bar_origin.y - 30};
     test::glide_to({cx, cy});
