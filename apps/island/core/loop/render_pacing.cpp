@@ -45,6 +45,11 @@ bool RestingPasses::MayRest(const RestWatch& now, bool stampDue) {
     return true;
 }
 
+bool EndsAtRest(const RestWatch& copy, const PassSaw& saw) {
+    return copy.liveSeen == saw.liveSeen && saw.settingsMark != 0 && copy.settingsSeen == saw.settingsMark - 1 &&
+           !(copy.flags & (RestWatch::kRepaint | RestWatch::kAudioDeviceChanged));
+}
+
 bool CursorPoll::Due(bool stampKnown, std::uint64_t inputStamp, double now) {
     if (inputStamp != stamp) {
         stamp = inputStamp;

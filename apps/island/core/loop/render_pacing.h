@@ -37,12 +37,26 @@ struct CursorPoll {
 // What a resting island's passes compare: the release counts of the live state and of the
 // settings, and the flags and values other threads set.
 struct RestWatch {
+    // The bits of `flags` for the two flags that ask for a pass; the other flags follow them.
+    static constexpr std::uint32_t kRepaint = 1u << 0, kAudioDeviceChanged = 1u << 1;
+    static constexpr int kFirstOtherFlag = 2;
     std::uint64_t liveSeen = 0, settingsSeen = 0;
     std::uint32_t flags = 0;
     double visibleUntil = 0;
     int pillOpacityOverride = 0, refreshOverride = 0;
     bool operator==(const RestWatch&) const = default;
 };
+// What a full pass read of other threads' work: the live state's release count as it copied the
+// record, and the settings as RefreshSettingsSnapshot keeps them (their release count + 1, 0
+// before the first copy).
+struct PassSaw {
+    std::uint64_t liveSeen = 0, settingsMark = 0;
+};
+// Whether a full pass that is otherwise at rest may rest on `copy`, the one copy of what it
+// watches taken as it ends: nothing was released after the pass read it and neither flag asks
+// for a pass. The copy itself becomes the baseline, so a write that lands before it is seen
+// here and one that lands after it differs from it: no change is ever the baseline of a rest.
+bool EndsAtRest(const RestWatch& copy, const PassSaw& saw);
 // A still island's pass after a wait that timed out: when a full pass ended at rest and nothing
 // it watches changed since, the pass only waits again. The input stamp falling due (every 0.1 s
 // away from the island) makes a full pass, so hover answers as fast, and at most five passes

@@ -157,10 +157,14 @@ private:
         RestWatch w;
         w.liveSeen = LiveStateMutex.Releases();
         w.settingsSeen = SettingsMutex.Releases();
-        const bool flags[] = {RepaintFlag,         AutoHiddenFlag,   ManuallyHiddenFlag, PinnedExpandedFlag,
-                              ExpandedByClick,     AudioDeviceChanged, TrayDragActive,   PagesAnimating,
-                              GameOverlayPinnedFlag, TextEntryActive, FullscreenSuppressed, ShownOverFullscreen};
-        for (size_t i = 0; i < std::size(flags); ++i) w.flags |= std::uint32_t(flags[i]) << i;
+        if (RepaintFlag) w.flags |= RestWatch::kRepaint;
+        if (AudioDeviceChanged) w.flags |= RestWatch::kAudioDeviceChanged;
+        const bool flags[] = {AutoHiddenFlag, ManuallyHiddenFlag, PinnedExpandedFlag,    ExpandedByClick,
+                              TrayDragActive, PagesAnimating,     GameOverlayPinnedFlag, TextEntryActive,
+                              FullscreenSuppressed, ShownOverFullscreen};
+        for (size_t i = 0; i < std::size(flags); ++i) {
+            w.flags |= std::uint32_t(flags[i]) << (RestWatch::kFirstOtherFlag + i);
+        }
         w.visibleUntil = VisibleUntil;
         w.pillOpacityOverride = PillOpacityOverrideValue;
         w.refreshOverride = RefreshRateOverrideHz;
@@ -700,10 +704,10 @@ bool RenderLoop::Pass() {
     if (wait == FrameWait::Still) {
         const int stillMs = StillWaitMs(animating, d.visibleWanted);
         // At rest: nothing moves, no second is counted on screen, and nothing arrived while this
-        // pass ran.
-        if (!animating && !lively && !hover && !justShown && sig.second < 0 && !RepaintFlag && !AudioDeviceChanged &&
-            LiveStateMutex.Releases() == liveSeen_ && !SettingsChangedSince(settingsSeen_)) {
-            rest_.FullPassRests(Watch(), stillMs);
+        // pass ran, as one copy of what a resting pass watches shows it.
+        if (!animating && !lively && !hover && !justShown && sig.second < 0) {
+            const RestWatch copy = Watch();
+            if (EndsAtRest(copy, {liveSeen_, settingsSeen_})) rest_.FullPassRests(copy, stillMs);
         }
         WaitStop(DWORD(stillMs), true);
         deadline_ = wokeAt_;

@@ -237,6 +237,41 @@ TEST(IslandPacing, ARestingIslandOnlyWaitsWhileNothingItWatchesChanged) {
     EXPECT_TRUE(rest.MayRest(seen, false));
 }
 
+// A full pass ends at rest on the one copy it takes: a write that lands after the pass read its
+// inputs and before that copy must make the next pass a full one, not become the baseline the
+// resting passes compare with (where it would wait up to six passes).
+TEST(IslandPacing, AWriteBeforeTheRestsCopyIsNeverItsBaseline) {
+    const PassSaw saw{40, 8};  // the live state at 40 releases, the settings copied at 7
+    RestWatch quiet;
+    quiet.liveSeen = 40;
+    quiet.settingsSeen = 7;
+    quiet.flags = 1u << RestWatch::kFirstOtherFlag;  // a state flag that is set, not a request
+    auto landed = [&](auto write) { RestWatch w = quiet; write(w); return w; };
+    struct Case { const char* name; RestWatch copy; bool rests; };
+    const Case cases[] = {
+        {"nothing landed", quiet, true},
+        {"the live state was written", landed([](RestWatch& w) { ++w.liveSeen; }), false},
+        {"settings were published", landed([](RestWatch& w) { ++w.settingsSeen; }), false},
+        {"a repaint was asked for", landed([](RestWatch& w) { w.flags |= RestWatch::kRepaint; }), false},
+        {"the audio device changed", landed([](RestWatch& w) { w.flags |= RestWatch::kAudioDeviceChanged; }), false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(EndsAtRest(c.copy, saw), c.rests);
+        // The loop's end of a still pass, then the next pass after a timed-out wait: it sees
+        // what the copy saw and nothing more.
+        RestingPasses rest;
+        if (EndsAtRest(c.copy, saw)) rest.FullPassRests(c.copy, 50);
+        EXPECT_EQ(rest.MayRest(c.copy, false), c.rests);
+        // A write after the copy differs from it.
+        if (c.rests) {
+            EXPECT_FALSE(rest.MayRest(landed([](RestWatch& w) { ++w.liveSeen; }), false));
+        }
+    }
+    // Settings never copied: no rest.
+    EXPECT_FALSE(EndsAtRest(RestWatch{}, PassSaw{0, 0}));
+}
+
 TEST(IslandPacing, ContinuousContentIsWhatMovesByItselfNotTheOpenTextEntry) {
     using K = ActivityKind;
     struct Case { const char* name; ContinuousInputs in; bool want; };
