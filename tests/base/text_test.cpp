@@ -113,4 +113,8 @@ TEST(Text, CutLeavesNoJoinerBeforeTheEllipsis) {
         EXPECT_EQ(vm::cut_for_line(cut, c.most), cut);
         EXPECT_EQ(vm::cut_for_line_utf8(vm::wide_to_utf8(c.text), c.most), vm::wide_to_utf8(c.want));
     }
+    // The same rule for any character added after a text (a quote, a separator).
+    EXPECT_EQ(vm::append_unjoined(L"a" + times(zwj, 2), L"\u201D"), L"a\u201D");
+    EXPECT_EQ(vm::append_unjoined(L"a" + zwj + L"b", L" \u00B7 c"), L"a" + zwj + L"b \u00B7 c");
+    EXPECT_EQ(vm::append_unjoined(zwj, L"x"), L"x");
 }

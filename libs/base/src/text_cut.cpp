@@ -51,9 +51,13 @@ std::wstring cut_for_line(const std::wstring& text, std::size_t most) {
         i += units;
     }
     if (keep == text.size()) return text;
-    // A joiner would join the ellipsis to the cluster before it.
-    while (keep > 0 && text[keep - 1] == 0x200D) --keep;
-    return text.substr(0, keep) + L"\u2026";
+    return append_unjoined(text.substr(0, keep), L"\u2026");
+}
+
+std::wstring append_unjoined(std::wstring text, std::wstring_view tail) {
+    // A joiner would join the tail's first character to the cluster before it.
+    while (!text.empty() && text.back() == 0x200D) text.pop_back();
+    return text.append(tail);
 }
 
 std::string cut_for_line_utf8(std::string_view text, std::size_t most) {

@@ -2,6 +2,7 @@
 
 #include <cwctype>
 #include <limits>
+#include <utility>
 #include <vector>
 
 #include "base/text_cut.h"
@@ -29,11 +30,23 @@ std::wstring TreatHtml(const std::string& raw) {
 
 std::wstring Term(const std::wstring& term) { return WidenAscii(UrlEncode(term)); }
 
-// The opening quote is a character of its own: marks at the start of the example would stack
-// on it, past the bound the example's cut kept them to.
+// The quotes are characters of their own: marks at the start of the example would stack on the
+// opening one past the bound the example's cut kept them to, and a joiner at its end would join
+// the closing one to its last cluster.
 std::wstring Quoted(const std::wstring& example, size_t limit) {
     if (example.empty()) return {};
-    return vm::cut_for_line(L"\u201C" + TruncateAtWord(example, limit), kNoLimit) + L"\u201D";
+    return vm::append_unjoined(vm::cut_for_line(L"\u201C" + TruncateAtWord(example, limit), kNoLimit), L"\u201D");
+}
+
+// The subtitle's parts between dots, none joined to a cluster of the part before it (the line's
+// cut bounds marks that stack on a dot's space).
+std::wstring Subtitle(const std::vector<std::wstring>& parts) {
+    std::wstring out;
+    for (const std::wstring& p : parts) {
+        if (p.empty()) continue;
+        out = out.empty() ? p : vm::append_unjoined(std::move(out), L"  \u00B7  " + p);
+    }
+    return vm::cut_for_line(out);
 }
 
 bool IsArrayGap(char c) { return c == ' ' || c == ',' || c == '\n' || c == '\r' || c == '\t'; }
@@ -98,10 +111,7 @@ LookupAnswer LookupDictionary(const std::wstring& query, const LookupFetch& fetc
     LookupResult card;
     card.word = Treat(rawWord);
     if (card.word.empty()) card.word = query;
-    card.subtitle = Treat(rawPhonetic);
-    const std::wstring partOfSpeech = Treat(rawPart);
-    if (!partOfSpeech.empty()) card.subtitle += (card.subtitle.empty() ? L"" : L"  \u00B7  ") + partOfSpeech;
-    card.subtitle = vm::cut_for_line(card.subtitle);
+    card.subtitle = Subtitle({Treat(rawPhonetic), Treat(rawPart)});
     card.definition = TruncateAtWord(definition, 360);
     card.example = Quoted(Treat(rawExample, kLookupCardTextMostUnits), 200);
     card.source = L"Dictionary";
@@ -144,12 +154,10 @@ bool ReadWiktionary(const std::string& body, const std::wstring& title, LookupRe
     }
     if (definitions.empty()) return false;
     card.word = title;
-    card.subtitle.clear();
-    for (size_t i = 0; i < parts.size(); ++i) card.subtitle += (i ? L"  \u00B7  " : L"") + parts[i];
-    card.subtitle = vm::cut_for_line(card.subtitle);
+    card.subtitle = Subtitle(parts);
     std::wstring joined;
     for (size_t i = 0; i < definitions.size(); ++i) {
-        if (i) joined += L'\n';
+        if (i) joined = vm::append_unjoined(std::move(joined), L"\n");
         if (definitions.size() > 1) joined += std::to_wstring(i + 1) + L". ";
         joined += TruncateAtWord(definitions[i], 170);
     }

@@ -2,6 +2,9 @@
 
 #include <cstdlib>
 #include <cwctype>
+#include <utility>
+
+#include "base/text_cut.h"
 
 namespace {
 
@@ -133,8 +136,7 @@ std::wstring TruncateAtWord(const std::wstring& text, std::size_t limit) {
         out.pop_back();
     }
     if (!out.empty() && out.back() >= 0xD800 && out.back() <= 0xDBFF) out.pop_back();
-    out += L'\u2026';
-    return out;
+    return vm::append_unjoined(std::move(out), L"\u2026");
 }
 
 std::wstring StripHtml(const std::wstring& text) {

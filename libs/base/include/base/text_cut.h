@@ -22,6 +22,10 @@ bool extends_cluster(char32_t c);
 // surrogate pair is not split, zero-width joiners at its end are left out so that the ellipsis
 // joins no cluster), and "\u2026". Any `most` is taken, the largest size included.
 std::wstring cut_for_line(const std::wstring& text, std::size_t most = kLineTextMostUnits);
+// `text` and then `tail` (an ellipsis, a quote, a separator and what follows it), with the
+// zero-width joiners at the end of `text` left out: `tail` joins no cluster of `text`. Marks at
+// the start of `tail` still stack on the character before them; a cut of the whole bounds them.
+std::wstring append_unjoined(std::wstring text, std::wstring_view tail);
 // The same cut of a UTF-8 text, counted in the same UTF-16 units; a text that needs no cut comes
 // back byte for byte. Only the part that can be kept is decoded, so a text of any length costs
 // no more than one of `most` units.

@@ -177,6 +177,54 @@ TEST(LookupProviders, MarksAtTheStartOfAnExampleOrASenseStayWithinTheClusterBoun
     EXPECT_EQ(wiktionary.second.definition, L"1. One.\n2. " + std::wstring(31, L'\u0301') + L"\u2026");
 }
 
+// A quote or a separator the card adds after a text that ends with a joiner would join that
+// text's last cluster: a cluster of 32 units (a letter, or the opening quote, with 30 marks and
+// a joiner) would pass the bound. The joiner is left out, and nothing after it is lost.
+TEST(LookupProviders, AQuoteOrSeparatorAfterAJoinerJoinsNoCluster) {
+    std::string joined;  // 30 marks and a joiner, as the source sends them
+    for (int i = 0; i < 30; ++i) joined += "\\u0301";
+    joined += "\\u200d";
+    const std::wstring marks(30, L'\u0301');
+    auto dictionary = [](const std::string& phonetic, const std::string& example) {
+        return R"([{"word":"cat","phonetic":")" + phonetic +
+               R"(","meanings":[{"partOfSpeech":"noun","definitions":[{"definition":"A cat.","example":")" + example +
+               R"("}]}]}])";
+    };
+    auto wiktionary = [](const std::string& part, const std::string& first) {
+        return R"({"en":[{"partOfSpeech":")" + part + R"(","definitions":[{"definition":")" + first +
+               R"("},{"definition":"Two."}]},{"partOfSpeech":"Verb","definitions":[]}]})";
+    };
+    using Text = std::wstring LookupResult::*;
+    struct Case {
+        const char* name;
+        bool wiki;  // from the wiki dictionary, else the dictionary
+        std::string body;
+        Text text;
+        std::wstring want;
+    };
+    const Case cases[] = {
+        {"the example's closing quote", false, dictionary("", joined), &LookupResult::example,
+         L"\u201C" + marks + L"\u201D"},
+        {"the example's closing quote after a letter", false, dictionary("", "a" + joined), &LookupResult::example,
+         L"\u201Ca" + marks + L"\u201D"},
+        {"the dot before the part of speech", false, dictionary("a" + joined, "Hi."), &LookupResult::subtitle,
+         L"a" + marks + L"  \u00B7  noun"},
+        {"the dot between parts of speech", true, wiktionary("A" + joined, "One."), &LookupResult::subtitle,
+         L"a" + marks + L"  \u00B7  verb"},
+        {"the line before the next sense", true, wiktionary("Noun", "a" + joined), &LookupResult::definition,
+         L"1. a" + marks + L"\n2. Two."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        WebBench bench;
+        bench.answer(c.wiki ? kWikt : kDict, c.wiki ? "/api/rest_v1/page/definition/cat" : "/api/v2/entries/en/cat",
+                     Reply(200, c.body));
+        const LookupAnswer a = c.wiki ? LookupWiktionary(L"cat", Through(bench)) : LookupDictionary(L"cat", Through(bench));
+        ASSERT_EQ(a.first, LookupOutcome::Found);
+        EXPECT_EQ(a.second.*c.text, c.want);
+    }
+}
+
 TEST(LookupProviders, WikipediaSummariesKeepTheirFirstSentences) {
     WebBench bench;
     bench.answer(kWiki, "/api/rest_v1/page/summary/Ice_Cream",

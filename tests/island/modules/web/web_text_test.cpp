@@ -97,6 +97,7 @@ TEST(WebText, CollapseAndTruncate) {
         {L"short", 10, L"short"},
         {L"word, more text here", 6, L"word\u2026"},
         {L"abcd\U0001F600xyz", 5, L"abcd\u2026"},  // never half a pair
+        {L"ab cdefgh\u200Dijk", 10, L"ab cdefgh\u2026"},  // a joiner would join the ellipsis to its cluster
     };
     for (const Case& c : cases) {
         EXPECT_EQ(TruncateAtWord(c.text, c.limit), c.want);
