@@ -6,7 +6,9 @@
 // and an object whose members another writer saves over the file's. A set_config's record is
 // the page's copy (what it was last served or sent) with the request's members over it, as the
 // page edits and sends its copy. Each step is checked against a model: the served record is the
-// file's; a refused command leaves it as it was; move_app moves one id; and set_config saves the
+// file's; a refused command leaves it as it was; move_app moves one id, except File Explorer's in
+// any case (Unicode's lower case, as app ids are made; the stand-in WINDIR has capitals that
+// ASCII lower-casing leaves, a dotted capital I among them); and set_config saves the
 // file's lists, and of the rest the page's value where the page changed it from what it last
 // saw (every key when it saw nothing), else the file's value, then gives a disabled second
 // dock's apps back to the main dock and normalises. A merge that ignored what the page saw
@@ -16,6 +18,7 @@
 
 #include "channel.h"
 #include "config_commands.h"
+#include "shell/lower_case.h"
 #include "stand_ins/config_store.h"
 #include "fuzz_support.h"
 
@@ -74,12 +77,6 @@ Config ModelSetConfig(const Config& file, const Config& page, const std::optiona
         saved.secondDock.pinned.clear();
     }
     return normalize_config(saved);
-}
-
-std::string AsciiLower(std::string text) {
-    for (char& c : text)
-        if (c >= 'A' && c <= 'Z') c = char(c - 'A' + 'a');
-    return text;
 }
 
 // What each page load holds: its copy of the record and what the commands remember it saw.
@@ -165,7 +162,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             if (!id || !id->is_string() || !side || !side->is_bool()) {
                 FUZZ_CHECK(!reply.ok);
             } else if (id->text.empty() || id->text == "velmoran:start" ||
-                       AsciiLower(id->text) == AsciiLower(explorer_path())) {
+                       unicode_lower(id->text) == unicode_lower(explorer_path())) {
                 FUZZ_CHECK(!reply.ok && reply.text == "This app always stays in the main dock.");
             } else {
                 FUZZ_CHECK(reply.ok && reply.text == "null" && stand_in_config_updates() == 1);

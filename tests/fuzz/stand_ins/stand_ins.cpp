@@ -7,6 +7,7 @@
 #include "stand_ins/config_store.h"
 #include "page_assets.h"
 #include "png_info.h"
+#include "shell/app_id.h"
 
 namespace vm {
 
@@ -80,6 +81,8 @@ Status update_config_locked(const ConfigChange& change) {
     return Ok{};
 }
 
-std::string explorer_path() { return "c:\\windows\\explorer.exe"; }
+// File Explorer's id made as the programs make it, from a WINDIR whose capitals ASCII
+// lower-casing would leave (a dotted capital I lowers to "i" and a combining dot).
+std::string explorer_path() { return explorer_id_for(std::wstring(L"C:\\W\u0130ND\u00D6WS")); }
 
 }  // namespace vm
