@@ -441,12 +441,25 @@ TEST(DockItemsBlackBox, TheNameBubbleStaysWhileTheSceneIsRebuilt) {
         EXPECT_TRUE(wait_until([&] { return marks() > before; }, std::chrono::seconds(10)));
         Sleep(1000);
     });
-    watched("reload", [&] {
-        test::write_file(dock.config_path().wstring(),
-                         config + R"(, "iconOverrides": {"c:\\absent\\app.exe": "c:\\absent\\icon.png"}})");
+    const auto reload = [&](const char* icon) {
+        test::write_file(dock.config_path().wstring(), config + R"(, "iconOverrides": {"c:\\absent\\app.exe": )" +
+                                                           json_text(icon) + "}}");
         EXPECT_EQ(notify_dock_config_changed(kDockWindowClass), 0u);
-        Sleep(3000);
-    });
+        test::pump_for(std::chrono::seconds(3));
+    };
+    watched("reload", [&] { reload("c:\\absent\\icon.png"); });
+    // A topmost window shown later stands above the dock, far from it; placing the dock again
+    // puts the dock's windows back above it, the bubble first.
+    const test::TopmostWindow later(0, 0, 40, 40);
+    const auto stands_above = [](HWND upper, HWND lower) {
+        std::vector<HWND> order;
+        EnumWindows(collect_window, reinterpret_cast<LPARAM>(&order));
+        return std::find(order.begin(), order.end(), upper) < std::find(order.begin(), order.end(), lower);
+    };
+    ASSERT_TRUE(stands_above(later.get(), bubble));
+    watched("reload below another topmost window", [&] { reload("c:\\absent\\other.png"); });
+    EXPECT_TRUE(stands_above(bubble, later.get()));
+    EXPECT_TRUE(stands_above(windows.visual, later.get()));
 }
 
 std::string solid_png(std::uint32_t side) {
