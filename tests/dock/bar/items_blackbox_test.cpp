@@ -237,56 +237,69 @@ long long ms_between(std::chrono::steady_clock::time_point a, std::chrono::stead
     return std::chrono::duration_cast<std::chrono::milliseconds>(b - a).count();
 }
 
-// The bubble's box read every few milliseconds on a thread of its own, each reading compared
-// pixel by pixel with the steady bubble.
-class BubbleWatch {
+// Calls `sample` again and again on a thread of its own, `pause_ms` apart, until stopped, and
+// keeps the longest time between two calls.
+class Poller {
 public:
-    explicit BubbleWatch(Picture steady) : steady_(std::move(steady)), thread_([this] { run(); }) {}
-    ~BubbleWatch() { stop(); }
-    BubbleWatch(const BubbleWatch&) = delete;
-    BubbleWatch& operator=(const BubbleWatch&) = delete;
+    Poller(std::function<void()> sample, DWORD pause_ms)
+        : sample_(std::move(sample)), pause_ms_(pause_ms), thread_([this] { run(); }) {}
+    ~Poller() { stop(); }
+    Poller(const Poller&) = delete;
+    Poller& operator=(const Poller&) = delete;
     void stop() {
         stop_ = true;
         if (thread_.joinable()) thread_.join();
     }
     // Call after stop().
-    std::size_t readings() const { return readings_; }
     long long longest_gap_ms() const { return longest_gap_ms_; }
-    int worst_difference() const { return worst_.worst; }
-    int most_pixels_off() const { return worst_.pixels; }
-    std::size_t readings_off() const { return off_; }
-    std::size_t longest_run_off() const { return longest_run_; }
-    void print(const char* what) const {
-        std::fprintf(stderr,
-                     "%s: bubble %zu readings, longest gap %lld ms, worst pixel difference %d, %zu readings "
-                     "off (at most %d pixels, %zu in a row)\n",
-                     what, readings_, longest_gap_ms_, worst_.worst, off_, worst_.pixels, longest_run_);
-    }
 
 private:
     void run() {
         auto last = std::chrono::steady_clock::now();
-        std::size_t run = 0;
         while (!stop_) {
-            const PictureDifference d = difference(read_picture(steady_.box), steady_, kPixelTolerance);
+            sample_();
             const auto now = std::chrono::steady_clock::now();
-            ++readings_;
             longest_gap_ms_ = std::max(longest_gap_ms_, ms_between(last, now));
             last = now;
-            worst_.worst = std::max(worst_.worst, d.worst);
-            worst_.pixels = std::max(worst_.pixels, d.pixels);
-            run = d.pixels ? run + 1 : 0;
-            if (d.pixels) ++off_;
-            longest_run_ = std::max(longest_run_, run);
-            Sleep(2);
+            Sleep(pause_ms_);
         }
     }
-    Picture steady_;
+    std::function<void()> sample_;
+    DWORD pause_ms_;
     std::atomic<bool> stop_{false};
-    std::size_t readings_ = 0, off_ = 0, longest_run_ = 0;
-    PictureDifference worst_;
     long long longest_gap_ms_ = 0;
     std::thread thread_;
+};
+
+// The bubble's box read every few milliseconds, each reading compared pixel by pixel with the
+// steady bubble.
+class BubbleWatch {
+public:
+    explicit BubbleWatch(Picture steady) : steady_(std::move(steady)) {}
+    void stop() { poller_.stop(); }
+    // Call after stop().
+    std::size_t readings_off() const { return off_; }
+    void print(const char* what) const {
+        std::fprintf(stderr,
+                     "%s: bubble %zu readings, longest gap %lld ms, worst pixel difference %d, %zu readings "
+                     "off (at most %d pixels, %zu in a row)\n",
+                     what, readings_, poller_.longest_gap_ms(), worst_.worst, off_, worst_.pixels, longest_run_);
+    }
+
+private:
+    void read() {
+        const PictureDifference d = difference(read_picture(steady_.box), steady_, kPixelTolerance);
+        ++readings_;
+        worst_.worst = std::max(worst_.worst, d.worst);
+        worst_.pixels = std::max(worst_.pixels, d.pixels);
+        run_ = d.pixels ? run_ + 1 : 0;
+        if (d.pixels) ++off_;
+        longest_run_ = std::max(longest_run_, run_);
+    }
+    Picture steady_;
+    std::size_t readings_ = 0, off_ = 0, run_ = 0, longest_run_ = 0;
+    PictureDifference worst_;
+    Poller poller_{[this] { read(); }, 2};  // last: it reads the members above
 };
 
 BOOL CALLBACK collect_window(HWND hwnd, LPARAM lp) {
@@ -294,63 +307,48 @@ BOOL CALLBACK collect_window(HWND hwnd, LPARAM lp) {
     return TRUE;
 }
 
-// The stacking order of the dock's windows, polled every millisecond on a thread of its own: the
-// system's list of windows is taken in one piece each time. The shown bubble must stand above
-// the visual window, and the visual window above the input window.
+// The stacking order of the dock's windows, polled every millisecond: the system's list of
+// windows is taken in one piece each time. The shown bubble must stand above the visual window,
+// and the visual window above the input window.
 class StackWatch {
 public:
-    StackWatch(HWND bubble, HWND visual, HWND input)
-        : bubble_(bubble), visual_(visual), input_(input), thread_([this] { run(); }) {}
-    ~StackWatch() { stop(); }
-    StackWatch(const StackWatch&) = delete;
-    StackWatch& operator=(const StackWatch&) = delete;
-    void stop() {
-        stop_ = true;
-        if (thread_.joinable()) thread_.join();
-    }
+    StackWatch(HWND bubble, HWND visual, HWND input) : bubble_(bubble), visual_(visual), input_(input) {}
+    void stop() { poller_.stop(); }
     // Call after stop().
-    std::size_t samples() const { return samples_; }
     std::size_t bubble_below() const { return bubble_below_; }
     std::size_t input_above() const { return input_above_; }
     void print(const char* what) const {
         std::fprintf(stderr,
                      "%s: z-order %zu samples, longest gap %lld ms, bubble shown below the visual window in %zu "
                      "(longest %lld ms), input window above it in %zu, bubble hidden in %zu\n",
-                     what, samples_, longest_gap_ms_, bubble_below_, longest_below_ms_, input_above_, hidden_);
+                     what, samples_, poller_.longest_gap_ms(), bubble_below_, longest_below_ms_, input_above_,
+                     hidden_);
     }
 
 private:
-    void run() {
-        auto last = std::chrono::steady_clock::now();
-        std::optional<std::chrono::steady_clock::time_point> below_since;
-        std::vector<HWND> all;
-        while (!stop_) {
-            all.clear();
-            EnumWindows(collect_window, reinterpret_cast<LPARAM>(&all));
-            const auto now = std::chrono::steady_clock::now();
-            const auto at = [&](HWND h) { return std::find(all.begin(), all.end(), h) - all.begin(); };
-            const bool shown = IsWindowVisible(bubble_) != FALSE;
-            const bool below = shown && at(bubble_) > at(visual_);
-            ++samples_;
-            if (!shown) ++hidden_;
-            if (below) {
-                ++bubble_below_;
-                if (!below_since) below_since = now;
-                longest_below_ms_ = std::max(longest_below_ms_, ms_between(*below_since, now));
-            } else {
-                below_since.reset();
-            }
-            if (at(input_) < at(visual_)) ++input_above_;
-            longest_gap_ms_ = std::max(longest_gap_ms_, ms_between(last, now));
-            last = now;
-            Sleep(1);
+    void sample() {
+        all_.clear();
+        EnumWindows(collect_window, reinterpret_cast<LPARAM>(&all_));
+        const auto now = std::chrono::steady_clock::now();
+        const auto at = [&](HWND h) { return std::find(all_.begin(), all_.end(), h) - all_.begin(); };
+        const bool shown = IsWindowVisible(bubble_) != FALSE;
+        ++samples_;
+        if (!shown) ++hidden_;
+        if (shown && at(bubble_) > at(visual_)) {
+            ++bubble_below_;
+            if (!below_since_) below_since_ = now;
+            longest_below_ms_ = std::max(longest_below_ms_, ms_between(*below_since_, now));
+        } else {
+            below_since_.reset();
         }
+        if (at(input_) < at(visual_)) ++input_above_;
     }
     HWND bubble_, visual_, input_;
-    std::atomic<bool> stop_{false};
+    std::vector<HWND> all_;
+    std::optional<std::chrono::steady_clock::time_point> below_since_;
     std::size_t samples_ = 0, bubble_below_ = 0, input_above_ = 0, hidden_ = 0;
-    long long longest_gap_ms_ = 0, longest_below_ms_ = 0;
-    std::thread thread_;
+    long long longest_below_ms_ = 0;
+    Poller poller_{[this] { sample(); }, 1};  // last: it reads the members above
 };
 
 HWND shown_window_of_class(const wchar_t* name, DWORD pid) {
