@@ -60,7 +60,7 @@ std::optional<std::vector<ScreenRect>> input_region_rects(const DockGeometry& g,
 // pointer is in the dock or an item is dragged). Empty while the input window is hidden.
 std::vector<ScreenRect> alpha_floor_rects(const DockGeometry& g, const PlacementState& s);
 
-// A top-level window as the system stacks them: which of the dock's windows it is, if any.
+// A top-level window in the system's stacking order: which of the dock's windows it is, if any.
 enum class StackedRole : std::uint8_t { Other, Bubble, Visual, Backdrop, Input };
 struct StackedWindow {
     StackedRole role = StackedRole::Other;

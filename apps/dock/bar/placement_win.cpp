@@ -136,7 +136,7 @@ Status place_dock_window(App& app) {
         pw = primary->work;
     }
 
-    // Below the input window, where the dock's windows stand once placed.
+    // The back bars stand below the input window, the lowest of the dock's windows.
     if (app.full_back_bar) {
         const ScreenRect r = full_back_bar_rect(app, pm, pw);
         paint_back_bar(*app.full_back_bar, to_rect(r), app.back_bar_colour,
