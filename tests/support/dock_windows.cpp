@@ -33,6 +33,17 @@ DockWindowSet find_dock_window_set(DWORD pid, const wchar_t* window_class) {
     return w;
 }
 
+TopmostWindow::TopmostWindow(int left, int top, int right, int bottom) {
+    WNDCLASSW wc{};
+    wc.lpfnWndProc = DefWindowProcW;
+    wc.hInstance = GetModuleHandleW(nullptr);
+    wc.lpszClassName = L"VelmoranTestTopmost";
+    RegisterClassW(&wc);
+    window_ = CreateWindowExW(WS_EX_TOPMOST | WS_EX_TOOLWINDOW | WS_EX_NOACTIVATE, wc.lpszClassName, L"", WS_POPUP,
+                              left, top, right - left, bottom - top, nullptr, nullptr, wc.hInstance, nullptr);
+    ShowWindow(window_, SW_SHOWNOACTIVATE);
+}
+
 RECT window_rect_of(HWND window) {
     RECT r{};
     GetWindowRect(window, &r);

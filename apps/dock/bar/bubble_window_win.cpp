@@ -162,20 +162,21 @@ void BubbleWindow::sync() {
         SetWindowPos(window_, nullptr, p.window.left, p.window.top, 0, 0,
                      SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE | SWP_NOOWNERZORDER);
     }
-    if (!shown_) {
-        ShowWindow(window_, SW_SHOWNOACTIVATE);
-        shown_ = true;
-        // Wine drops what a hidden layered window was given once it shows it.
-        update();
-    }
     if (!placed_ || restack_) {
         // Directly above the visual window: below whatever stands above it. Only the order
-        // changes; the pixels stay.
+        // changes; the pixels stay. Before a show, so that the window never shows below the
+        // visual window (Wine maps it at the place the order gives it then).
         HWND above = GetWindow(visual_, GW_HWNDPREV);
         if (above != window_)
             SetWindowPos(window_, above ? above : HWND_TOPMOST, 0, 0, 0, 0,
                          SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE | SWP_NOOWNERZORDER);
         restack_ = false;
+    }
+    if (!shown_) {
+        ShowWindow(window_, SW_SHOWNOACTIVATE);
+        shown_ = true;
+        // Wine drops what a hidden layered window was given once it shows it.
+        update();
     }
     placed_ = p;
 }

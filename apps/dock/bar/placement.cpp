@@ -127,6 +127,30 @@ std::vector<ScreenRect> alpha_floor_rects(const DockGeometry& g, const Placement
     return out;
 }
 
+bool dock_stands_in_order(std::span<const StackedWindow> from_top, bool bubble_shown) {
+    const auto aside = [](const StackedWindow& w) {
+        return w.role == StackedRole::Backdrop ||
+               (!w.visible && (w.role == StackedRole::Other || w.role == StackedRole::Bubble));
+    };
+    const auto is = [](const StackedWindow& w, StackedRole role) { return w.role == role && w.topmost; };
+    std::size_t i = 0;
+    while (i < from_top.size() && aside(from_top[i])) ++i;
+    // The bubble's own rule wants it directly above the visual window, hidden windows or not.
+    if (bubble_shown && !(i < from_top.size() && is(from_top[i++], StackedRole::Bubble))) return false;
+    if (!(i < from_top.size() && is(from_top[i++], StackedRole::Visual))) return false;
+    while (i < from_top.size() && aside(from_top[i])) ++i;
+    return i < from_top.size() && is(from_top[i], StackedRole::Input);
+}
+
+DockRestack dock_restack(bool in_order, bool bubble_shown, bool screen_lags) {
+    // Only a window that comes to the top takes its place on a lagging screen, and the visual
+    // window cannot pass the shown bubble: there the dock keeps the order's place until the
+    // bubble has gone.
+    if (bubble_shown) return in_order ? DockRestack::Keep : DockRestack::UnderTheBubble;
+    if (screen_lags) return DockRestack::FromTheInput;
+    return in_order ? DockRestack::Keep : DockRestack::FromTheVisual;
+}
+
 std::optional<ScreenPoint> item_anchor_point(const DockGeometry& g, float cursor, float amount,
                                              std::size_t index) {
     if (index >= g.layout.items.size()) return std::nullopt;

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <map>
 #include <optional>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -58,6 +59,34 @@ std::optional<std::vector<ScreenRect>> input_region_rects(const DockGeometry& g,
 // from the alpha): only where the input window takes the pointer (its larger rectangle while the
 // pointer is in the dock or an item is dragged). Empty while the input window is hidden.
 std::vector<ScreenRect> alpha_floor_rects(const DockGeometry& g, const PlacementState& s);
+
+// A top-level window in the system's stacking order: which of the dock's windows it is, if any.
+enum class StackedRole : std::uint8_t { Other, Bubble, Visual, Backdrop, Input };
+struct StackedWindow {
+    StackedRole role = StackedRole::Other;
+    bool visible = false;
+    bool topmost = false;
+};
+
+// Whether the dock's windows already stand as placing the dock leaves them, read from the top
+// of the stacking order down to the input window: the shown bubble, directly above the visual
+// window, then the input window, all topmost, with no shown window above or between them. Hidden
+// windows show nothing there, and the backdrop keeps its own place below the visual window.
+bool dock_stands_in_order(std::span<const StackedWindow> from_top, bool bubble_shown);
+
+// How placing the dock changes the stacking order, one window at a time.
+enum class DockRestack : std::uint8_t {
+    Keep,            // the order stands
+    UnderTheBubble,  // the shown bubble to the top, the visual window below it, the input window below that
+    FromTheVisual,   // the visual window to the top, the input window below it
+    FromTheInput,    // the input window to the top, then the visual window
+};
+// `screen_lags`: the screen gives a window its place only when it comes to the top of the order,
+// and the pointer goes by the screen's order (Wine under X): a window shown later may stand above
+// the dock there whatever the order says. Never a moment with the visual window above the shown
+// bubble; the input window stands above the visual window only between the two calls that bring
+// them to the top on such a screen.
+DockRestack dock_restack(bool in_order, bool bubble_shown, bool screen_lags);
 
 // The centre of a slot's magnified rectangle on its screen-centre side.
 std::optional<ScreenPoint> item_anchor_point(const DockGeometry& g, float cursor, float amount,

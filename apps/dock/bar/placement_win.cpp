@@ -53,6 +53,70 @@ void set_input_region(const App& app, const PlacementState& s, const ScreenRect&
     if (!SetWindowRgn(app.input_window, region, TRUE)) DeleteObject(region);
 }
 
+// How far down from the top of the stacking order the dock's windows are looked for: with more
+// windows above them they are put back on top.
+constexpr std::size_t kStackLook = 64;
+
+struct StackRead {
+    HWND bubble, visual, backdrop, input;
+    std::vector<StackedWindow> from_top;
+};
+
+BOOL CALLBACK read_stacked(HWND h, LPARAM lp) {
+    auto& r = *reinterpret_cast<StackRead*>(lp);
+    StackedWindow w;
+    w.role = h == r.visual     ? StackedRole::Visual
+             : h == r.input    ? StackedRole::Input
+             : h == r.bubble   ? StackedRole::Bubble
+             : h == r.backdrop ? StackedRole::Backdrop
+                               : StackedRole::Other;
+    w.visible = IsWindowVisible(h) != FALSE;
+    // Only the dock's own windows must be topmost (and another process's would cost a round trip).
+    if (w.role != StackedRole::Other) w.topmost = (GetWindowLongPtrW(h, GWL_EXSTYLE) & WS_EX_TOPMOST) != 0;
+    r.from_top.push_back(w);
+    return h != r.input && r.from_top.size() < kStackLook;
+}
+
+// The top-level windows from the top of the stacking order down to the input window, from one
+// reading of the system's list.
+std::vector<StackedWindow> stacked_from_top(const App& app, HWND bubble) {
+    StackRead r{bubble, app.visual_window, app.backdrop ? app.backdrop->window() : nullptr, app.input_window, {}};
+    EnumWindows(read_stacked, reinterpret_cast<LPARAM>(&r));  // a failure finds the order wrong
+    return std::move(r.from_top);
+}
+
+// The dock's windows at the top of the topmost ones: the shown bubble, the visual window, then
+// the input window, so that the picture stays above it (where layered windows are drawn opaquely,
+// as under Wine, the input window would otherwise cover the bar; the visual window lets every
+// click through, so the order changes nothing for the pointer). Wine shows every change of the
+// order at once, and gives X a window's place only when it comes to the top.
+Status restack_dock(const App& app) {
+    HWND bubble = app.bubble_window ? app.bubble_window->window() : nullptr;
+    const bool bubble_shown = bubble && IsWindowVisible(bubble);
+    const DockRestack restack = dock_restack(dock_stands_in_order(stacked_from_top(app, bubble), bubble_shown),
+                                             bubble_shown, running_under_wine());
+    const auto put = [](HWND window, HWND after, UINT more = 0) {
+        return SetWindowPos(window, after, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE | more) != FALSE;
+    };
+    bool ok = true;
+    switch (restack) {
+    case DockRestack::Keep: break;
+    case DockRestack::UnderTheBubble:
+        ok = put(bubble, HWND_TOPMOST, SWP_NOOWNERZORDER) && put(app.visual_window, bubble) &&
+             put(app.input_window, app.visual_window);
+        break;
+    case DockRestack::FromTheVisual:
+        ok = put(app.visual_window, HWND_TOPMOST) && put(app.input_window, app.visual_window);
+        break;
+    case DockRestack::FromTheInput:
+        // Nothing is drawn between the two calls: the input window stands above the picture in
+        // the order for that moment, never on the screen.
+        ok = put(app.input_window, HWND_TOPMOST, SWP_NOREDRAW) && put(app.visual_window, HWND_TOPMOST);
+        break;
+    }
+    return ok ? Status{Ok{}} : last_error("SetWindowPos");
+}
+
 bool client_animations_on() { return client_area_animation_enabled(); }
 
 bool genie_rules(const App& app) {
@@ -72,10 +136,11 @@ Status place_dock_window(App& app) {
         pw = primary->work;
     }
 
+    // The back bars stand below the input window, the lowest of the dock's windows.
     if (app.full_back_bar) {
         const ScreenRect r = full_back_bar_rect(app, pm, pw);
         paint_back_bar(*app.full_back_bar, to_rect(r), app.back_bar_colour,
-                       full_back_bar_shown(s, app.appbar_thickness), app.visual_window);
+                       full_back_bar_shown(s, app.appbar_thickness), app.input_window);
     }
     if (app.taskbar_back_bar) {
         std::optional<ScreenRect> work, bar;
@@ -83,26 +148,21 @@ Status place_dock_window(App& app) {
         if (auto b = taskbar_rect()) bar = from_rect(*b);
         const ScreenRect r = taskbar_back_bar_rect(app.edge, app.monitor, work, bar);
         paint_back_bar(*app.taskbar_back_bar, to_rect(r), app.back_bar_colour,
-                       taskbar_back_bar_shown(s, r), app.visual_window);
+                       taskbar_back_bar_shown(s, r), app.input_window);
     }
 
     const ScreenRect v = app.visual_window_rect;
     const UINT show_visual = visual_window_shown(s) ? SWP_SHOWWINDOW : SWP_HIDEWINDOW;
-    if (!SetWindowPos(app.visual_window, HWND_TOPMOST, v.left, v.top, v.width(), v.height(),
-                      SWP_NOACTIVATE | show_visual))
+    if (!SetWindowPos(app.visual_window, nullptr, v.left, v.top, v.width(), v.height(),
+                      SWP_NOACTIVATE | SWP_NOZORDER | show_visual))
         return last_error("SetWindowPos");
-
     const ScreenRect in = input_window_rect(app, s);
     const UINT show_input = input_window_shown(s) ? SWP_SHOWWINDOW : SWP_HIDEWINDOW;
-    if (!SetWindowPos(app.input_window, HWND_TOPMOST, in.left, in.top, in.width(), in.height(),
-                      SWP_NOACTIVATE | show_input))
+    if (!SetWindowPos(app.input_window, nullptr, in.left, in.top, in.width(), in.height(),
+                      SWP_NOACTIVATE | SWP_NOZORDER | show_input))
         return last_error("SetWindowPos");
     set_input_region(app, s, in);
-    // Keep the picture above the input window: both are topmost, and where layered windows
-    // are drawn opaquely (Wine) the input window would otherwise cover the bar. The visual
-    // window lets every click through, so the stacking changes nothing for the pointer.
-    SetWindowPos(app.visual_window, HWND_TOPMOST, 0, 0, 0, 0,
-                 SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+    if (Status st = restack_dock(app); !st) return st;
     sync_backdrop(app);
     if (app.graphics && app.graphics->target) {
         // Only Wine shapes a layered window from its alpha; the system composes it as it is.

@@ -19,6 +19,7 @@
 #include "bar/item_visuals.h"
 #include "bar/layout.h"
 #include "bar/scene_rules.h"
+#include "support/dock_windows.h"
 #include "support/print_rect.h"
 
 namespace vm {
@@ -48,25 +49,7 @@ ScreenRect rect_of(HWND h) {
     return {r.left, r.top, r.right, r.bottom};
 }
 
-// A topmost popup standing for one of the dock's topmost windows.
-class TopmostWindow {
-public:
-    explicit TopmostWindow(const ScreenRect& r) {
-        WNDCLASSW wc{};
-        wc.lpfnWndProc = DefWindowProcW;
-        wc.hInstance = GetModuleHandleW(nullptr);
-        wc.lpszClassName = L"VelmoranBackdropTestTopmost";
-        RegisterClassW(&wc);
-        window_ = CreateWindowExW(WS_EX_TOPMOST | WS_EX_TOOLWINDOW | WS_EX_NOACTIVATE, wc.lpszClassName, L"", WS_POPUP,
-                                  r.left, r.top, r.width(), r.height(), nullptr, nullptr, wc.hInstance, nullptr);
-        ShowWindow(window_, SW_SHOWNOACTIVATE);
-    }
-    ~TopmostWindow() { DestroyWindow(window_); }
-    HWND get() const { return window_; }
-
-private:
-    HWND window_ = nullptr;
-};
+using test::TopmostWindow;
 
 // A default dock's geometry on a 1920 x 1080 screen: Start, two apps, a separator, two more.
 DockGeometry geometry(DockEdge edge) {

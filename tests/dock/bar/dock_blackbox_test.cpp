@@ -136,7 +136,11 @@ TEST(DockBlackBox, DefaultConfigurationWindowsAndPixels) {
     EXPECT_EQ(rect_of(w.input), g.input_rect);
     ASSERT_TRUE(w.back_bar);
     const ScreenRect back_want{0, 1080 - g.appbar_thickness, 1920, 1080};
-    wait_until([&] { return IsWindowVisible(w.back_bar) && rect_of(w.back_bar) == back_want; });
+    // Of the two back bars only the full one shows: found again until it does.
+    wait_until([&] {
+        w = find_dock_windows(dock.pid());
+        return IsWindowVisible(w.back_bar) && rect_of(w.back_bar) == back_want;
+    });
     EXPECT_TRUE(IsWindowVisible(w.back_bar));
     EXPECT_EQ(rect_of(w.back_bar), back_want);
 
@@ -174,7 +178,10 @@ TEST(DockBlackBox, EdgesAndEdgeGap) {
         case DockEdge::Right: want.left = 1920 - a; break;
         default: break;
         }
-        wait_until([&] { return rect_of(w.back_bar) == want; });
+        wait_until([&] {
+            w = find_dock_windows(dock.pid());
+            return rect_of(w.back_bar) == want;
+        });
         EXPECT_EQ(rect_of(w.back_bar), want);
     }
 }

@@ -9,19 +9,24 @@
 #include <atomic>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <functional>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "bar/bubble_window.h"
 #include "bar/layout.h"
 #include "dock/screen_geometry.h"
 #include "imaging/png_fixture.h"
+#include "shell/app_id.h"
 #include "shell/dock_notify.h"
 #include "shell/program_icons.h"
 #include "shell/program_icons_record.h"
 #include "support/dock_program.h"
+#include "support/dock_windows.h"
 #include "support/files.h"
 #include "support/input.h"
 #include "support/process.h"
@@ -57,6 +62,7 @@ DockGeometry default_geometry(bool auto_hide = false) {
 
 struct Box {
     int left, top, right, bottom;
+    bool operator==(const Box&) const = default;
 };
 Box slot_box(const DockGeometry& g, std::size_t i) {
     const ItemRect& r = g.layout.items[i];
@@ -191,101 +197,267 @@ TEST(DockItemsBlackBox, LaunchedAppBouncesThenStops) {
     EXPECT_TRUE(wait_until([] { return FindWindowW(L"Notepad", nullptr) != nullptr; })) << dock.err();
 }
 
-// The screen's bubble band read every few milliseconds on a thread of its own: the bright
-// pixels of each reading (the bubble's text).
-class BubbleWatch {
+// A part of the screen as read once.
+struct Picture {
+    Box box{};
+    std::vector<test::Rgb> px;
+    bool operator==(const Picture&) const = default;
+};
+
+Picture read_picture(Box b) {
+    const Screenshot s(b.left, b.top, b.right, b.bottom);
+    Picture p{b, {}};
+    for (int y = b.top; y < b.bottom; ++y)
+        for (int x = b.left; x < b.right; ++x) p.px.push_back(s.at(x, y));
+    return p;
+}
+
+// How far two readings of the same box are apart: the largest difference of one channel of one
+// pixel, and how many pixels differ by more than the tolerance.
+struct PictureDifference {
+    int worst = 0;
+    int pixels = 0;
+};
+PictureDifference difference(const Picture& a, const Picture& b, int tolerance) {
+    PictureDifference d;
+    for (std::size_t i = 0; i < std::min(a.px.size(), b.px.size()); ++i) {
+        const test::Rgb p = a.px[i], q = b.px[i];
+        const int most = std::max({std::abs(p.r - q.r), std::abs(p.g - q.g), std::abs(p.b - q.b)});
+        d.worst = std::max(d.worst, most);
+        if (most > tolerance) ++d.pixels;
+    }
+    return d;
+}
+
+// The same pixels draw the same: anything covering a part of the bubble, fading it or moving it
+// is far beyond this.
+constexpr int kPixelTolerance = 8;
+
+long long ms_between(std::chrono::steady_clock::time_point a, std::chrono::steady_clock::time_point b) {
+    return std::chrono::duration_cast<std::chrono::milliseconds>(b - a).count();
+}
+
+// Calls `sample` again and again on a thread of its own, `pause_ms` apart, until stopped, and
+// keeps the longest time between two calls.
+class Poller {
 public:
-    explicit BubbleWatch(Box band) : band_(band), thread_([this] { run(); }) {}
-    ~BubbleWatch() { stop(); }
-    BubbleWatch(const BubbleWatch&) = delete;
-    BubbleWatch& operator=(const BubbleWatch&) = delete;
+    Poller(std::function<void()> sample, DWORD pause_ms)
+        : sample_(std::move(sample)), pause_ms_(pause_ms), thread_([this] { run(); }) {}
+    ~Poller() { stop(); }
+    Poller(const Poller&) = delete;
+    Poller& operator=(const Poller&) = delete;
     void stop() {
         stop_ = true;
         if (thread_.joinable()) thread_.join();
     }
     // Call after stop().
-    int fewest() const { return counts_.empty() ? -1 : *std::min_element(counts_.begin(), counts_.end()); }
-    std::size_t samples() const { return counts_.size(); }
     long long longest_gap_ms() const { return longest_gap_ms_; }
 
 private:
     void run() {
         auto last = std::chrono::steady_clock::now();
         while (!stop_) {
-            const Screenshot s(band_.left, band_.top, band_.right, band_.bottom);
-            counts_.push_back(count_pixels(s, band_, bright));
+            sample_();
             const auto now = std::chrono::steady_clock::now();
-            longest_gap_ms_ = std::max<long long>(
-                longest_gap_ms_, std::chrono::duration_cast<std::chrono::milliseconds>(now - last).count());
+            longest_gap_ms_ = std::max(longest_gap_ms_, ms_between(last, now));
             last = now;
-            Sleep(2);
+            Sleep(pause_ms_);
         }
     }
-    Box band_;
+    std::function<void()> sample_;
+    DWORD pause_ms_;
     std::atomic<bool> stop_{false};
-    std::vector<int> counts_;
     long long longest_gap_ms_ = 0;
     std::thread thread_;
 };
 
+// The bubble's box read every few milliseconds, each reading compared pixel by pixel with the
+// steady bubble.
+class BubbleWatch {
+public:
+    explicit BubbleWatch(Picture steady) : steady_(std::move(steady)) {}
+    void stop() { poller_.stop(); }
+    // Call after stop().
+    std::size_t readings_off() const { return off_; }
+    void print(const char* what) const {
+        std::fprintf(stderr,
+                     "%s: bubble %zu readings, longest gap %lld ms, worst pixel difference %d, %zu readings "
+                     "off (at most %d pixels, %zu in a row)\n",
+                     what, readings_, poller_.longest_gap_ms(), worst_.worst, off_, worst_.pixels, longest_run_);
+    }
+
+private:
+    void read() {
+        const PictureDifference d = difference(read_picture(steady_.box), steady_, kPixelTolerance);
+        ++readings_;
+        worst_.worst = std::max(worst_.worst, d.worst);
+        worst_.pixels = std::max(worst_.pixels, d.pixels);
+        run_ = d.pixels ? run_ + 1 : 0;
+        if (d.pixels) ++off_;
+        longest_run_ = std::max(longest_run_, run_);
+    }
+    Picture steady_;
+    std::size_t readings_ = 0, off_ = 0, run_ = 0, longest_run_ = 0;
+    PictureDifference worst_;
+    Poller poller_{[this] { read(); }, 2};  // last: it reads the members above
+};
+
+BOOL CALLBACK collect_window(HWND hwnd, LPARAM lp) {
+    reinterpret_cast<std::vector<HWND>*>(lp)->push_back(hwnd);
+    return TRUE;
+}
+
+// The stacking order of the dock's windows, polled every millisecond: the system's list of
+// windows is taken in one piece each time. The shown bubble must stand above the visual window,
+// and the visual window above the input window.
+class StackWatch {
+public:
+    StackWatch(HWND bubble, HWND visual, HWND input) : bubble_(bubble), visual_(visual), input_(input) {}
+    void stop() { poller_.stop(); }
+    // Call after stop().
+    std::size_t bubble_below() const { return bubble_below_; }
+    std::size_t input_above() const { return input_above_; }
+    void print(const char* what) const {
+        std::fprintf(stderr,
+                     "%s: z-order %zu samples, longest gap %lld ms, bubble shown below the visual window in %zu "
+                     "(longest %lld ms), input window above it in %zu, bubble hidden in %zu\n",
+                     what, samples_, poller_.longest_gap_ms(), bubble_below_, longest_below_ms_, input_above_,
+                     hidden_);
+    }
+
+private:
+    void sample() {
+        all_.clear();
+        EnumWindows(collect_window, reinterpret_cast<LPARAM>(&all_));
+        const auto now = std::chrono::steady_clock::now();
+        const auto at = [&](HWND h) { return std::find(all_.begin(), all_.end(), h) - all_.begin(); };
+        const bool shown = IsWindowVisible(bubble_) != FALSE;
+        ++samples_;
+        if (!shown) ++hidden_;
+        if (shown && at(bubble_) > at(visual_)) {
+            ++bubble_below_;
+            if (!below_since_) below_since_ = now;
+            longest_below_ms_ = std::max(longest_below_ms_, ms_between(*below_since_, now));
+        } else {
+            below_since_.reset();
+        }
+        if (at(input_) < at(visual_)) ++input_above_;
+    }
+    HWND bubble_, visual_, input_;
+    std::vector<HWND> all_;
+    std::optional<std::chrono::steady_clock::time_point> below_since_;
+    std::size_t samples_ = 0, bubble_below_ = 0, input_above_ = 0, hidden_ = 0;
+    long long longest_below_ms_ = 0;
+    Poller poller_{[this] { sample(); }, 1};  // last: it reads the members above
+};
+
+HWND shown_window_of_class(const wchar_t* name, DWORD pid) {
+    for (const test::WindowInfo& w : test::windows_of_class(name, pid))
+        if (w.style & WS_VISIBLE) return w.hwnd;
+    return nullptr;
+}
+
 // The pointer rests on a pinned app and the bubble shows its name. The click that starts it
-// makes the item a running one, which builds the dock's scene anew; a settings change that
-// shows nothing new (an icon for an app that is not on the dock) builds it anew too. The bubble
-// shows in every reading of the screen throughout.
+// makes the item a running one, which builds the dock's scene anew and places the dock again;
+// so does a window of another pinned app that opens, and a settings change that shows nothing
+// new (an icon for an app that is not on the dock). Throughout, every reading of the screen
+// shows the bubble as it stood, and the bubble never stands below the visual window.
 TEST(DockItemsBlackBox, TheNameBubbleStaysWhileTheSceneIsRebuilt) {
     test::EndProgramsOfClasses launched({L"Notepad"});
-    const std::string notepad = utf8(test::system_program(L"notepad.exe"));
-    const std::string config =
-        R"({"islandEnabled": false, "bounceOnOpen": false, "pinned": [)" + json_text(notepad) + "]";
+    // Pinned as the dock names them, so that their windows belong to the pins and add no item.
+    const std::string notepad = app_id_from_path(utf8(test::system_program(L"notepad.exe")));
+    // A small window at the screen's top left, far from the dock.
+    const std::wstring mines = test::system_program(L"winemine.exe");
+    const std::string config = R"({"islandEnabled": false, "bounceOnOpen": false, "pinned": [)" +
+                               json_text(notepad) + ", " + json_text(app_id_from_path(utf8(mines))) + "]";
     ItemsDock dock(config + "}");
-    DockGeometry g;
-    Box slot{};
-    ASSERT_NO_FATAL_FAILURE(expect_one_pin_dock_shown(dock, g, slot));
+    ASSERT_TRUE(dock.started());
+    // Start, File Explorer, the two pins, then the separator and the tray.
+    const DockGeometry g = test::screen_dock_geometry({0, 0, 0, 0, 1, 0, 0, 0, 0, 0});
+    ASSERT_TRUE(wait_until([&] { return dock_shown(g); }, std::chrono::seconds(60)));
+    const Box slot = slot_box(g, 2);
     const int cx = (slot.left + slot.right) / 2, cy = (slot.top + slot.bottom) / 2;
-    const Box band{cx - 150, g.bar_origin.y - 75, cx + 150, g.bar_origin.y - 30};
     test::glide_to({cx, cy});
-    // The bubble has faded in once two readings in a row find the same text.
-    int shown = 0;
+    const DWORD pid = dock.process().pid();
+    const test::DockWindowSet windows = test::find_dock_window_set(pid, kDockWindowClass);
+    ASSERT_TRUE(windows.visual && windows.input);
+    // The bubble has faded in once two readings in a row find the same pixels in its window.
+    HWND bubble = nullptr;
+    Picture steady;
     ASSERT_TRUE(wait_until([&] {
         SetCursorPos(cx, cy);
-        const int before = count_pixels(Screenshot(band.left, band.top, band.right, band.bottom), band, bright);
+        bubble = shown_window_of_class(kBubbleWindowClass, pid);
+        if (!bubble) return false;
+        const auto box = [&] {
+            const RECT r = test::window_rect_of(bubble);
+            return Box{r.left, r.top, r.right, r.bottom};
+        };
+        const Picture before = read_picture(box());
         Sleep(100);
-        shown = count_pixels(Screenshot(band.left, band.top, band.right, band.bottom), band, bright);
-        return shown > 20 && shown == before;
+        steady = read_picture(box());
+        const int text = static_cast<int>(std::count_if(steady.px.begin(), steady.px.end(), bright));
+        return text > 20 && steady == before && box() == steady.box;
     })) << dock.err();
+    std::fprintf(stderr, "bubble: %d x %d at %d,%d\n", steady.box.right - steady.box.left,
+                 steady.box.bottom - steady.box.top, steady.box.left, steady.box.top);
 
-    // The running dot comes with the new scene, in the bar's strip below the magnified icons.
+    // The running dots come with the new scenes, in the bar's strip below the magnified icons
+    // (read across the whole visual window: the magnified bar is longer than at rest).
     const int bar_bottom = g.bar_origin.y + static_cast<int>(g.layout.thickness);
-    const Box strip{slot.left - 60, bar_bottom - 12, slot.right + 60, bar_bottom - 1};
+    const Box strip{static_cast<int>(g.visual_window_rect.left), bar_bottom - 12,
+                    static_cast<int>(g.visual_window_rect.right), bar_bottom - 1};
     auto marks = [&] {
         const Screenshot s(strip.left, strip.top, strip.right, strip.bottom);
         return count_pixels(s, strip, [](test::Rgb c) { return !test::near_colour(c, {0x2C, 0x2C, 0x2E}, 12); });
     };
-    const int marks_before = marks();
-    {
-        BubbleWatch watch(band);
+    // Both watches run while `act` changes the dock and for a while after it.
+    const auto watched = [&](const char* what, const std::function<void()>& act) {
+        BubbleWatch pixels(steady);
+        StackWatch stack(bubble, windows.visual, windows.input);
         Sleep(200);
+        act();
+        pixels.stop();
+        stack.stop();
+        pixels.print(what);
+        stack.print(what);
+        EXPECT_EQ(pixels.readings_off(), 0u) << what;
+        EXPECT_EQ(stack.bubble_below(), 0u) << what;
+        EXPECT_EQ(stack.input_above(), 0u) << what;
+    };
+    watched("click", [&] {
+        const int before = marks();
         test::send_buttons();
         EXPECT_TRUE(wait_until([] { return FindWindowW(L"Notepad", nullptr) != nullptr; })) << dock.err();
-        EXPECT_TRUE(wait_until([&] { return marks() > marks_before; }, std::chrono::seconds(10)));
+        EXPECT_TRUE(wait_until([&] { return marks() > before; }, std::chrono::seconds(10)));
         Sleep(1000);
-        watch.stop();
-        std::fprintf(stderr, "click: %zu readings, longest gap %lld ms, fewest bright pixels %d of %d\n",
-                     watch.samples(), watch.longest_gap_ms(), watch.fewest(), shown);
-        EXPECT_GE(watch.fewest(), shown / 2);
-    }
-    {
-        BubbleWatch watch(band);
-        Sleep(200);
-        test::write_file(dock.config_path().wstring(),
-                         config + R"(, "iconOverrides": {"c:\\absent\\app.exe": "c:\\absent\\icon.png"}})");
+    });
+    test::Child other;
+    watched("other app", [&] {
+        const int before = marks();
+        other = test::Child::start(mines, L"");
+        EXPECT_TRUE(wait_until([&] { return test::find_window_of_process(other.pid()) != nullptr; }));
+        EXPECT_TRUE(wait_until([&] { return marks() > before; }, std::chrono::seconds(10)));
+        Sleep(1000);
+    });
+    const auto reload = [&](const char* icon) {
+        test::write_file(dock.config_path().wstring(), config + R"(, "iconOverrides": {"c:\\absent\\app.exe": )" +
+                                                           json_text(icon) + "}}");
         EXPECT_EQ(notify_dock_config_changed(kDockWindowClass), 0u);
-        Sleep(3000);
-        watch.stop();
-        std::fprintf(stderr, "reload: %zu readings, longest gap %lld ms, fewest bright pixels %d of %d\n",
-                     watch.samples(), watch.longest_gap_ms(), watch.fewest(), shown);
-        EXPECT_GE(watch.fewest(), shown / 2);
-    }
+        test::pump_for(std::chrono::seconds(3));
+    };
+    watched("reload", [&] { reload("c:\\absent\\icon.png"); });
+    // A topmost window shown later stands above the dock, far from it; placing the dock again
+    // puts the dock's windows back above it, the bubble first.
+    const test::TopmostWindow later(0, 0, 40, 40);
+    const auto stands_above = [](HWND upper, HWND lower) {
+        std::vector<HWND> order;
+        EnumWindows(collect_window, reinterpret_cast<LPARAM>(&order));
+        return std::find(order.begin(), order.end(), upper) < std::find(order.begin(), order.end(), lower);
+    };
+    ASSERT_TRUE(stands_above(later.get(), bubble));
+    watched("reload below another topmost window", [&] { reload("c:\\absent\\other.png"); });
+    EXPECT_TRUE(stands_above(bubble, later.get()));
+    EXPECT_TRUE(stands_above(windows.visual, later.get()));
 }
 
 std::string solid_png(std::uint32_t side) {

@@ -1,5 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <string>
+#include <string_view>
+#include <vector>
+
 #include "bar/placement.h"
 
 namespace vm {
@@ -140,6 +144,87 @@ TEST(Placement, AlphaFloorFollowsTheInputWindow) {
     PlacementState hidden;
     hidden.fullscreen_front = true;
     EXPECT_TRUE(alpha_floor_rects(g, hidden).empty());
+}
+
+// A stacking order from the top, one letter a window: B the bubble, V the visual window, D the
+// backdrop, I the input window, O another window; lower case is hidden, and "!" after a letter
+// says the window is not topmost.
+std::vector<StackedWindow> stack_of(std::string_view text) {
+    std::vector<StackedWindow> out;
+    for (char c : text) {
+        if (c == '!') {
+            out.back().topmost = false;
+            continue;
+        }
+        StackedWindow w;
+        w.visible = c >= 'A' && c <= 'Z';
+        w.topmost = true;
+        switch (c | 0x20) {
+        case 'b': w.role = StackedRole::Bubble; break;
+        case 'v': w.role = StackedRole::Visual; break;
+        case 'd': w.role = StackedRole::Backdrop; break;
+        case 'i': w.role = StackedRole::Input; break;
+        default: w.role = StackedRole::Other; break;
+        }
+        out.push_back(w);
+    }
+    return out;
+}
+
+TEST(Placement, DockStandsInOrder) {
+    const struct {
+        std::string_view stack;
+        bool bubble_shown;
+        bool in_order;
+    } cases[] = {
+        {"BVI", true, true},
+        {"VI", false, true},
+        {"BVDI", true, true},             // the backdrop keeps its own place
+        {"ooBVoI", true, true},           // hidden windows show nothing
+        {"bVI", false, true},             // nor does the hidden bubble
+        {"vi", false, true},              // hidden dock windows keep their places
+        {"OBVI", true, false},            // a window shown later stands above the dock
+        {"OVI", false, false},
+        {"VBI", true, false},             // the bubble below the visual window
+        {"VI", true, false},              // the shown bubble further down
+        {"BoVI", true, false},            // the bubble's own rule wants it directly above
+        {"BVOI", true, false},            // a shown window between the picture and the input window
+        {"IV", false, false},             // the input window above the picture
+        {"BIV", true, false},
+        {"V!I", false, false},            // no longer topmost
+        {"VI!", false, false},
+        {"B!VI", true, false},
+        {"BV", true, false},              // the input window not found within the look
+        {"", false, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.stack) + (c.bubble_shown ? " with the bubble shown" : ""));
+        EXPECT_EQ(dock_stands_in_order(stack_of(c.stack), c.bubble_shown), c.in_order);
+    }
+}
+
+// A lagging screen (Wine under X) takes a window's place only when it comes to the top, and the
+// pointer follows that screen: the dock comes back to the top at every placement, but never with
+// the visual window passing the shown bubble.
+TEST(Placement, DockRestack) {
+    const struct {
+        bool in_order, bubble_shown, screen_lags;
+        DockRestack want;
+    } cases[] = {
+        {true, false, false, DockRestack::Keep},
+        {false, false, false, DockRestack::FromTheVisual},
+        {true, true, false, DockRestack::Keep},
+        {false, true, false, DockRestack::UnderTheBubble},
+        {true, false, true, DockRestack::FromTheInput},
+        {false, false, true, DockRestack::FromTheInput},
+        {true, true, true, DockRestack::Keep},
+        {false, true, true, DockRestack::UnderTheBubble},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << "in order " << c.in_order << ", bubble shown " << c.bubble_shown
+                                        << ", lagging screen " << c.screen_lags);
+        EXPECT_EQ(dock_restack(c.in_order, c.bubble_shown, c.screen_lags), c.want);
+    }
 }
 
 TEST(Placement, Anchors) {
