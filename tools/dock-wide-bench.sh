@@ -2,9 +2,10 @@
 # The dock-wide benchmark, run by hand: the dock's idle wake-ups and CPU, the private memory of
 # dock + guard + island, and the time from start to the dock's first frame, each beside a plain
 # window idling in GetMessage in the same prefix, in each of several runs. Every run is printed
-# and the worst one is judged; a run that finds no dock to measure says why and is started again
-# (three tries, then the run counts as failed). It exits 1 when the worst magnifying run misses
-# its goal.
+# and the worst one is judged; a run that finds no dock to measure, or whose floor (the plain
+# window, a present loop) measured nothing, says why and that program is started again (three
+# tries, then the run counts as failed and has no figures). It exits 1 when the worst magnifying
+# run misses its goal or any run failed.
 # Figures come from the Linux processes that run the programs (/proc: CPU time from schedstat,
 # voluntary context switches, Private_* of smaps_rollup), which agree with the system's own
 # accounting where GetProcessTimes under Wine does not.
@@ -116,7 +117,7 @@ end_leftovers() {
   echo "dock-wide-bench: $leftover" >&2
 }
 # CPU nanoseconds and voluntary context switches of every thread of the given processes; private kB.
-cpu_ns() { local p f a s=0; for p in "$@"; do for f in /proc/"$p"/task/*/schedstat; do read -r a _ <"$f" 2>/dev/null && s=$((s + a)); done; done; echo "$s"; }
+cpu_ns() { local p f a s=0; for p in "$@"; do for f in /proc/"$p"/task/*/schedstat; do { read -r a _ <"$f"; } 2>/dev/null && s=$((s + a)); done; done; echo "$s"; }
 vcsw() { local p; for p in "$@"; do cat /proc/"$p"/task/*/status 2>/dev/null; done | awk '/^voluntary_ctxt_switches/ {s += $2} END {print s + 0}'; }
 priv_kb() { local p; for p in "$@"; do cat /proc/"$p"/smaps_rollup 2>/dev/null; done | awk '/^Private_(Clean|Dirty|Hugetlb)/ {s += $2} END {print s + 0}'; }
 # This prefix's wineserver.
@@ -228,19 +229,25 @@ measure_magnify() {
 # The bare present loop at the dock's size and rate, alone: fills f_cpu, f_ws, f_wake, f_rate.
 # A sixth argument is its picture: "icons" (a magnifying bar; "icons bubble" with the name bubble,
 # "icons bubble-window" with the bubble in a window of its own), "outline" (a band, the rest
-# transparent, so its outline jumps), none (a band over an opaque picture).
-measure_floor() {
+# transparent, so its outline jumps), none (a band over an opaque picture). One try: f_why says why
+# when it measured nothing.
+measure_floor_once() {
   local l t w h rate="$5" mode="${6:-}" log="$out/floor.log"
   l="$1" t="$2" w="$3" h="$4"
+  f_why=""
   rm -f "$out/floor_stop"
   wine "$(winepath -w "$floor")" "$l" "$t" "$w" "$h" "$rate" "$(winepath -w "$out/floor_stop")" $mode >"$log" 2>"$out/floor.err" &
   local runner=$! pid=() ws
   for _ in $(seq 100); do pid=($(pids_of 'present_floor.exe')); [ ${#pid[@]} -gt 0 ] && break; sleep 0.1; done
   ws=($(wineserver_pid))
   if [ ${#pid[@]} -eq 0 ] || [ ${#ws[@]} -eq 0 ]; then
-    echo "dock-wide-bench: floor: no process found" >&2
     f_cpu=0 f_ws=0 f_wake=0 f_rate=0
-    touch "$out/floor_stop"; wait "$runner"; return
+    touch "$out/floor_stop"; wait "$runner"
+    local code=$? said
+    said="$(tr -d '\r' <"$out/floor.err" | grep -m1 .)"
+    if [ ${#pid[@]} -eq 0 ]; then f_why="no process of it found within 10 s (exit code $code${said:+: $said})"
+    else f_why="no wineserver of this prefix found"; fi
+    return
   fi
   # The pointer sweeps over the floor as it swept over the dock: moving it over a window has a
   # cost of its own under Wine (each motion event is mapped, hit-tested and queued through the
@@ -260,6 +267,24 @@ measure_floor() {
   f_ws=$(awk -v c=$((s1 - s0)) -v t=$dt 'BEGIN {printf "%.1f", c / t * 1000}')
   f_wake=$(awk -v v=$((v1 - v0)) -v t=$dt 'BEGIN {printf "%.0f", v / t * 1e9}')
   f_rate=$(tr -d '\r' <"$log" | awk '/^presents/ {n = $2} /^seconds/ {s = $2} END {if (s > 0) printf "%.1f", n / s; else print 0}')
+  if awk -v c=$((c1 - c0)) 'BEGIN {exit !(c <= 0)}'; then f_why="it used no CPU in the $sweep s measured"
+  elif awk -v p="$f_rate" 'BEGIN {exit !(p <= 0)}'; then f_why="it reported no presents"; fi
+}
+
+# A floor measured as measure_floor_once does; one that measured nothing is started again, three
+# tries as for a dock that was not found, and then fails the run (floor_why says which and why): a
+# ratio against nothing measured would pass any dock.
+measure_floor() {
+  local k what="present_floor.exe ${6:-band}"
+  for ((k = 1; k <= tries; k++)); do
+    measure_floor_once "$@"
+    [ -z "$f_why" ] && return
+    restarts+=("run $r, floor $what, try $k: $f_why")
+    if [ "$k" -lt "$tries" ]; then echo "dock-wide-bench: run $r: floor $what: $f_why; started again" >&2
+    else echo "dock-wide-bench: run $r: floor $what: $f_why, $tries times; the run counts as failed" >&2; fi
+  done
+  f_cpu=n/a f_ws=n/a f_wake=n/a f_rate=n/a
+  floor_why="${floor_why:+$floor_why; }floor $what measured nothing in $tries tries ($f_why)"
 }
 
 # The traced pass, a pass of its own since tracing costs CPU (no CPU figure comes from it): the
@@ -381,8 +406,9 @@ measure() {
   wine "$launch" "$kind" "$(winepath -w "$out/stop")" >"$log" 2>"${log%.log}.err" &
   local launcher=$!
   # The launcher says "ready" once it found the dock's windows placed, or said why not: up to
-  # a minute for the first frame and two more for the windows.
-  for _ in $(seq 2000); do grep -q '^ready' "$log" && break; sleep 0.1; done
+  # a minute for the first frame and two more for the windows. One that ended without it (its
+  # program would not start) is not waited for.
+  for _ in $(seq 2000); do grep -q '^ready' "$log" && break; kill -0 "$launcher" 2>/dev/null || break; sleep 0.1; done
   first="$(tr -d '\r' <"$log" | awk '/^first_frame_ms/ {print $2}')"
   sleep "$settle"
   local main=() all=() guard=() island=()
@@ -394,6 +420,7 @@ measure() {
   esac
   if [ ${#main[@]} -eq 0 ]; then
     m_why="no process of it found $settle s after the launcher's ready"
+    grep -q '^ready' "$log" || m_why="the launcher ended without finding it ($(tr -d '\r' <"${log%.log}.err" | grep -m1 . || echo "it said nothing"))"
     echo "dock-wide-bench: $kind: $m_why" >&2
     cpu=0 wake=0 mem=0 mem_roles=""
     touch "$out/stop"
@@ -433,7 +460,8 @@ declare -a u_totals u_ratios o_totals b_totals w_totals m_cpus m_mains m_islands
 # Runs started again, with why; processes of an earlier run found still running.
 restarts=()
 leftovers=()
-failed_runs=()
+# Why a run failed, by index: no dock, a magnifying floor or the plain window that measured nothing.
+declare -a dock_why magnify_why plain_why
 tries=3
 have_d2d=0
 [ -f "$d2d" ] && [ "$do_idle" = 1 ] && have_d2d=1
@@ -441,8 +469,17 @@ load_before="$(cut -d' ' -f1-3 /proc/loadavg)"
 for ((r = 1; r <= runs; r++)); do
   loads[r - 1]="$(cut -d' ' -f1 /proc/loadavg)"
   echo "dock-wide-bench: run $r of $runs (load $(cut -d' ' -f1-3 /proc/loadavg))" >&2
+  floor_why=""
   if [ "$do_idle" = 1 ]; then
-    measure plain
+    # The plain window is the idle figures' floor: one not found is started again like the dock.
+    for ((k = 1; k <= tries; k++)); do
+      measure plain
+      [ -z "$m_why" ] && break
+      restarts+=("run $r, plain window, try $k: $m_why")
+      if [ "$k" -lt "$tries" ]; then echo "dock-wide-bench: run $r: plain window: $m_why; started again" >&2
+      else echo "dock-wide-bench: run $r: plain window: $m_why, $tries times; counted as failed" >&2; fi
+    done
+    [ -n "$m_why" ] && plain_why[r - 1]="no plain window to measure in $tries tries ($m_why)"
     p_first+=("$first"); p_cpu+=("$cpu"); p_wake+=("$wake"); p_mem+=("$mem")
   fi
   # A run that finds no dock to measure says why and is started again: it never drops out of the
@@ -465,7 +502,7 @@ for ((r = 1; r <= runs; r++)); do
   read -r a b c <<<"$mem_roles"
   d_dock+=("${a:-0}"); d_guard+=("${b:-0}"); d_island+=("${c:-0}")
   if [ -n "$why" ]; then
-    failed_runs+=("$r")
+    dock_why[r - 1]="no dock to measure in $tries tries ($why)"
     m_cpus+=(n/a); m_mains+=(n/a); m_islands+=(n/a); m_wss+=(n/a); m_wakes+=(n/a); m_main_wakes+=(n/a)
     m_island_wakes+=(n/a); m_rates+=(n/a); f_cpus+=(n/a); f_wss+=(n/a); f_wakes+=(n/a); f_rates+=(n/a)
     ratios+=(n/a); u_totals+=(n/a); u_ratios+=(n/a); o_totals+=(n/a); b_totals+=(n/a); w_totals+=(n/a)
@@ -479,7 +516,7 @@ for ((r = 1; r <= runs; r++)); do
     b_totals+=("$(awk -v a="$f_cpu" -v b="$f_ws" 'BEGIN {printf "%.1f", a + b}')")
     measure_floor "$vl" "$vt" "$vw" "$vh" "$frate" "icons bubble"
     u_totals+=("$(awk -v a="$f_cpu" -v b="$f_ws" 'BEGIN {printf "%.1f", a + b}')")
-    u_ratios+=("$(awk -v a="$m_cpu" -v b="$m_ws" -v c="${u_totals[-1]}" 'BEGIN {if (c > 0) printf "%.2f", (a + b) / c; else print 0}')")
+    u_ratios+=("$(awk -v a="$m_cpu" -v b="$m_ws" -v c="${u_totals[-1]}" 'BEGIN {if (c > 0) printf "%.2f", (a + b) / c; else print "n/a"}')")
     if [ -n "${VELMORAN_BENCH_BUBBLE_WINDOW:-}" ]; then
       measure_floor "$vl" "$vt" "$vw" "$vh" "$frate" "icons bubble-window"
       w_totals+=("$(awk -v a="$f_cpu" -v b="$f_ws" 'BEGIN {printf "%.1f", a + b}')")
@@ -490,7 +527,7 @@ for ((r = 1; r <= runs; r++)); do
     m_cpus+=("$m_cpu"); m_mains+=("$m_main"); m_islands+=("$m_island"); m_wss+=("$m_ws"); m_wakes+=("$m_wake")
     m_main_wakes+=("$m_main_wake"); m_island_wakes+=("$m_island_wake"); m_rates+=("$m_rate")
     f_cpus+=("$f_cpu"); f_wss+=("$f_ws"); f_wakes+=("$f_wake"); f_rates+=("$f_rate")
-    ratios+=("$(awk -v a="$m_cpu" -v b="$m_ws" -v c="$f_cpu" -v d="$f_ws" 'BEGIN {if (c + d > 0) printf "%.2f", (a + b) / (c + d); else print 0}')")
+    ratios+=("$(awk -v a="$m_cpu" -v b="$m_ws" -v c="$f_cpu" -v d="$f_ws" 'BEGIN {if (c + d > 0) printf "%.2f", (a + b) / (c + d); else print "n/a"}')")
     threads_of+=("$m_threads")
     echo "dock-wide-bench: run $r: magnifying $m_cpu ms/s (dock alone $m_main, island $m_island) + wineserver $m_ws, $m_wake wake-ups/s (dock alone $m_main_wake, island $m_island_wake), $m_rate frames/s on ${vw}x${vh}; floor (icons) $f_cpu + $f_ws, $f_wake wake-ups/s, $f_rate presents/s; x ${ratios[-1]}; with a name bubble ${u_totals[-1]}, x ${u_ratios[-1]}${VELMORAN_BENCH_BUBBLE_WINDOW:+ (its bubble in a window of its own ${w_totals[-1]})}; fixed-outline floor ${b_totals[-1]}, jumping-outline floor ${o_totals[-1]}" >&2
     echo "dock-wide-bench: the dock's busiest threads (tid, ms/s, switches/s, name):" >&2
@@ -501,6 +538,7 @@ for ((r = 1; r <= runs; r++)); do
     traced_of+=("$x_dock $x_visual $x_bub $x_vr $x_vw $x_br $x_bw $x_bu $x_floor $x_floor_r $x_bubble")
     echo "dock-wide-bench: run $r, traced ($x_frames frames): X exposes per frame $x_dock (visual window $x_visual, bubble $x_bub); restacks per frame visual window $x_vr, bubble $x_br; SetWindowPos calls per frame visual window $x_vw, bubble $x_bw; bubble pictures shown per frame $x_bu; per present: icons floor exposes $x_floor, restacks $x_floor_r, bubble floor exposes $x_bubble" >&2
   fi
+  [ -n "$floor_why" ] && magnify_why[r - 1]="$floor_why"
   if [ "$have_d2d" = 1 ]; then
     # Two processes that each draw one Direct2D frame, side by side.
     rm -f "$out/stop"
@@ -529,9 +567,11 @@ if [ "$do_magnify" = 1 ]; then
   echo "floor: present_floor.exe icons, a bar and rounded icons magnified by a bump sweeping as the pointer does, at the run's rate"
   echo "CPU in ms per s (programs + the prefix's wineserver); wake-ups per s (voluntary switches, all threads); goal: >= 50 frames/s and <= 1.25x the floor in every run"
   printf '%-4s %6s %22s %9s %8s %22s %9s %7s %11s %11s %10s\n' run load "dock (dock, island)" wake-ups frames/s "floor (icons)" wake-ups ratio "bubble fl." "fixed out." "jump out."
+  magnify_failed=()
   for ((i = 0; i < runs; i++)); do
-    if [ "${m_rates[i]}" = n/a ]; then
-      printf '%-4s %6s  failed: %s\n' $((i + 1)) "${loads[i]}" "no dock to measure in $tries tries"
+    if [ -n "${dock_why[i]:-}${magnify_why[i]:-}" ]; then
+      printf '%-4s %6s  failed: %s\n' $((i + 1)) "${loads[i]}" "${dock_why[i]:-${magnify_why[i]:-}}"
+      magnify_failed+=($((i + 1)))
       continue
     fi
     printf '%-4s %6s %22s %9s %8s %22s %9s %7s %11s %11s %10s\n' $((i + 1)) "${loads[i]}" \
@@ -546,8 +586,8 @@ if [ "$do_magnify" = 1 ]; then
     printf '%-4s %10s %8s %8s %10s %10s %10s %10s %10s %10s %10s %10s\n' $((i + 1)) "$t1" "$t2" "$t3" "$t4" "$t5" "$t6" "$t7" "$t8" "$t9" "$t10" "$t11"
   done
   wr=$(worst - "${m_rates[@]}"); wx=$(worst "${ratios[@]}")
-  if [ ${#failed_runs[@]} -gt 0 ] || [ "$wr" = n/a ]; then
-    echo "worst run: ${#failed_runs[@]} of $runs runs found no dock to measure (runs ${failed_runs[*]}): FAILED"
+  if [ ${#magnify_failed[@]} -gt 0 ] || [ "$wr" = n/a ]; then
+    echo "worst run: ${#magnify_failed[@]} of $runs runs failed (runs ${magnify_failed[*]}): FAILED"
     verdict=1
   else
     pass=$(awk -v r="$wr" -v x="$wx" 'BEGIN {print (r >= 50 && x <= 1.25) ? "met" : "NOT met"}')
@@ -560,8 +600,15 @@ mb() { awk -v k="$1" 'BEGIN {if (k == "n/a") print "n/a"; else printf "%.1f", k 
 echo
 echo "dock-wide figures, every run ($idle s idle each, after $settle s of start-up), Wine $(wine --version 2>/dev/null)"
 printf '%-4s %14s %14s %14s %14s %14s %14s %12s %10s\n' run "wake-ups plain" "wake-ups dock" "CPU plain" "CPU dock" "first plain" "first dock" "private MB" "2 x D2D MB"
-above_wakes=() above_cpus=() first_ratios=() above_mems=()
+above_wakes=() above_cpus=() first_ratios=() above_mems=() dock_wakes=() idle_failed=()
 for ((i = 0; i < runs; i++)); do
+  # A run with no dock or no plain window measured has no idle figures: it counts as failed.
+  if [ -n "${dock_why[i]:-}${plain_why[i]:-}" ]; then
+    printf '%-4s  failed: %s\n' $((i + 1)) "${dock_why[i]:-${plain_why[i]:-}}"
+    idle_failed+=($((i + 1)))
+    continue
+  fi
+  dock_wakes+=("${d_wake[i]}")
   rm_i=$([ "$have_d2d" = 1 ] && echo "${r_mem[i]:-n/a}" || echo n/a)
   printf '%-4s %14s %14s %14s %14s %14s %14s %12s %10s\n' $((i + 1)) "${p_wake[i]}" "${d_wake[i]}" "${p_cpu[i]}" "${d_cpu[i]}" \
     "${p_first[i]}" "${d_first[i]}" "$(mb "${d_mem[i]}") ($(mb "${d_dock[i]}")/$(mb "${d_guard[i]}")/$(mb "${d_island[i]}"))" "$(mb "$rm_i")"
@@ -571,12 +618,16 @@ for ((i = 0; i < runs; i++)); do
   [ "$rm_i" != n/a ] && above_mems+=("$(awk -v a="${d_mem[i]}" -v b="$rm_i" 'BEGIN {printf "%.1f", (a - b) / 1024}')")
 done
 echo "worst run:"
-printf '%-52s %14s  %s\n' "idle wake-ups per s above the plain window" "$(worst "${above_wakes[@]}")" "goal: dock <= 2 per s (dock alone: $(worst "${d_wake[@]}"))"
+printf '%-52s %14s  %s\n' "idle wake-ups per s above the plain window" "$(worst "${above_wakes[@]}")" "goal: dock <= 2 per s (dock alone: $(worst "${dock_wakes[@]}"))"
 printf '%-52s %14s  %s\n' "idle CPU ms per s above the plain window" "$(worst "${above_cpus[@]}")" "< 0.3"
 printf '%-52s %14s  %s\n' "start to first frame, dock / plain window" "x $(worst "${first_ratios[@]}")" "< 2x"
 if [ ${#above_mems[@]} -eq 0 ]; then
   echo "private MB of two one-Direct2D-frame processes: n/a ($d2d not built); goal: dock + guard + island under 60 MB above them"
 else
   printf '%-52s %14s  %s\n' "private MB above two one-Direct2D-frame processes" "$(worst "${above_mems[@]}")" "< 60 MB"
+fi
+if [ ${#idle_failed[@]} -gt 0 ]; then
+  echo "idle: ${#idle_failed[@]} of $runs runs failed (runs ${idle_failed[*]}): FAILED"
+  verdict=1
 fi
 exit "$verdict"

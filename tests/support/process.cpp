@@ -4,6 +4,23 @@
 
 namespace vm::test {
 
+namespace {
+
+// One line, where a start was refused: the call, the error and its meaning. Wine gives error 1359
+// (STATUS_INTERNAL_ERROR) when the new process's Linux process ended before it told the server
+// it had started, leaving no exit code of its own: killed from outside or crashed while loading.
+// No window or file of it will ever appear, so there is nothing to wait for.
+void say_start_refused(const char* who, const std::wstring& program, DWORD error) {
+    std::string meaning = system_message(error);
+    if (error == ERROR_INTERNAL_ERROR && running_under_wine())
+        meaning += " Under Wine: the new process ended before it reported its start (killed or crashed while "
+                   "loading).";
+    std::fprintf(stderr, "%s: CreateProcessW(%ls) failed, error %lu: %s\n", who, program.c_str(), error,
+                 meaning.c_str());
+}
+
+}  // namespace
+
 Child& Child::operator=(Child&& other) noexcept {
     if (this != &other) {
         stop();
@@ -30,7 +47,7 @@ Child Child::start(const std::wstring& program, const std::wstring& args, const 
         child.pid_ = pi.dwProcessId;
     } else {
         // Said as start_captured says it, so a start that failed is told apart from one that hung.
-        std::fprintf(stderr, "Child::start: CreateProcessW(%ls) failed, error %lu\n", program.c_str(), GetLastError());
+        say_start_refused("Child::start", program, GetLastError());
     }
     for (const auto& [name, value] : saved) SetEnvironmentVariableW(name.c_str(), value ? value->c_str() : nullptr);
     return child;
@@ -121,7 +138,7 @@ std::unique_ptr<Started> start_captured(const std::wstring& exe, const std::vect
     for (const auto& [name, value] : saved) SetEnvironmentVariableW(name.c_str(), value ? value->c_str() : nullptr);
     CloseHandle(write);
     if (!ok) {
-        std::fprintf(stderr, "start_captured: CreateProcessW(%ls) failed, error %lu\n", exe.c_str(), error);
+        say_start_refused("start_captured", exe, error);
         CloseHandle(read);
         return nullptr;
     }

@@ -34,6 +34,8 @@ protected:
         SetCursorPos(5, 1070);
     }
     void WriteIni(const std::string& keys) { WriteBytes(data_ / L"island.ini", "[Settings]\r\n" + keys); }
+    // Called through ASSERT_NO_FATAL_FAILURE: an island that never started ends the test at once
+    // instead of leaving it to wait for a pill that cannot come.
     void Start() {
         island_ = Child::start(BinDir() + L"\\velmoran-island.exe", L"",
                                {{L"APPDATA", temp_.path().wstring()}, {L"VELMORAN_PARENT_PID", std::nullopt}});
@@ -86,7 +88,7 @@ protected:
 }  // namespace
 
 TEST_F(IslandWindowTest, LayeredClickThroughWindowAtItsPlace) {
-    Start();
+    ASSERT_NO_FATAL_FAILURE(Start());
     HWND w = Window();
     wchar_t title[64] = {};
     GetWindowTextW(w, title, 64);
@@ -115,7 +117,7 @@ TEST_F(IslandWindowTest, SizeScaleAndPositionMoveTheWindow) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.keys);
         WriteIni(c.keys);
-        if (first) Start();
+        if (first) ASSERT_NO_FATAL_FAILURE(Start());
         else Reload();
         first = false;
         EXPECT_TRUE(WaitUntil([&] {
@@ -127,7 +129,7 @@ TEST_F(IslandWindowTest, SizeScaleAndPositionMoveTheWindow) {
 
 TEST_F(IslandWindowTest, IdlePillShowsItsColourAndTheClock) {
     WriteIni(kCustomBlue);
-    Start();
+    ASSERT_NO_FATAL_FAILURE(Start());
     // The idle pill is 36 high from y = 8 + 22.
     ASSERT_TRUE(PillWidthBetween(kBlue, 48, 72, 280));
     Screenshot shot;
@@ -148,7 +150,7 @@ TEST_F(IslandWindowTest, IdlePillShowsItsColourAndTheClock) {
 
 TEST_F(IslandWindowTest, ProgressHoverAndLeave) {
     WriteIni(kCustomBlue + "Modules.Progress=1\r\nModules.Weather=0\r\n");
-    Start();
+    ASSERT_NO_FATAL_FAILURE(Start());
     ASSERT_TRUE(PillWidthBetween(kBlue, 50, 60, 200));
     const int idle = PillWidth(kBlue, 50);
     // Hovering the idle pill expands it to 380 (a little more while it pops); leaving
@@ -173,7 +175,7 @@ TEST_F(IslandWindowTest, ProgressHoverAndLeave) {
 
 TEST_F(IslandWindowTest, NoExpansionWithoutHoverExpand) {
     WriteIni(kCustomBlue + "Behavior.ExpandOnHover=0\r\nModules.Weather=0\r\n");
-    Start();
+    ASSERT_NO_FATAL_FAILURE(Start());
     ASSERT_TRUE(PillWidthBetween(kBlue, 45, 60, 200));
     const int idle = PillWidth(kBlue, 45);
     SetCursorPos(960, 48);
@@ -185,7 +187,7 @@ TEST_F(IslandWindowTest, NoExpansionWithoutHoverExpand) {
 TEST_F(IslandWindowTest, AutoHideAfterIdleTime) {
     // Long enough that a slow machine's polling cannot miss the island's return.
     WriteIni(kCustomBlue + "Behavior.AutoHideIdleSeconds=4\r\n");
-    Start();
+    ASSERT_NO_FATAL_FAILURE(Start());
     EXPECT_TRUE(WaitUntil([&] { return !IsWindowVisible(Window()); }));
     // A settings load brings a hidden island back (and it hides again after its time).
     Reload();
@@ -195,7 +197,7 @@ TEST_F(IslandWindowTest, AutoHideAfterIdleTime) {
 
 TEST_F(IslandWindowTest, ReloadRepaintsAndTheFileAloneDoesNothing) {
     WriteIni(kCustomBlue);
-    Start();
+    ASSERT_NO_FATAL_FAILURE(Start());
     ASSERT_TRUE(PillWidthBetween(kBlue, 48, 72, 280));
     WriteIni("Themes.ThemePreset=custom\r\nThemes.PillBgColor=#20A040\r\n");
     // Without the event: a repaint (hovering) still shows the old colour.
@@ -213,7 +215,7 @@ TEST_F(IslandWindowTest, EveryReloadOfAlternatingPositionsIsDrawn) {
     const std::string keep = "Behavior.AutoHideIdleSeconds=0\r\n";
     const std::string positions[] = {"Appearance.Position=top-center\r\n", "Appearance.Position=bottom-center\r\n"};
     WriteIni(keep + positions[0]);
-    Start();
+    ASSERT_NO_FATAL_FAILURE(Start());
     // Where each position puts the window once a reload of it has settled.
     auto settled_top = [&](LONG& out) {
         LONG last = LONG_MIN;
@@ -253,7 +255,7 @@ TEST_F(IslandWindowTest, EveryReloadOfAlternatingPositionsIsDrawn) {
 
 TEST_F(IslandWindowTest, RefusedBackdropLeavesNoBlackRectangles) {
     WriteIni(kCustomBlue + "Themes.BackdropMaterial=acrylic\r\n");
-    Start();
+    ASSERT_NO_FATAL_FAILURE(Start());
     ASSERT_TRUE(PillWidthBetween(kBlue, 48, 72, 280));
     // Where the system has no blur for them, the backdrop windows stay hidden.
     struct Found { DWORD pid; int visible; } found{island_.pid(), 0};
@@ -279,7 +281,7 @@ TEST_F(IslandWindowTest, ManualHidingAtStartOnlyWhenTheIslandMayHide) {
     // Never hiding by itself: a hide left in the state file is forgotten and the island shows.
     WriteBytes(data_ / L"island-state.ini", "[State]\r\nManuallyHidden=1\r\n");
     WriteIni(kCustomBlue);
-    Start();
+    ASSERT_NO_FATAL_FAILURE(Start());
     EXPECT_TRUE(WaitUntil([&] { return IniValue(ReadBytes(data_ / L"island-state.ini"), "ManuallyHidden") == "0"; }));
     EXPECT_TRUE(PillWidthBetween(kBlue, 48, 72, 280));
     SignalIslandStop();
@@ -304,7 +306,7 @@ TEST_F(IslandWindowTest, ManualHidingAtStartOnlyWhenTheIslandMayHide) {
 // screen-snipping tool's overlay, where it would land in the user's screenshot.
 TEST_F(IslandWindowTest, AReloadRaisesTheIslandButNotOverASnippingTool) {
     WriteIni(kCustomBlue);
-    Start();
+    ASSERT_NO_FATAL_FAILURE(Start());
     ASSERT_TRUE(PillWidthBetween(kBlue, 48, 72, 280));
     struct Case {
         const wchar_t* program;
