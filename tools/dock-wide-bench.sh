@@ -18,7 +18,12 @@
 # presented); and the ratio of the two (dock + wineserver over floor + wineserver). Beside it the
 # same loop with a fixed outline (a band moving along an opaque picture) and with a band whose
 # transparent outline jumps every frame, and the icons floor with a name bubble above the bump's
-# peak moving with it ("icons bubble"), with the dock's ratio against it too. Last in each run, a
+# peak moving with it ("icons bubble"), with the dock's ratio against it too. The goal is judged
+# against the icons floor that also does the work the dock may not leave out while the pointer
+# moves ("icons input hook"): an input window under the picture that takes each move (the dock's
+# input window) and a thread holding a low-level mouse hook that only passes each event on (the
+# island holds one while it has hidden itself, and every move waits for it); the ratio against
+# the icons floor alone is printed beside it. Last in each run, a
 # pass of its own with Wine's traces on (tracing costs CPU, so no CPU figure comes from it): per
 # frame, the X exposes the dock's windows meet while swept (each one makes Wine rescan and reshape
 # the whole surface of the window on its thread), the restacks Wine asks X for and the
@@ -456,7 +461,7 @@ fmt_ratio() { awk -v a="$1" -v b="$2" 'BEGIN {if (b > 0) printf "%.2f", a / b; e
 # Every figure of every run, one array each (index: run - 1).
 declare -a p_first p_cpu p_wake p_mem d_first d_cpu d_wake d_mem d_dock d_guard d_island r_mem loads
 declare -a u_totals u_ratios o_totals b_totals w_totals m_cpus m_mains m_islands m_wss m_wakes m_main_wakes \
-  m_island_wakes m_rates f_cpus f_wss f_wakes f_rates ratios threads_of traced_of
+  m_island_wakes m_rates f_cpus f_wss f_wakes f_rates ratios g_totals g_wakes g_ratios threads_of traced_of
 # Runs started again, with why; processes of an earlier run found still running.
 restarts=()
 leftovers=()
@@ -506,6 +511,7 @@ for ((r = 1; r <= runs; r++)); do
     m_cpus+=(n/a); m_mains+=(n/a); m_islands+=(n/a); m_wss+=(n/a); m_wakes+=(n/a); m_main_wakes+=(n/a)
     m_island_wakes+=(n/a); m_rates+=(n/a); f_cpus+=(n/a); f_wss+=(n/a); f_wakes+=(n/a); f_rates+=(n/a)
     ratios+=(n/a); u_totals+=(n/a); u_ratios+=(n/a); o_totals+=(n/a); b_totals+=(n/a); w_totals+=(n/a)
+    g_totals+=(n/a); g_wakes+=(n/a); g_ratios+=(n/a)
     threads_of+=(""); traced_of+=("")
   elif [ "$do_magnify" = 1 ]; then
     read -r vl vt vw vh <<<"$m_size"
@@ -523,13 +529,17 @@ for ((r = 1; r <= runs; r++)); do
     else
       w_totals+=(n/a)
     fi
+    # The floor the goal is judged against: the icons floor with the input window and the hook.
+    measure_floor "$vl" "$vt" "$vw" "$vh" "$frate" "icons input hook"
+    g_totals+=("$(awk -v a="$f_cpu" -v b="$f_ws" 'BEGIN {printf "%.1f", a + b}')"); g_wakes+=("$f_wake")
+    g_ratios+=("$(awk -v a="$m_cpu" -v b="$m_ws" -v c="${g_totals[-1]}" 'BEGIN {if (c > 0) printf "%.2f", (a + b) / c; else print "n/a"}')")
     measure_floor "$vl" "$vt" "$vw" "$vh" "$frate" icons
     m_cpus+=("$m_cpu"); m_mains+=("$m_main"); m_islands+=("$m_island"); m_wss+=("$m_ws"); m_wakes+=("$m_wake")
     m_main_wakes+=("$m_main_wake"); m_island_wakes+=("$m_island_wake"); m_rates+=("$m_rate")
     f_cpus+=("$f_cpu"); f_wss+=("$f_ws"); f_wakes+=("$f_wake"); f_rates+=("$f_rate")
     ratios+=("$(awk -v a="$m_cpu" -v b="$m_ws" -v c="$f_cpu" -v d="$f_ws" 'BEGIN {if (c + d > 0) printf "%.2f", (a + b) / (c + d); else print "n/a"}')")
     threads_of+=("$m_threads")
-    echo "dock-wide-bench: run $r: magnifying $m_cpu ms/s (dock alone $m_main, island $m_island) + wineserver $m_ws, $m_wake wake-ups/s (dock alone $m_main_wake, island $m_island_wake), $m_rate frames/s on ${vw}x${vh}; floor (icons) $f_cpu + $f_ws, $f_wake wake-ups/s, $f_rate presents/s; x ${ratios[-1]}; with a name bubble ${u_totals[-1]}, x ${u_ratios[-1]}${VELMORAN_BENCH_BUBBLE_WINDOW:+ (its bubble in a window of its own ${w_totals[-1]})}; fixed-outline floor ${b_totals[-1]}, jumping-outline floor ${o_totals[-1]}" >&2
+    echo "dock-wide-bench: run $r: magnifying $m_cpu ms/s (dock alone $m_main, island $m_island) + wineserver $m_ws, $m_wake wake-ups/s (dock alone $m_main_wake, island $m_island_wake), $m_rate frames/s on ${vw}x${vh}; floor (icons) $f_cpu + $f_ws, $f_wake wake-ups/s, $f_rate presents/s; x ${ratios[-1]}; with its input window and mouse hook ${g_totals[-1]}, ${g_wakes[-1]} wake-ups/s, x ${g_ratios[-1]}; with a name bubble ${u_totals[-1]}, x ${u_ratios[-1]}${VELMORAN_BENCH_BUBBLE_WINDOW:+ (its bubble in a window of its own ${w_totals[-1]})}; fixed-outline floor ${b_totals[-1]}, jumping-outline floor ${o_totals[-1]}" >&2
     echo "dock-wide-bench: the dock's busiest threads (tid, ms/s, switches/s, name):" >&2
     sed 's/^/  /' <<<"$m_threads" >&2
     # Each run's own traced pass, at its own rate: a run that falls into a costly state shows
@@ -565,8 +575,9 @@ verdict=0
 if [ "$do_magnify" = 1 ]; then
   echo "magnifying, every run ($sweep s each; pointer end to end and back every 2 s, 60 moves a second), visual window ${vw:-?}x${vh:-?}"
   echo "floor: present_floor.exe icons, a bar and rounded icons magnified by a bump sweeping as the pointer does, at the run's rate"
-  echo "CPU in ms per s (programs + the prefix's wineserver); wake-ups per s (voluntary switches, all threads); goal: >= 50 frames/s and <= 1.25x the floor in every run"
-  printf '%-4s %6s %22s %9s %8s %22s %9s %7s %11s %11s %10s\n' run load "dock (dock, island)" wake-ups frames/s "floor (icons)" wake-ups ratio "bubble fl." "fixed out." "jump out."
+  echo "forced floor: the same with the work the pointer forces (icons input hook): an input window taking each move, a low-level mouse hook passing each event on"
+  echo "CPU in ms per s (programs + the prefix's wineserver); wake-ups per s (voluntary switches, all threads); goal: >= 50 frames/s and <= 1.25x the forced floor in every run"
+  printf '%-4s %6s %22s %9s %8s %22s %9s %7s %12s %9s %7s %11s %11s %10s\n' run load "dock (dock, island)" wake-ups frames/s "floor (icons)" wake-ups ratio "forced floor" wake-ups ratio "bubble fl." "fixed out." "jump out."
   magnify_failed=()
   for ((i = 0; i < runs; i++)); do
     if [ -n "${dock_why[i]:-}${magnify_why[i]:-}" ]; then
@@ -574,9 +585,10 @@ if [ "$do_magnify" = 1 ]; then
       magnify_failed+=($((i + 1)))
       continue
     fi
-    printf '%-4s %6s %22s %9s %8s %22s %9s %7s %11s %11s %10s\n' $((i + 1)) "${loads[i]}" \
+    printf '%-4s %6s %22s %9s %8s %22s %9s %7s %12s %9s %7s %11s %11s %10s\n' $((i + 1)) "${loads[i]}" \
       "${m_cpus[i]}+${m_wss[i]} (${m_mains[i]}, ${m_islands[i]})" "${m_wakes[i]}" "${m_rates[i]}" \
-      "${f_cpus[i]}+${f_wss[i]}" "${f_wakes[i]}" "x ${ratios[i]}" "x ${u_ratios[i]}" "${b_totals[i]}" "${o_totals[i]}"
+      "${f_cpus[i]}+${f_wss[i]}" "${f_wakes[i]}" "x ${ratios[i]}" "${g_totals[i]}" "${g_wakes[i]}" "x ${g_ratios[i]}" \
+      "x ${u_ratios[i]}" "${b_totals[i]}" "${o_totals[i]}"
   done
   echo "traced pass of each run (Wine's +event, +x11drv and +win traces), per frame of the dock / per present of a floor:"
   printf '%-4s %10s %8s %8s %10s %10s %10s %10s %10s %10s %10s %10s\n' run "exposes" visual bubble "vis. rest." "vis. SWP" "bub. rest." "bub. SWP" "bub. pict." "floor exp." "floor rest." "bub.fl.exp."
@@ -585,13 +597,13 @@ if [ "$do_magnify" = 1 ]; then
     read -r t1 t2 t3 t4 t5 t6 t7 t8 t9 t10 t11 <<<"${traced_of[i]}"
     printf '%-4s %10s %8s %8s %10s %10s %10s %10s %10s %10s %10s %10s\n' $((i + 1)) "$t1" "$t2" "$t3" "$t4" "$t5" "$t6" "$t7" "$t8" "$t9" "$t10" "$t11"
   done
-  wr=$(worst - "${m_rates[@]}"); wx=$(worst "${ratios[@]}")
+  wr=$(worst - "${m_rates[@]}"); wx=$(worst "${g_ratios[@]}")
   if [ ${#magnify_failed[@]} -gt 0 ] || [ "$wr" = n/a ]; then
     echo "worst run: ${#magnify_failed[@]} of $runs runs failed (runs ${magnify_failed[*]}): FAILED"
     verdict=1
   else
     pass=$(awk -v r="$wr" -v x="$wx" 'BEGIN {print (r >= 50 && x <= 1.25) ? "met" : "NOT met"}')
-    echo "worst run: $wr frames/s (goal >= 50), x $wx the floor (goal <= 1.25): $pass"
+    echo "worst run: $wr frames/s (goal >= 50), x $wx the forced floor (goal <= 1.25; the icons floor alone: x $(worst "${ratios[@]}")): $pass"
     [ "$pass" = met ] || verdict=1
   fi
 fi

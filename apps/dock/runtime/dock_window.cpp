@@ -259,6 +259,11 @@ std::uint64_t frames_shown() {
     return n;
 }
 
+comp::Compositor::FrameHold hold_frames(App& app) {
+    if (!app.graphics || !app.graphics->compositor) return {};
+    return app.graphics->compositor->hold_frames();
+}
+
 void run_pointer(const char* label, Outcome (*handler)(App&)) {
     run_event(label, [handler](App& app) { return handler(app); });
 }
@@ -377,7 +382,13 @@ LRESULT CALLBACK dock_wnd_proc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) noexce
         switch (msg) {
             case WM_MOUSEMOVE: {
                 const PointI p = message_point(hwnd, lp);
-                run_event("movimiento del ratón", [p, wp](App& app) { return pointer_move(app, p, wp); });
+                run_event("movimiento del ratón", [p, wp](App& app) {
+                    // The move's frame is drawn as the move ends, not by a frame message posted to
+                    // this thread: that message came next anyway (posted messages come before
+                    // input), and under Wine posting and fetching it are two server calls a move.
+                    auto hold = hold_frames(app);
+                    return pointer_move(app, p, wp);
+                });
                 return 0;
             }
             case WM_LBUTTONDOWN: {

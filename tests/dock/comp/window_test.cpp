@@ -240,23 +240,45 @@ TEST(CompWindowTarget, AfterNextPresentRunsOnceItsFrameIsOnTheScreen) {
     ReleaseDC(nullptr, screen);
 }
 
+namespace {
+
+// A compositor that schedules its own frames, showing one green sprite in a window of its own
+// once its first frame is presented.
+struct ScheduledScene {
+    std::unique_ptr<Compositor> made;
+    Window w{make_window(50, 50, 100, 100)};
+    std::shared_ptr<WindowTarget> t;
+    std::shared_ptr<SpriteVisual> s;
+    std::shared_ptr<ColorBrush> brush;
+
+    void make() {
+        ASSERT_TRUE(gfx().comp && gfx().device);
+        auto c = Compositor::create();
+        ASSERT_TRUE(c.ok());
+        made = std::move(c.value());
+        ASSERT_TRUE(made->create_graphics_device(gfx().device->d2d_device()).ok());
+        auto target = made->create_desktop_window_target(w.h, true);
+        ASSERT_TRUE(target.ok());
+        t = target.value();
+        s = made->create_sprite_visual();
+        brush = made->create_color_brush(Color::argb(255, 0, 128, 0));
+        s->set_brush(brush);
+        s->set_relative_size({1, 1});
+        t->set_root(s);
+        ASSERT_TRUE(pump_until([&] { return t->presented_frames() == 1; }));
+    }
+};
+
+}  // namespace
+
 TEST(CompWindowTarget, FramesFollowChangesThroughTheMessageQueue) {
-    ASSERT_TRUE(gfx().comp && gfx().device);
-    auto made = Compositor::create();  // schedules its own frames
-    ASSERT_TRUE(made.ok());
-    Compositor& c = *made.value();
-    ASSERT_TRUE(c.create_graphics_device(gfx().device->d2d_device()).ok());
+    ScheduledScene scene;
+    ASSERT_NO_FATAL_FAILURE(scene.make());
+    Compositor& c = *scene.made;
     EXPECT_FALSE(c.create_graphics_device(gfx().device->d2d_device()).ok());
-    Window w(make_window(50, 50, 100, 100));
-    auto t = c.create_desktop_window_target(w.h, true);
-    ASSERT_TRUE(t.ok());
-    auto s = c.create_sprite_visual();
-    auto brush = c.create_color_brush(Color::argb(255, 0, 128, 0));
-    s->set_brush(brush);
-    s->set_relative_size({1, 1});
-    t.value()->set_root(s);
-    WindowTarget& target = *t.value();
-    ASSERT_TRUE(pump_until([&] { return target.presented_frames() == 1; }));
+    auto& s = scene.s;
+    auto& brush = scene.brush;
+    WindowTarget& target = *scene.t;
     brush->set_color(Color::argb(255, 0, 0, 128));
     ASSERT_TRUE(pump_until([&] { return target.presented_frames() == 2; }));
     pump();
@@ -289,6 +311,32 @@ TEST(CompWindowTarget, FramesFollowChangesThroughTheMessageQueue) {
     ASSERT_TRUE(s->start_animation("Opacity", a).ok());
     ASSERT_TRUE(pump_until([&] { return !c.animating() && s->opacity() == 1; }));
     EXPECT_GT(target.presented_frames(), 2u);
+}
+
+TEST(CompWindowTarget, AChangeMadeUnderAHoldIsShownWhenTheLastHoldEnds) {
+    ScheduledScene scene;
+    ASSERT_NO_FATAL_FAILURE(scene.make());
+    Compositor& c = *scene.made;
+    auto& brush = scene.brush;
+    WindowTarget& target = *scene.t;
+    {
+        auto outer = c.hold_frames();
+        {
+            auto inner = c.hold_frames();
+            brush->set_color(Color::argb(255, 0, 0, 128));
+        }
+        // No frame message was posted: the queue shows nothing while a hold lives.
+        pump();
+        EXPECT_EQ(target.presented_frames(), 1u);
+    }
+    EXPECT_EQ(target.presented_frames(), 2u);
+    // A hold with no change in it commits nothing, and the next change is posted as before.
+    { auto idle = c.hold_frames(); }
+    pump();
+    EXPECT_EQ(target.presented_frames(), 2u);
+    brush->set_color(Color::argb(255, 128, 0, 0));
+    EXPECT_EQ(target.presented_frames(), 2u);
+    ASSERT_TRUE(pump_until([&] { return target.presented_frames() == 3; }));
 }
 
 namespace {

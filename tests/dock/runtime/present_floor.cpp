@@ -4,9 +4,9 @@
 // and that part as the dirty rectangle, paced by a high-resolution waitable timer on a fixed
 // grid, waiting in MsgWaitForMultipleObjects.
 //   present_floor.exe <left> <top> <width> <height> <presents per s> <stop file> [outline|icons]
-//                     [bubble|bubble-window]
+//                     [bubble|bubble-window] [input] [hook]
 // Shows frames until <stop file> exists (or ten minutes pass), then prints "presents <n>" and
-// "seconds <s>". Click-through, so the pointer never gives it input to handle.
+// "seconds <s>". The picture is click-through, so the pointer gives it no input to handle.
 // With no mode a band a quarter of the window wide moves along an opaque picture (the outline
 // never changes). With "outline" the rest of the picture is transparent, so the outline of what
 // it shows moves every frame (Wine then shapes the X window anew each time). With "icons" it
@@ -17,6 +17,13 @@
 // stands above the icon nearest the bump's peak and moves with it, drawn into the same picture;
 // with "icons bubble-window" the bubble is drawn once into a small layered window of its own that
 // is moved over the picture each frame.
+// Two words add the work the dock cannot leave out while the pointer moves over it. "input": an
+// input window under the picture, as the dock's, takes each move through its queue on the
+// presenting thread (as in the dock) and leaves it to DefWindowProc; with "icons" it lies where
+// the bar is always drawn, so it never shows, and the sweep along the bar's middle stays on it.
+// "hook": a second thread holds a low-level mouse hook that only passes each event on, looping
+// as the island's hook thread does (the island holds one while it has hidden itself), and every
+// move waits until that thread has seen it.
 #include <windows.h>
 
 #include <algorithm>
@@ -130,6 +137,14 @@ public:
     // The middle and top of the icon nearest the bump's peak in the last frame.
     float peak_x() const { return (icons_[peak_].left + icons_[peak_].right) / 2; }
     float peak_top() const { return icons_[peak_].top; }
+
+    // Where every frame draws the bar, away from its rounded ends and smoothed edges: a window
+    // under the picture there never shows through it.
+    RECT always_covered() const {
+        const float top = bar_bottom_ - (icon_ + 2 * pad_);
+        return RECT{LONG(std::ceil(origin_)) + 1, LONG(std::ceil(top + bar_radius_)), LONG(std::floor(origin_ + length_)) - 1,
+                    LONG(std::floor(bar_bottom_ - bar_radius_))};
+    }
 
     // The picture at t seconds into place; returns the rectangle of pixels that changed. A bubble
     // given is drawn above the peak's icon.
@@ -258,13 +273,60 @@ private:
     POINT at_{};
 };
 
+// The island's hook thread with nothing of its own: a queue, the hook, a loop that takes what
+// comes and looks at its stop event at least once a second.
+struct HookThread {
+    HANDLE stop = nullptr, ready = nullptr, thread = nullptr;
+    bool installed = false;
+
+    static LRESULT CALLBACK pass_on(int code, WPARAM wp, LPARAM lp) { return CallNextHookEx(nullptr, code, wp, lp); }
+
+    static DWORD WINAPI run(void* arg) {
+        auto* self = static_cast<HookThread*>(arg);
+        MSG msg;
+        PeekMessageW(&msg, nullptr, 0, 0, PM_NOREMOVE);
+        HHOOK hook = SetWindowsHookExW(WH_MOUSE_LL, pass_on, nullptr, 0);
+        self->installed = hook != nullptr;
+        SetEvent(self->ready);
+        while (WaitForSingleObject(self->stop, 0) != WAIT_OBJECT_0) {
+            while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
+                TranslateMessage(&msg);
+                DispatchMessageW(&msg);
+            }
+            MsgWaitForMultipleObjects(1, &self->stop, FALSE, 1000, QS_ALLINPUT);
+        }
+        if (hook) UnhookWindowsHookEx(hook);
+        return 0;
+    }
+
+    bool start() {
+        stop = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+        ready = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+        if (!stop || !ready) return false;
+        thread = CreateThread(nullptr, 0, run, this, 0, nullptr);
+        if (!thread) return false;
+        WaitForSingleObject(ready, INFINITE);
+        return installed;
+    }
+
+    ~HookThread() {
+        if (thread) {
+            SetEvent(stop);
+            WaitForSingleObject(thread, INFINITE);
+            CloseHandle(thread);
+        }
+        if (stop) CloseHandle(stop);
+        if (ready) CloseHandle(ready);
+    }
+};
+
 }  // namespace
 
 int wmain(int argc, wchar_t** argv) {
     if (argc < 7) {
         std::fprintf(stderr,
                      "usage: present_floor <left> <top> <width> <height> <presents per s> <stop file> [outline|icons] "
-                     "[bubble|bubble-window]\n");
+                     "[bubble|bubble-window] [input] [hook]\n");
         return 2;
     }
     const int left = _wtoi(argv[1]), top = _wtoi(argv[2]);
@@ -273,8 +335,14 @@ int wmain(int argc, wchar_t** argv) {
     const std::wstring stop_file = argv[6];
     const std::wstring mode = argc > 7 ? argv[7] : L"";
     const bool outline = mode == L"outline", icons = mode == L"icons";
-    const std::wstring bubble_mode = icons && argc > 8 ? argv[8] : L"";
-    const bool bubble_here = bubble_mode == L"bubble", bubble_own = bubble_mode == L"bubble-window";
+    bool bubble_here = false, bubble_own = false, input = false, hook = false;
+    for (int i = 8; i < argc; ++i) {
+        const std::wstring word = argv[i];
+        bubble_here |= icons && word == L"bubble";
+        bubble_own |= icons && word == L"bubble-window";
+        input |= word == L"input";
+        hook |= word == L"hook";
+    }
     // A short name's bubble at the dock's size: 13 px text with its margins (26 rows), and the point.
     const Box bubble_size{0, 0, 96, 26 + kBubblePoint};
 
@@ -282,7 +350,20 @@ int wmain(int argc, wchar_t** argv) {
     wc.lpfnWndProc = DefWindowProcW;
     wc.hInstance = GetModuleHandleW(nullptr);
     wc.lpszClassName = L"VelmoranPresentFloor";
+    wc.hCursor = LoadCursorW(nullptr, IDC_ARROW);
     RegisterClassW(&wc);
+    IconRow row(width, height);
+    HookThread hook_thread;
+    if (hook && !hook_thread.start()) return 1;
+    // Shown once the picture is, just below it, as the dock's visual window stands above its own.
+    HWND input_window = nullptr;
+    if (input) {
+        const RECT in = icons ? row.always_covered() : RECT{0, 0, width, height};
+        input_window = CreateWindowExW(WS_EX_NOACTIVATE | WS_EX_NOREDIRECTIONBITMAP | WS_EX_TOOLWINDOW | WS_EX_TOPMOST,
+                                       wc.lpszClassName, L"floor input", WS_POPUP, left + in.left, top + in.top,
+                                       in.right - in.left, in.bottom - in.top, nullptr, nullptr, wc.hInstance, nullptr);
+        if (!input_window) return 1;
+    }
     HWND hwnd = CreateWindowExW(WS_EX_LAYERED | WS_EX_TOPMOST | WS_EX_TOOLWINDOW | WS_EX_NOACTIVATE | WS_EX_TRANSPARENT,
                                 wc.lpszClassName, L"floor", WS_POPUP, left, top, width, height, nullptr, nullptr,
                                 wc.hInstance, nullptr);
@@ -294,7 +375,6 @@ int wmain(int argc, wchar_t** argv) {
     SelectObject(dc, dib);
     auto* px = static_cast<uint32_t*>(bits);
     for (size_t i = 0; i < size_t(width) * size_t(height); ++i) px[i] = outline || icons ? 0 : 0xC0202020u;
-    IconRow row(width, height);
     if (icons) row.frame(px, 0, bubble_here ? &bubble_size : nullptr);
 
     // The whole picture once, with its size and place; then only what changed.
@@ -311,6 +391,8 @@ int wmain(int argc, wchar_t** argv) {
     info.psize = &size;
     if (!UpdateLayeredWindowIndirect(hwnd, &info)) return 1;
     ShowWindow(hwnd, SW_SHOWNOACTIVATE);
+    if (input_window)
+        SetWindowPos(input_window, hwnd, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE | SWP_SHOWWINDOW);
     BubbleWindow bubble;
     if (bubble_own && !bubble.create(wc.lpszClassName, bubble_size, left + row.peak_x(), top + row.peak_top())) return 1;
     info.pptDst = nullptr;
@@ -375,6 +457,7 @@ int wmain(int argc, wchar_t** argv) {
     std::fflush(stdout);
     CloseHandle(timer);
     DestroyWindow(hwnd);
+    if (input_window) DestroyWindow(input_window);
     DeleteDC(dc);
     DeleteObject(dib);
     return 0;

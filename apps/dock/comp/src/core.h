@@ -27,6 +27,8 @@ struct Core {
     bool frame_posted = false;
     bool timer_armed = false;
     bool committing = false;  // changes made by a frame itself are drawn by that frame
+    int holds = 0;  // live frame holds: a frame asked for meanwhile waits for the last one
+    bool held_frame = false;
     std::set<std::string> reported;  // errors already written once
 
     ~Core();
@@ -36,6 +38,9 @@ struct Core {
     // Advances running animations and bound genie strips to now.
     void tick(double now);
     Status commit();
+    // A commit whose failures (and exceptions) are reported, for the frame message and holds.
+    void commit_reporting() noexcept;
+    void release_hold() noexcept;
     void report(const Err& e);
     void update_frame_timer();
 };

@@ -2,6 +2,7 @@
 // frame scheduling through a message-only window on the UI thread.
 #include <algorithm>
 #include <cstdio>
+#include <utility>
 
 #include "base/text.h"
 #include "base/win.h"
@@ -373,7 +374,27 @@ void Core::request_frame() {
     // Animated values change inside a frame: the frame timer, not a new message, brings the
     // next one, so a running animation never makes the queue spin.
     if (!schedule || !frame_window || frame_posted || committing) return;
+    if (holds > 0) {
+        held_frame = true;
+        return;
+    }
     if (PostMessageW(frame_window, WM_COMP_FRAME, 0, 0)) frame_posted = true;
+}
+
+void Core::commit_reporting() noexcept {
+    try {
+        (void)commit();
+    } catch (const std::exception& e) {
+        report(Err{"frame failed", e.what(), 0});
+    } catch (...) {
+        report(Err{"frame failed", "unknown exception", 0});
+    }
+}
+
+void Core::release_hold() noexcept {
+    if (--holds > 0 || !std::exchange(held_frame, false)) return;
+    // A compositor destroyed meanwhile has nothing left to show.
+    if (frame_window) commit_reporting();
 }
 
 void Core::tick(double t) {
@@ -448,13 +469,7 @@ static LRESULT CALLBACK frame_proc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) no
     auto* core = reinterpret_cast<Core*>(GetWindowLongPtrW(hwnd, GWLP_USERDATA));
     if (core && (msg == WM_COMP_FRAME || (msg == WM_TIMER && wp == FRAME_TIMER))) {
         if (msg == WM_COMP_FRAME) core->frame_posted = false;
-        try {
-            (void)core->commit();
-        } catch (const std::exception& e) {
-            core->report(Err{"frame failed", e.what(), 0});
-        } catch (...) {
-            core->report(Err{"frame failed", "unknown exception", 0});
-        }
+        core->commit_reporting();
         return 0;
     }
     return DefWindowProcW(hwnd, msg, wp, lp);
@@ -568,6 +583,14 @@ std::shared_ptr<ScalarKeyFrameAnimation> Compositor::create_scalar_key_frame_ani
 std::shared_ptr<PropertySet> Compositor::create_property_set() { return std::make_shared<PropertySet>(core_); }
 
 Status Compositor::commit() { return core_->commit(); }
+
+Compositor::FrameHold::FrameHold(std::shared_ptr<detail::Core> core) : core_(std::move(core)) { ++core_->holds; }
+
+Compositor::FrameHold::~FrameHold() {
+    if (core_) core_->release_hold();
+}
+
+Compositor::FrameHold Compositor::hold_frames() { return FrameHold(core_); }
 bool Compositor::animating() const { return !core_->animating.empty(); }
 double Compositor::now() const { return core_->now(); }
 

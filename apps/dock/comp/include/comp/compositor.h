@@ -590,6 +590,22 @@ public:
     // Advances animations to now and renders every window target that changed. Called by
     // the message queue when frames are scheduled; the dock's loop may call it after a frame.
     Status commit();
+    // While a hold lives, a change posts no frame message: the end of the last hold commits
+    // at once what was asked for meanwhile (its errors are reported as a posted frame's are).
+    // For a handler that would otherwise only wait for the frame its own change posted.
+    class FrameHold {
+    public:
+        FrameHold() = default;
+        FrameHold(FrameHold&& other) noexcept : core_(std::move(other.core_)) {}
+        FrameHold& operator=(FrameHold&&) = delete;
+        ~FrameHold();
+
+    private:
+        friend class Compositor;
+        explicit FrameHold(std::shared_ptr<detail::Core> core);
+        std::shared_ptr<detail::Core> core_;
+    };
+    FrameHold hold_frames();
     // True while any animation runs or a genie is bound to a running property set.
     bool animating() const;
     double now() const;
